@@ -1,0 +1,183 @@
+#include "platform/Scene.h"
+
+#include <algorithm>
+
+namespace sl {
+
+Scene* Scene::sCurrent = nullptr;
+
+Scene::Scene() : mRoot(std::make_unique<GameObject>("")) {
+  mRoot->mScene = this;
+  if (!sCurrent) sCurrent = this;
+}
+
+Scene::~Scene() {
+  // Components unregister while the tree goes away; nothing may run hooks.
+  mLoaded = false;
+  mRoot.reset();
+  if (sCurrent == this) sCurrent = nullptr;
+}
+
+void Component::SetEnabled(bool value) {
+  if (mEnabled == value) return;
+  mEnabled = value;
+  if (mGameObject && mGameObject->scene()) mGameObject->scene()->Refresh(this);
+}
+
+bool Component::isActiveAndEnabled() const {
+  return mEnabled && mGameObject && mGameObject->activeInHierarchy();
+}
+
+void Scene::Register(Component* c) {
+  c->mSceneIndex = mComponents.size();
+  mComponents.push_back(c);
+  if (building()) {
+    c->mPendingWake = true;
+    mPendingWake.push_back(c);
+  } else {
+    Refresh(c);
+  }
+}
+
+void Scene::Unregister(Component* c) {
+  if (c->mSceneIndex < mComponents.size() && mComponents[c->mSceneIndex] == c) {
+    mComponents[c->mSceneIndex] = nullptr;
+    mHasHoles = true;
+  }
+  std::replace(mStartQueue.begin(), mStartQueue.end(), c, static_cast<Component*>(nullptr));
+  std::replace(mPendingWake.begin(), mPendingWake.end(), c, static_cast<Component*>(nullptr));
+}
+
+void Scene::Refresh(Component* c) {
+  if (!mLoaded || c->mPendingWake) return;
+  bool activeObj = c->mGameObject->activeInHierarchy();
+  if (activeObj && !c->mAwoken) {
+    c->mAwoken = true;
+    c->Awake();
+    activeObj = c->mGameObject->activeInHierarchy();
+  }
+  bool want = activeObj && c->mEnabled;
+  if (want && !c->mHooksEnabled) {
+    c->mHooksEnabled = true;
+    if (!c->mStarted && !c->mStartQueued) {
+      c->mStartQueued = true;
+      mStartQueue.push_back(c);
+    }
+    c->OnEnable();
+  } else if (!want && c->mHooksEnabled) {
+    c->mHooksEnabled = false;
+    c->OnDisable();
+  }
+}
+
+void Scene::FlushPendingWake() {
+  // Every Awake of a batch runs before any OnEnable of it; hooks that add
+  // components make a further batch.
+  while (!mPendingWake.empty()) {
+    std::vector<Component*> batch;
+    batch.swap(mPendingWake);
+    ++mBuildDepth;
+    for (Component* c : batch)
+      if (c && !c->mAwoken && c->mGameObject->activeInHierarchy()) {
+        c->mAwoken = true;
+        c->mPendingWake = false;
+        c->Awake();
+      }
+    --mBuildDepth;
+    for (Component* c : batch)
+      if (c) {
+        c->mPendingWake = false;
+        Refresh(c);
+      }
+  }
+}
+
+void Scene::Load() {
+  if (mLoaded) return;
+  mLoaded = true;
+  if (mBuildDepth == 0) FlushPendingWake();
+}
+
+void Scene::EndBuild() {
+  if (mBuildDepth > 0) --mBuildDepth;
+  if (mBuildDepth == 0 && mLoaded) FlushPendingWake();
+}
+
+GameObject& Scene::Instantiate(const Template& factory, GameObject& parent) {
+  BeginBuild();
+  GameObject& made = factory(parent);
+  EndBuild();
+  return made;
+}
+
+void Scene::Destroy(GameObject* obj) {
+  if (!obj || obj == mRoot.get()) return;
+  if (std::find(mDestroyQueue.begin(), mDestroyQueue.end(), obj) == mDestroyQueue.end())
+    mDestroyQueue.push_back(obj);
+}
+
+void Scene::AddSystem(Phase phase, IFrameSystem* system) {
+  auto it = std::upper_bound(mSystems.begin(), mSystems.end(), phase,
+                             [](Phase p, const auto& entry) { return p < entry.first; });
+  mSystems.insert(it, {phase, system});
+}
+
+void Scene::RemoveSystem(IFrameSystem* system) {
+  std::erase_if(mSystems, [system](const auto& e) { return e.second == system; });
+}
+
+void Scene::RunSystems(Phase phase, float dt) {
+  for (size_t i = 0; i < mSystems.size(); ++i)
+    if (mSystems[i].first == phase) mSystems[i].second->Tick(dt);
+}
+
+void Scene::Step(float deltaTime) {
+  Scene* previous = sCurrent;
+  sCurrent = this;
+  mDeltaTime = deltaTime;
+  mTime += deltaTime;
+  ++mFrameCount;
+
+  RunSystems(Phase::FrameStart, deltaTime);
+
+  if (!mStartQueue.empty()) {
+    std::vector<Component*> starting;
+    starting.swap(mStartQueue);
+    for (Component* c : starting) {
+      if (!c) continue;
+      c->mStartQueued = false;
+      if (!c->mStarted && c->mHooksEnabled) {
+        c->mStarted = true;
+        c->Start();
+      }
+    }
+  }
+
+  // Components attached during this loop start updating next frame.
+  const size_t n = mComponents.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = mComponents[i];
+    if (c && c->mStarted && c->mHooksEnabled) c->Update();
+  }
+
+  RunSystems(Phase::AfterUpdate, deltaTime);
+  RunSystems(Phase::Routines, deltaTime);
+  RunSystems(Phase::FrameEnd, deltaTime);
+
+  if (!mDestroyQueue.empty()) {
+    std::vector<GameObject*> doomed;
+    doomed.swap(mDestroyQueue);
+    for (GameObject* obj : doomed) {
+      obj->SetActive(false);
+      obj->DetachFromParent();  // the returned owner deletes the subtree
+    }
+  }
+  if (mHasHoles) {
+    std::erase(mComponents, nullptr);
+    for (size_t i = 0; i < mComponents.size(); ++i) mComponents[i]->mSceneIndex = i;
+    mHasHoles = false;
+  }
+  sCurrent = previous ? previous : this;
+}
+
+}  // namespace sl

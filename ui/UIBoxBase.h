@@ -1,0 +1,17 @@
+// Base of every screen: a screen is visible exactly when its object is
+// active, so its enable and disable hooks follow showing and hiding.
+#pragma once
+
+#include "platform/Component.h"
+
+namespace sl {
+
+class UIBoxBase : public Component {
+ public:
+  virtual void Init() {}
+  virtual void ShowBox();
+  virtual void HideBox();
+  void ShowBoxEnd() {}
+};
+
+}  // namespace sl
