@@ -1,0 +1,83 @@
+#include "app/CommandLine.h"
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "app/GameApp.h"
+#include "platform/Application.h"
+
+namespace sl {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: swipelegion [--headless [--frames N]] [--data-dir DIR] [--seed N] [--verbose]\n"
+    "       swipelegion --help | --version\n";
+
+int RunHeadless(const CommandLine& cl) {
+  GameApp app;
+  std::string error;
+  GameOptions options{cl.dataDir, cl.seed, cl.verbose};
+  if (!app.Boot(options, error)) {
+    std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
+    return 1;
+  }
+  Application::InstallSignalHandlers();
+  // A fixed clock: every frame is 1/60 s of game time. Without a frame
+  // count the run goes on until interrupted, paced to real time.
+  auto next = std::chrono::steady_clock::now();
+  for (int64_t frame = 0; !Application::quitRequested(); ++frame) {
+    if (cl.frames && frame >= *cl.frames) break;
+    app.Step();
+    if (!cl.frames) {
+      next += std::chrono::microseconds(16667);
+      std::this_thread::sleep_until(next);
+    }
+  }
+  app.Quit();
+  return 0;
+}
+
+}  // namespace
+
+int RunCommandLine(const std::vector<std::string>& args) {
+  CLI::App cli{"Swipe Legion: merge tiles, raise soldiers, break the enemy base.", "swipelegion"};
+  CommandLine cl;
+  int64_t frames = -1;
+  uint64_t seed = 0;
+  cli.add_flag("--headless", cl.headless, "Run without a window");
+  auto* framesOpt = cli.add_option("--frames", frames, "Frames to run headless (1/60 s each)")->check(CLI::NonNegativeNumber);
+  cli.add_option("--data-dir", cl.dataDir, "Folder for the saved game (default: the XDG data folder)");
+  auto* seedOpt = cli.add_option("--seed", seed, "Seed for every random choice, for a reproducible run");
+  cli.add_flag("--verbose", cl.verbose, "Echo the debug log to standard error");
+  cli.set_version_flag("--version", std::string("swipelegion ") + SWIPELEGION_VERSION);
+
+  std::vector<std::string> reversed(args.rbegin(), args.rend());
+  try {
+    cli.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    std::printf("%s", cli.help().c_str());
+    return 0;
+  } catch (const CLI::CallForVersion&) {
+    std::printf("swipelegion %s\n", SWIPELEGION_VERSION);
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    std::fprintf(stderr, "swipelegion: %s\n%s", e.what(), kUsage);
+    return 2;
+  }
+  if (framesOpt->count()) {
+    if (!cl.headless) {
+      std::fprintf(stderr, "swipelegion: --frames needs --headless\n%s", kUsage);
+      return 2;
+    }
+    cl.frames = frames;
+  }
+  if (seedOpt->count()) cl.seed = seed;
+
+  if (cl.headless) return RunHeadless(cl);
+  std::fprintf(stderr, "swipelegion: this build has no window front end yet; run it with --headless\n");
+  return 1;
+}
+
+}  // namespace sl

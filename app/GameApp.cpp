@@ -1,0 +1,66 @@
+#include "app/GameApp.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+
+#include "app/GameScene.h"
+#include "platform/Application.h"
+#include "platform/Debug.h"
+#include "platform/FileSystem.h"
+#include "platform/PreferenceStore.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+
+namespace sl {
+
+GameApp::GameApp() = default;
+
+GameApp::~GameApp() {
+  if (mScene && !mQuit) Quit();
+  PlayerPrefs::Bind(nullptr);
+}
+
+bool GameApp::Boot(const GameOptions& options, std::string& error) {
+  if (!options.dataDir.empty()) {
+    if (!FileSystem::CreateDirectories(options.dataDir)) {
+      error = "cannot create the data folder " + options.dataDir;
+      return false;
+    }
+    DataFolder::SetPath(options.dataDir);
+  } else if (!FileSystem::CreateDirectories(DataFolder::Path())) {
+    error = "cannot create the data folder " + DataFolder::Path();
+    return false;
+  }
+
+  // The log of the last run is kept in the data folder.
+  auto log = std::make_shared<std::ofstream>(DataFolder::File(kLogFile), std::ios::trunc);
+  bool verbose = options.verbose;
+  Debug::SetSink([log, verbose](const std::string& line) {
+    if (*log) *log << line << '\n' << std::flush;
+    if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
+  });
+
+  mSeed = options.seed ? *options.seed
+                       : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  Random::InitState(mSeed);
+
+  mStore = std::make_unique<PreferenceStore>(DataFolder::File(kPreferenceFile));
+  PlayerPrefs::Bind(mStore.get());
+
+  mScene = std::make_unique<Scene>();
+  mScene->MakeCurrent();
+  if (!BuildGameScene(*mScene, error)) return false;
+  mScene->Load();
+  return true;
+}
+
+void GameApp::Step(float deltaTime) { mScene->Step(deltaTime); }
+
+void GameApp::Quit() {
+  if (mQuit) return;
+  mQuit = true;
+  Application::NotifyQuit();
+}
+
+}  // namespace sl

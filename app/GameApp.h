@@ -1,0 +1,48 @@
+// One run of the game: the data folder, the preference store, the random
+// seed, the scene, and the frames. Front ends and the headless runner
+// drive it the same way: Boot, Step as often as they like, Quit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace sl {
+
+class Scene;
+class PreferenceStore;
+
+struct GameOptions {
+  std::string dataDir;           // empty: the XDG data folder
+  std::optional<uint64_t> seed;  // empty: seeded from the clock
+  bool verbose = false;          // echo the debug log to standard error
+};
+
+class GameApp {
+ public:
+  static constexpr float kFixedStep = 1.0f / 60.0f;
+  static constexpr const char* kPreferenceFile = "preferences.json";
+  static constexpr const char* kLogFile = "swipelegion.log";
+
+  GameApp();
+  ~GameApp();
+
+  // Prepares everything and loads the scene; false with a reason on failure.
+  bool Boot(const GameOptions& options, std::string& error);
+  // Advances one frame.
+  void Step(float deltaTime = kFixedStep);
+  // Delivers the quit notification (the preference store is flushed).
+  void Quit();
+
+  Scene& scene() { return *mScene; }
+  uint64_t seed() const { return mSeed; }
+
+ private:
+  std::unique_ptr<PreferenceStore> mStore;
+  std::unique_ptr<Scene> mScene;
+  uint64_t mSeed = 0;
+  bool mQuit = false;
+};
+
+}  // namespace sl

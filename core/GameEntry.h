@@ -1,0 +1,24 @@
+// Brings the game up: when the scene starts it creates and initialises every
+// service, model and manager in one fixed order, ending with the daily
+// sign-in offer. Afterwards it flushes the preference store whenever the
+// application is paused, resumed or quits.
+#pragma once
+
+#include "platform/Component.h"
+
+namespace sl {
+
+class GameEntry : public Component {
+ public:
+  // The start-up sequence; runs once, from Start.
+  void Initialize();
+  void OnApplicationPause(bool bPause);
+  void OnApplicationQuit();
+
+ protected:
+  void Start() override { Initialize(); }
+  void OnEnable() override;
+  void OnDisable() override;
+};
+
+}  // namespace sl
