@@ -18,6 +18,10 @@ GameApp::GameApp() = default;
 
 GameApp::~GameApp() {
   if (mScene && !mQuit) Quit();
+  // Unloading disables every component first, so listeners leave the
+  // global lists before their objects go away.
+  if (mScene) mScene->root().SetActive(false);
+  mScene.reset();
   PlayerPrefs::Bind(nullptr);
 }
 
