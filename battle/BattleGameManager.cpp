@@ -17,3 +17,7 @@ void BattleGameManager::Initialize() {
 void BattleGameManager::SpawnMap(int nMapIndex) { mShownMap = nMapIndex; }
 
 }  // namespace sl
+
+namespace sl {
+void BattleGameManager::SpawnPlayer(int) {}
+}  // namespace sl

@@ -18,6 +18,8 @@ class BattleGameManager : public Component {
   void Initialize();
   // Shows the battle map of that index.
   void SpawnMap(int nMapIndex);
+  // A finished tile upgrade of that level; may spawn a player soldier.
+  void SpawnPlayer(int nLevel);
   int shownMapIndex() const { return mShownMap; }
 
  protected:
