@@ -5,7 +5,9 @@
 
 namespace sl {
 
-bool JsonTool::ReadAsset(const std::string& rPath, std::string& rText) { return Assets::ReadText(rPath + ".json", rText); }
+bool JsonTool::ReadAsset(const std::string& rPath, std::string& rText) {
+  return Assets::ReadText(rPath + ".json", rText);
+}
 
 void JsonTool::LogUnreadable(const std::string& rPath, const std::string& rReason) {
   Debug::Log("json asset " + rPath + " skipped: " + rReason);

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +26,7 @@ bool WriteAll(int fd, const std::string& data) {
   size_t done = 0;
   while (done < data.size()) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     done += static_cast<size_t>(n);
   }
@@ -94,7 +96,8 @@ bool FileSystem::WriteFileAtomic(const std::string& path, const std::string& dat
 std::string FileSystem::MoveAside(const std::string& path) {
   std::string target = path + ".corrupt";
   for (int n = 2; Exists(target) && n < 1000; ++n) target = path + ".corrupt." + std::to_string(n);
-  if (std::rename(path.c_str(), target.c_str()) != 0) return {};
+  // rename() replaces its target: never lose an earlier copy.
+  if (Exists(target) || std::rename(path.c_str(), target.c_str()) != 0) return {};
   return target;
 }
 

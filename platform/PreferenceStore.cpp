@@ -11,6 +11,14 @@ namespace sl {
 namespace {
 constexpr const char* kFormat = "swipelegion-preferences";
 constexpr int kVersion = 1;
+
+bool FitsInt32(const nlohmann::json& v) {
+  if (!v.is_number_integer()) return false;
+  // Checked unsigned first: beyond the signed 64-bit range get<int64_t> would wrap.
+  if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int32_t>::max());
+  const int64_t n = v.get<int64_t>();
+  return n >= std::numeric_limits<int32_t>::min() && n <= std::numeric_limits<int32_t>::max();
+}
 }  // namespace
 
 PreferenceStore* PlayerPrefs::sStore = nullptr;
@@ -36,7 +44,8 @@ void PreferenceStore::Load() {
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
       reason = "is not a preference file";
-    } else if (doc.value("format", "") != kFormat || !doc.contains("version") || !doc["version"].is_number_integer()) {
+    } else if (!doc.contains("format") || !doc["format"].is_string() || doc["format"].get<std::string>() != kFormat ||
+               !doc.contains("version") || !doc["version"].is_number_integer()) {
       reason = "is not a preference file";
     } else if (doc["version"].get<int64_t>() != kVersion) {
       reason = "has an unknown version";
@@ -52,8 +61,7 @@ void PreferenceStore::Load() {
       bool ok = (!ints || ints->is_object()) && (!floats || floats->is_object()) && (!strings || strings->is_object());
       if (ok && ints)
         for (auto& [k, v] : ints->items()) {
-          if (!v.is_number_integer() || v.get<int64_t>() < std::numeric_limits<int32_t>::min() ||
-              v.get<int64_t>() > std::numeric_limits<int32_t>::max()) {
+          if (!FitsInt32(v)) {
             ok = false;
             break;
           }
@@ -61,7 +69,11 @@ void PreferenceStore::Load() {
         }
       if (ok && floats)
         for (auto& [k, v] : floats->items()) {
-          if (!v.is_number()) { ok = false; break; }
+          // Narrowing a double beyond the float range is undefined: such a value is damage.
+          if (!v.is_number() || std::fabs(v.get<double>()) > std::numeric_limits<float>::max()) {
+            ok = false;
+            break;
+          }
           loaded[k] = static_cast<float>(v.get<double>());
         }
       if (ok && strings)
@@ -78,7 +90,10 @@ void PreferenceStore::Load() {
   }
   std::string aside = FileSystem::MoveAside(mPath);
   mRecovered = true;
-  Debug::Log("preferences " + mPath + " " + reason + "; kept as " + (aside.empty() ? "(could not move)" : aside) +
+  // A file that could not be moved aside is never overwritten: the store then lives in memory only.
+  mSaveBlocked = aside.empty();
+  Debug::Log("preferences " + mPath + " " + reason + "; " +
+             (aside.empty() ? "could not be moved aside, changes will not be saved" : "kept as " + aside) +
              ", starting from defaults");
 }
 
@@ -113,6 +128,7 @@ void PreferenceStore::DeleteAll() { mEntries.clear(); }
 
 bool PreferenceStore::Save() {
   if (mPath.empty()) return true;
+  if (mSaveBlocked) return false;
   nlohmann::json doc = {{"format", kFormat}, {"version", kVersion}};
   nlohmann::json ints = nlohmann::json::object(), floats = nlohmann::json::object(),
                  strings = nlohmann::json::object();

@@ -28,7 +28,8 @@ class PreferenceStore {
   void SetString(const std::string& key, const std::string& value);
   void DeleteKey(const std::string& key);
   void DeleteAll();
-  // Flushes to the file; false when the file could not be written.
+  // Flushes to the file; false when the file could not be written, or when
+  // an unreadable file met at opening could not be moved aside (it is kept).
   bool Save();
 
   const std::string& path() const { return mPath; }
@@ -41,6 +42,7 @@ class PreferenceStore {
   std::string mPath;
   std::map<std::string, Value> mEntries;
   bool mRecovered = false;
+  bool mSaveBlocked = false;  // the unreadable file is still in place
 };
 
 // The store the game uses, as game code reaches it.
