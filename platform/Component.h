@@ -13,6 +13,8 @@
 namespace sl {
 
 class GameObject;
+class Routine;
+class RoutineHandle;
 class Scene;
 
 class Component {
@@ -29,6 +31,13 @@ class Component {
   void SetEnabled(bool value);
   // Active in the hierarchy and enabled: receives Update.
   bool isActiveAndEnabled() const;
+
+  // Timed routines run on behalf of this component (see platform/Routine.h).
+  // They stop when it is disabled; starting one while it is not active and
+  // enabled does nothing and returns an empty handle.
+  RoutineHandle StartRoutine(Routine routine);
+  void StopRoutine(const RoutineHandle& handle);
+  void StopAllRoutines();
 
  protected:
   Component() = default;

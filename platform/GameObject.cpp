@@ -9,6 +9,7 @@ namespace sl {
 GameObject::GameObject(std::string name) : mName(std::move(name)) {}
 
 GameObject::~GameObject() {
+  mLifetime.reset();  // weak references read null from here on
   mChildren.clear();
   if (mScene)
     for (auto& c : mComponents) mScene->Unregister(c.get());

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "platform/Component.h"
@@ -100,6 +101,10 @@ class GameObject {
 
   Scene* scene() const { return mScene; }
 
+  // Expires when the object is destroyed; lets deferred work (tweens, pointer
+  // capture, queued removals) tell that a pointer it holds has gone stale.
+  std::weak_ptr<const void> lifetime() const { return mLifetime; }
+
  private:
   friend class Scene;
   void Attach(std::unique_ptr<Component> c);
@@ -108,6 +113,7 @@ class GameObject {
   void PropagateActivity();
   std::unique_ptr<GameObject> DetachFromParent();
 
+  std::shared_ptr<const void> mLifetime = std::make_shared<const char>(0);
   std::string mName;
   bool mActiveSelf = true;
   GameObject* mParent = nullptr;
@@ -117,6 +123,29 @@ class GameObject {
   Vector3 mLocalPosition;
   Quaternion mLocalRotation;
   Vector3 mLocalScale = Vector3::one();
+};
+
+// A pointer to a scene object or to one of its components that reads as
+// null once the object is destroyed. Make it after the component is attached.
+template <class T>
+class WeakRef {
+ public:
+  WeakRef() = default;
+  WeakRef(T* target) : mPtr(target) {  // NOLINT: converts like a pointer
+    if (!target) return;
+    if constexpr (std::is_base_of_v<GameObject, T>)
+      mAlive = target->lifetime();
+    else
+      mAlive = target->gameObject().lifetime();
+  }
+  T* get() const { return mAlive.expired() ? nullptr : mPtr; }
+  T* operator->() const { return get(); }
+  explicit operator bool() const { return get() != nullptr; }
+  void reset() { *this = WeakRef(); }
+
+ private:
+  T* mPtr = nullptr;
+  std::weak_ptr<const void> mAlive;
 };
 
 // A template (prefab): a factory that builds an object tree under a parent.

@@ -15,7 +15,13 @@ Scene::~Scene() {
   // Components unregister while the tree goes away; nothing may run hooks.
   mLoaded = false;
   mRoot.reset();
+  mServices.clear();
   if (sCurrent == this) sCurrent = nullptr;
+}
+
+size_t Scene::NextServiceSlot() {
+  static size_t next = 0;
+  return next++;
 }
 
 void Component::SetEnabled(bool value) {
@@ -67,6 +73,7 @@ void Scene::Refresh(Component* c) {
   } else if (!want && c->mHooksEnabled) {
     c->mHooksEnabled = false;
     c->OnDisable();
+    for (size_t i = 0; i < mObservers.size(); ++i) mObservers[i]->OnComponentDisabled(*c);
   }
 }
 
@@ -112,8 +119,9 @@ GameObject& Scene::Instantiate(const Template& factory, GameObject& parent) {
 
 void Scene::Destroy(GameObject* obj) {
   if (!obj || obj == mRoot.get()) return;
-  if (std::find(mDestroyQueue.begin(), mDestroyQueue.end(), obj) == mDestroyQueue.end())
-    mDestroyQueue.push_back(obj);
+  for (auto& queued : mDestroyQueue)
+    if (queued.get() == obj) return;
+  mDestroyQueue.emplace_back(obj);
 }
 
 void Scene::AddSystem(Phase phase, IFrameSystem* system) {
@@ -124,11 +132,21 @@ void Scene::AddSystem(Phase phase, IFrameSystem* system) {
 
 void Scene::RemoveSystem(IFrameSystem* system) {
   std::erase_if(mSystems, [system](const auto& e) { return e.second == system; });
+  std::replace(mRunList.begin(), mRunList.end(), system, static_cast<IFrameSystem*>(nullptr));
 }
 
+void Scene::AddComponentObserver(IComponentObserver* observer) { mObservers.push_back(observer); }
+
+void Scene::RemoveComponentObserver(IComponentObserver* observer) { std::erase(mObservers, observer); }
+
 void Scene::RunSystems(Phase phase, float dt) {
-  for (size_t i = 0; i < mSystems.size(); ++i)
-    if (mSystems[i].first == phase) mSystems[i].second->Tick(dt);
+  // A copy, because a system may add or remove systems while it ticks.
+  mRunList.clear();
+  for (auto& [p, system] : mSystems)
+    if (p == phase) mRunList.push_back(system);
+  for (size_t i = 0; i < mRunList.size(); ++i)
+    if (mRunList[i]) mRunList[i]->Tick(dt);
+  mRunList.clear();
 }
 
 void Scene::Step(float deltaTime) {
@@ -165,11 +183,12 @@ void Scene::Step(float deltaTime) {
   RunSystems(Phase::FrameEnd, deltaTime);
 
   if (!mDestroyQueue.empty()) {
-    std::vector<GameObject*> doomed;
+    std::vector<WeakRef<GameObject>> doomed;
     doomed.swap(mDestroyQueue);
-    for (GameObject* obj : doomed) {
-      obj->SetActive(false);
-      obj->DetachFromParent();  // the returned owner deletes the subtree
+    // An entry may have gone with an earlier one's subtree, or in a disable hook.
+    for (auto& ref : doomed) {
+      if (GameObject* obj = ref.get()) obj->SetActive(false);
+      if (GameObject* obj = ref.get()) obj->DetachFromParent();  // the returned owner deletes the subtree
     }
   }
   if (mHasHoles) {

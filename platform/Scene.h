@@ -21,6 +21,14 @@ class IFrameSystem {
   virtual void Tick(float deltaTime) = 0;
 };
 
+// Told about lifecycle changes of every component of a scene.
+class IComponentObserver {
+ public:
+  virtual ~IComponentObserver() = default;
+  // After the component's OnDisable hook ran.
+  virtual void OnComponentDisabled(Component& component) = 0;
+};
+
 class Scene {
  public:
   // Order in which frame systems run within a frame.
@@ -62,8 +70,33 @@ class Scene {
   // Advances one frame by `deltaTime` seconds.
   void Step(float deltaTime);
 
+  // Frame systems of one phase run in the order they were added. One added
+  // while its phase runs starts with the next frame; one removed is not
+  // ticked again.
   void AddSystem(Phase phase, IFrameSystem* system);
   void RemoveSystem(IFrameSystem* system);
+
+  void AddComponentObserver(IComponentObserver* observer);
+  void RemoveComponentObserver(IComponentObserver* observer);
+
+  // A facility that lives as long as the scene (tweens, routines, pointer
+  // input, animators): made as T(scene) on first use, destroyed after the
+  // object tree, so components may still reach it while they are destroyed.
+  template <class T>
+  std::shared_ptr<T> Service() {
+    const size_t slot = ServiceSlot<T>();
+    if (slot < mServices.size() && mServices[slot]) return std::static_pointer_cast<T>(mServices[slot]);
+    auto made = std::make_shared<T>(*this);  // may create other services
+    if (slot >= mServices.size()) mServices.resize(slot + 1);
+    mServices[slot] = made;
+    return made;
+  }
+  // The facility if it was made already, else nullptr.
+  template <class T>
+  T* FindService() const {
+    const size_t slot = ServiceSlot<T>();
+    return slot < mServices.size() ? static_cast<T*>(mServices[slot].get()) : nullptr;
+  }
 
   // Frame clock.
   float deltaTime() const { return mDeltaTime; }
@@ -80,14 +113,23 @@ class Scene {
   void FlushPendingWake();
   void RunSystems(Phase phase, float dt);
   bool building() const { return mBuildDepth > 0 || !mLoaded; }
+  static size_t NextServiceSlot();
+  template <class T>
+  static size_t ServiceSlot() {
+    static const size_t slot = NextServiceSlot();
+    return slot;
+  }
 
   static Scene* sCurrent;
   std::unique_ptr<GameObject> mRoot;
   std::vector<Component*> mComponents;  // update order; null slots are compacted
   std::vector<Component*> mStartQueue;
   std::vector<Component*> mPendingWake;
-  std::vector<GameObject*> mDestroyQueue;
+  std::vector<WeakRef<GameObject>> mDestroyQueue;
   std::vector<std::pair<Phase, IFrameSystem*>> mSystems;
+  std::vector<IFrameSystem*> mRunList;  // the systems of the running phase
+  std::vector<IComponentObserver*> mObservers;
+  std::vector<std::shared_ptr<void>> mServices;
   bool mLoaded = false;
   int mBuildDepth = 0;
   bool mHasHoles = false;
