@@ -12,7 +12,9 @@ PlayerPrefManager& PlayerPrefManager::Instance() {
 }
 
 void PlayerPrefManager::SaveInt(const std::string& rKey, int32_t nValue) { PlayerPrefs::store().SetInt(rKey, nValue); }
-void PlayerPrefManager::SaveFloat(const std::string& rKey, float rValue) { PlayerPrefs::store().SetFloat(rKey, rValue); }
+void PlayerPrefManager::SaveFloat(const std::string& rKey, float rValue) {
+  PlayerPrefs::store().SetFloat(rKey, rValue);
+}
 void PlayerPrefManager::SaveString(const std::string& rKey, const std::string& rValue) {
   PlayerPrefs::store().SetString(rKey, rValue);
 }
