@@ -11,6 +11,10 @@ class BattleGameManager : public Component {
  public:
   static inline BattleGameManager* Instance = nullptr;
 
+  ~BattleGameManager() override {
+    if (Instance == this) Instance = nullptr;
+  }
+
   // True while no game runs.
   bool GamePause = true;
 

@@ -32,6 +32,10 @@ class UIManager : public Component {
   std::vector<UIBoxType> StartShowUIType;
   bool HudClickedEnable = true;
 
+  ~UIManager() override {
+    if (instance == this) instance = nullptr;
+  }
+
   // Registers the screens and shows the start list.
   void Initialize();
   void ShowBox(UIBoxType type);
