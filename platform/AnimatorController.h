@@ -35,7 +35,7 @@ namespace sl {
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
 
 struct AnimatorParameter {
-  std::string name;
+  std::string name{};
   AnimatorParameterType type = AnimatorParameterType::Int;
   float defaultFloat = 0;
   int defaultInt = 0;
@@ -46,22 +46,22 @@ struct AnimatorParameter {
 // `functionName` are called with the event.
 struct AnimationEvent {
   float time = 0;
-  std::string functionName;
-  std::string stringParameter;
+  std::string functionName{};
+  std::string stringParameter{};
   int intParameter = 0;
   float floatParameter = 0;
 };
 
 struct AnimationClip {
-  std::string name;
+  std::string name{};
   float length = 1;  // seconds
   bool loop = false;
-  std::vector<AnimationEvent> events;  // sorted by time by Resolve()
+  std::vector<AnimationEvent> events{};  // sorted by time by Resolve()
 };
 
 struct AnimatorState {
-  std::string name;
-  std::string clip;  // empty: no clip, time still runs
+  std::string name{};
+  std::string clip{};  // empty: no clip, time still runs
   float speed = 1;
   int clipIndex = -1;  // set by Resolve()
 };
@@ -69,17 +69,17 @@ struct AnimatorState {
 enum class AnimatorConditionMode { If, IfNot, Equals, NotEqual, Greater, Less };
 
 struct AnimatorCondition {
-  std::string parameter;
+  std::string parameter{};
   AnimatorConditionMode mode = AnimatorConditionMode::If;
   float threshold = 0;
   int parameterIndex = -1;  // set by Resolve()
 };
 
 struct AnimatorTransition {
-  std::string from;  // a state name, or kAnyState
-  std::string to;
-  std::vector<AnimatorCondition> conditions;  // all must hold
-  std::optional<float> exitTime;  // normalised time of the state from which it may fire
+  std::string from{};  // a state name, or kAnyState
+  std::string to{};
+  std::vector<AnimatorCondition> conditions{};  // all must hold
+  std::optional<float> exitTime{};  // normalised time of the state from which it may fire
   bool canTransitionToSelf = false;  // for transitions from any state
   int fromIndex = -1;  // set by Resolve(); -1 is any state
   int toIndex = -1;
@@ -90,10 +90,10 @@ class AnimatorController {
   static constexpr std::string_view kAnyState = "*";
   static constexpr float kMinClipLength = 0.001f;
 
-  std::vector<AnimatorParameter> parameters;
-  std::vector<AnimationClip> clips;
-  std::vector<AnimatorState> states;
-  std::vector<AnimatorTransition> transitions;
+  std::vector<AnimatorParameter> parameters{};
+  std::vector<AnimationClip> clips{};
+  std::vector<AnimatorState> states{};
+  std::vector<AnimatorTransition> transitions{};
   std::string defaultState;  // empty: the first state
 
   // Checks the description, links names to indexes and sorts clip events.
