@@ -1,0 +1,104 @@
+#include "board/BasicBlock.h"
+
+#include <array>
+#include <cstdint>
+
+#include "battle/BattleGameManager.h"
+#include "board/Game2048Manager.h"
+#include "core/GameEvent.h"
+#include "model/GameConst.h"
+#include "platform/Animator.h"
+#include "platform/GameObject.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/TextMesh.h"
+#include "platform/Tween.h"
+
+namespace sl {
+namespace {
+
+constexpr int kMaxShownLevel = 62;
+
+}  // namespace
+
+BasicBlock::~BasicBlock() {
+  // A tile that goes with its scene while in use must not stay subscribed.
+  GameEvent::BlockMove.Remove(this, &BasicBlock::DoMove);
+}
+
+const std::string& BasicBlock::NumberText(int nNumber) {
+  static const std::array<std::string, kMaxShownLevel + 1> texts = [] {
+    std::array<std::string, kMaxShownLevel + 1> made;
+    for (int n = 0; n <= kMaxShownLevel; ++n) made[static_cast<size_t>(n)] = std::to_string(uint64_t{1} << n);
+    return made;
+  }();
+  static const std::string none;
+  return nNumber >= 0 && nNumber <= kMaxShownLevel ? texts[static_cast<size_t>(nNumber)] : none;
+}
+
+void BasicBlock::Awake() { FindParts(); }
+
+void BasicBlock::FindParts() {
+  if (mPartsFound) return;
+  mPartsFound = true;
+  gameObject().SetLocalRotation(Quaternion::identity());
+  GameObject* body = gameObject().GetChild(0);
+  if (!body) return;
+  mAnim = body->GetComponent<Animator>();
+  if (GameObject* face = body->GetChild(0)) mSpriteRenderer = face->GetComponent<SpriteRenderer>();
+  if (GameObject* label = body->GetChild(1)) mNumberText = label->GetComponent<TextMesh>();
+}
+
+void BasicBlock::Initialize(int nNumber, Vector2Int rGrid) {
+  FindParts();  // a tile made under a hidden container has not woken yet
+  Number = TargetNumber = nNumber;
+  Grid = TargetGrid = rGrid;
+  ShowNumber();
+}
+
+void BasicBlock::ShowNumber() {
+  if (mNumberText) mNumberText->text = NumberText(Number);
+  if (mSpriteRenderer && GameConst::Instance) mSpriteRenderer->color = GameConst::Instance->GetColor(Number);
+}
+
+void BasicBlock::DoMove() {
+  if (TargetGrid == Grid) {
+    Tween::DelayedCall(kStepTime, [this] { DoMerge(); }).SetTarget(*this);
+    return;
+  }
+  Grid = TargetGrid;
+  Game2048Manager* board = Game2048Manager::Instance;
+  const Vector3 to = board ? board->GridToPosition(Grid) : gameObject().localPosition();
+  Tween::LocalMove(gameObject(), to, kStepTime).OnComplete([this] { OnSlideEnd(); });
+}
+
+void BasicBlock::OnSlideEnd() {
+  // The last slide of a swipe brings the swipe's new tile.
+  if (Game2048Manager* board = Game2048Manager::Instance) board->OnMoveEnd();
+  DoMerge();
+}
+
+void BasicBlock::DoMerge() {
+  if (TargetNumber == 0) {
+    OnRelease();
+    return;
+  }
+  if (Number >= TargetNumber) return;
+  Number = TargetNumber;
+  ShowNumber();
+  if (mAnim) mAnim->SetTrigger("merge");
+  if (BattleGameManager* battle = BattleGameManager::Instance) battle->SpawnPlayer(Number);
+  if (Game2048Manager* board = Game2048Manager::Instance)
+    Tween::DelayedCall(kStepTime, [board] { board->OnMergeEnd(); }).SetTarget(*board);
+}
+
+void BasicBlock::OnCollect() {
+  GameEvent::BlockMove.Add(this, &BasicBlock::DoMove);
+  PoolingObject::OnCollect();
+}
+
+void BasicBlock::OnRelease() {
+  GameEvent::BlockMove.Remove(this, &BasicBlock::DoMove);
+  PoolingObject::OnRelease();
+}
+
+}  // namespace sl

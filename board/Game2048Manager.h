@@ -1,0 +1,139 @@
+// The swipe merge board: a grid of cells, each empty or holding one numbered
+// tile. A swipe pushes every tile as far as it goes toward one edge; two
+// tiles of one level that meet merge into one of the next level, and every
+// upgrade asks the battle for a soldier. After a swipe that moved anything a
+// new tile comes into a random empty cell: level 1, and level 2 for every
+// twentieth tile of a game. The board is jammed when it is full and no two
+// neighbouring tiles match. It turns a pointer drag into one of its four
+// moves, and keeps its layout in the preference store between games and runs.
+//
+// The battle drives it: Initialize once, StartGame when a game begins,
+// CheckSwipe each frame of a countdown, IsGameFail at each round's end, and
+// GameFail or GameSuccess at the end of a game. The battle starts a round's
+// fight only while both counters are 0 (the board at rest).
+//
+// Cells: x is the column counted from the left, y the row counted from the
+// bottom; cell (x, y) sits at GridStartPosition + GridDistance * (x, y) in
+// Container's local space.
+#pragma once
+
+#include <vector>
+
+#include "board/BasicBlock.h"
+#include "core/Pooling.h"
+#include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Math.h"
+
+namespace sl {
+
+class Game2048Manager : public Component {
+ public:
+  static inline Game2048Manager* Instance = nullptr;
+
+  // Side of the saved layout: it always covers 4 columns by 4 rows.
+  static constexpr int kSavedGridSize = 4;
+  // Spawned tiles per spawn cycle; the last of each cycle has level 2.
+  static constexpr int kSpawnCycle = 20;
+
+  ~Game2048Manager() override;
+
+  // Template of a tile (scene data).
+  Template BlockObj;
+  // Parent of all tiles; shown while a game runs (scene data).
+  GameObject* Container = nullptr;
+  // Columns (x) and rows (y) (scene data).
+  Vector2Int GridSize;
+  // Local position of the centre of cell (0, 0) (scene data).
+  Vector2 GridStartPosition;
+  // Distance between the centres of neighbouring cells (scene data).
+  float GridDistance = 0;
+  // Least squared length of a swipe, in squared screen pixels (scene data).
+  float CheckDistance = 0;
+  // While true, swipes are ignored.
+  bool GamePause = true;
+  // Until the first game of the run has restored the saved layout.
+  bool FirstOpen = true;
+  Pooling<BasicBlock> BasicBlockPool;
+
+  // Tiles of the current swipe whose slide has not ended; the tiles lower it.
+  int mMoveCount = 0;
+  // Merges of the current swipe whose upgrade has not ended.
+  int mMergeCount = 0;
+
+  int MoveCount() const { return mMoveCount; }
+  int MergeCount() const { return mMergeCount; }
+
+  // Once, at start-up: the tile pool and the empty grid.
+  void Initialize();
+  // A game begins: the board shows and fills its first tiles.
+  void StartGame();
+  // The saved layout at the first game of the run, then two random tiles.
+  void StartSpawnGrid();
+  // Up to nCount tiles in random empty cells.
+  void RandomSpawnGrid(int nCount);
+  // A tile of level nNumber at the (empty) cell rGrid.
+  void SpawnGrid(int nNumber, Vector2Int rGrid);
+
+  // The four moves: new layout, tile targets and counters; the tiles act
+  // when BlockMove is raised.
+  void LeftMove();
+  void RightMove();
+  void UpMove();
+  void DownMove();
+
+  void OnMoveEnd();
+  // An upgrade has ended.
+  void OnMergeEnd();
+  // The board is full and no two orthogonal neighbours have one level.
+  bool IsGameFail() const;
+  // Lost: the board is emptied and the empty layout saved.
+  void GameFail();
+  // Won: the tiles stay for the next game and the layout is saved.
+  void GameSuccess();
+  void ExitGame();
+  void PauseGame(bool bPause);
+
+  // Local position of the centre of cell rGrid.
+  Vector3 GridToPosition(Vector2Int rGrid) const;
+
+  // Per-frame input step during a countdown: a press starts a drag, a
+  // release ends the hand hint and evaluates the drag.
+  void CheckSwipe();
+  // Performs at most one move for the finished drag, and announces it.
+  void CheckMove();
+  // Writes the layout into the preference store.
+  void SaveGrid();
+  // Spawns the tiles of the saved layout.
+  void SpawnSaveGrid();
+  // Returns every tile to the pool and empties the grid.
+  void ClearGrid();
+
+  // The tile in cell rGrid, or nullptr for an empty cell or one outside the grid.
+  BasicBlock* GetBlock(Vector2Int rGrid) const;
+
+ protected:
+  void Awake() override { Instance = this; }
+
+ private:
+  bool InGrid(Vector2Int rGrid) const;
+  BasicBlock*& Cell(Vector2Int rGrid) { return mBasicBlockGrid[CellIndex(rGrid)]; }
+  size_t CellIndex(Vector2Int rGrid) const {
+    return static_cast<size_t>(rGrid.x) * static_cast<size_t>(GridSize.y) + static_cast<size_t>(rGrid.y);
+  }
+  // One line of a move, scanned from its wall cell outward by `step`.
+  void MoveLine(Vector2Int rWall, Vector2Int rStep, int nLength);
+  // Whether the tile at `last` can take in `tile` in this swipe.
+  static bool CanAbsorb(const BasicBlock& rLast, const BasicBlock& rTile);
+
+  // The grid, [columns, rows] stored column by column; nullptr is an empty cell.
+  std::vector<BasicBlock*> mBasicBlockGrid;
+  // Position in the spawn cycle, 0 .. kSpawnCycle - 1.
+  int mSpawnCount = 0;
+  bool mMouseDown = false;
+  Vector3 mBeginMousePos;
+  // Scratch list of empty cells, reused by every spawn.
+  std::vector<Vector2Int> mEmptyGridList;
+};
+
+}  // namespace sl
