@@ -155,7 +155,8 @@ TEST_F(InputTest, APressGoesToTheNearestObjectWithHandlersAndAMaskSwallowsIt) {
 TEST_F(InputTest, DraggingEntersTilesWhilePressedAndTheReleaseGoesToThePressedTile) {
   GameObject& board = scene.CreateObject("Board");
   board.AddComponent<Hover>(log);  // the parent all tiles share: never entered by moves between tiles
-  for (int i = 0; i < 3; ++i) Area(board, "Tile" + std::to_string(i), {i * 10.0f, 0, 10, 10}).AddComponent<Handler>(log);
+  for (int i = 0; i < 3; ++i)
+    Area(board, "Tile" + std::to_string(i), {i * 10.0f, 0, 10, 10}).AddComponent<Handler>(log);
   scene.Load();
 
   Input::InjectPointerMove({5, 5});  // not pressed: nothing
