@@ -10,7 +10,9 @@ namespace sl {
 // The running routines of one scene, in start order. Slots are reused; a
 // finished slot goes back to the free list only when it has left the order
 // list, so an index seen during a tick never changes meaning.
-class RoutineSystem : public IFrameSystem, public IComponentObserver {
+class RoutineSystem : public IFrameSystem,
+                      public IComponentObserver,
+                      public std::enable_shared_from_this<RoutineSystem> {
  public:
   explicit RoutineSystem(Scene& scene) : mScene(scene) {
     mScene.AddSystem(Scene::Phase::Routines, this);
@@ -23,7 +25,7 @@ class RoutineSystem : public IFrameSystem, public IComponentObserver {
     mScene.RemoveComponentObserver(this);
   }
 
-  RoutineHandle Start(std::shared_ptr<RoutineSystem> self, Component& owner, Routine routine) {
+  RoutineHandle Start(Component& owner, Routine routine) {
     uint32_t index;
     if (!mFree.empty()) {
       index = mFree.back();
@@ -41,7 +43,7 @@ class RoutineSystem : public IFrameSystem, public IComponentObserver {
     s.stopRequested = false;
     mOrder.push_back(index);
     RoutineHandle handle;
-    handle.mSystem = self;
+    handle.mSystem = weak_from_this();
     handle.mSlot = index;
     handle.mGeneration = s.generation;
     Resume(index);
@@ -189,8 +191,7 @@ RoutineHandle Component::StartRoutine(Routine routine) {
                " is not active and enabled");
     return {};
   }
-  auto system = scene->Service<RoutineSystem>();
-  return system->Start(system, *this, std::move(routine));
+  return scene->Service<RoutineSystem>()->Start(*this, std::move(routine));
 }
 
 void Component::StopRoutine(const RoutineHandle& handle) { handle.Stop(); }

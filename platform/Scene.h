@@ -21,7 +21,7 @@ class IFrameSystem {
   virtual void Tick(float deltaTime) = 0;
 };
 
-// Told about lifecycle changes of every component of a scene.
+// Told when a component of the scene stops being active and enabled.
 class IComponentObserver {
  public:
   virtual ~IComponentObserver() = default;

@@ -210,7 +210,6 @@ class TweenSystem : public IFrameSystem {
     r.target = nullptr;
   }
 
-  friend class Tween;
   Scene& mScene;
   std::deque<Record> mRecords;  // stable: a setter may make tweens while it runs
   std::vector<uint32_t> mOrder;
