@@ -1,23 +1,385 @@
 #include "battle/BattleGameManager.h"
 
+#include <algorithm>
+#include <string>
+
+#include "battle/Building.h"
+#include "battle/FakePlayer.h"
+#include "battle/FakePlayerFile.h"
+#include "battle/ParticleManager.h"
+#include "battle/RoundSpawnData.h"
+#include "battle/SpawnSeris.h"
+#include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
+#include "model/GameConst.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
 #include "model/TutorialModel.h"
+#include "platform/Audio.h"
+#include "platform/Debug.h"
+#include "platform/FileSystem.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/Tween.h"
+#include "ui/UIManager.h"
 
 namespace sl {
+
+namespace {
+
+GameModel& Game() { return Model::Instance().Game(); }
+
+// The remainder of nLevel - 2 by the number of templates, never negative,
+// so levels below 2 still find a template.
+size_t TemplateIndex(int nLevel, size_t nCount) {
+  const int64_t count = static_cast<int64_t>(nCount);
+  const int64_t r = (static_cast<int64_t>(nLevel) - 2) % count;
+  return static_cast<size_t>(r < 0 ? r + count : r);
+}
+
+}  // namespace
+
+BattleGameManager::BattleGameManager() = default;
+
+BattleGameManager::~BattleGameManager() {
+  if (mUseMapSubscribed) GameEvent::UseMap.Remove(this, &BattleGameManager::SpawnMap);
+  if (Instance == this) Instance = nullptr;
+}
+
+// ---- start-up and game flow
 
 void BattleGameManager::Initialize() {
   Model::Instance().Tutorial().CheckTutorial();
-  GameEvent::UseMap.Add(this, &BattleGameManager::SpawnMap);
+  if (!mUseMapSubscribed) {
+    GameEvent::UseMap.Add(this, &BattleGameManager::SpawnMap);
+    mUseMapSubscribed = true;
+  }
+  mEnemyPoolList.clear();
+  mPlayerPoolList.clear();
+  for (const Template& enemy : EnemyPrefabList) {
+    Pooling<Charactor>& pool = mEnemyPoolList.emplace_back();
+    pool.createMoreIfNeeded = true;
+    pool.Initialize(enemy, EnemyContainer);
+  }
+  for (const Template& player : PlayerPrefabList) {
+    Pooling<Charactor>& pool = mPlayerPoolList.emplace_back();
+    pool.createMoreIfNeeded = true;
+    pool.Initialize(player, PlayerContainer);
+  }
   GamePause = true;
-  SpawnMap(Model::Instance().Game().MapIndex());
+  PlayerBuilding = std::make_unique<Building>(CampType::Player);
+  EnemyBuilding = std::make_unique<Building>(CampType::Enemy);
+  LoadFakePlayer();
+  SpawnMap(Game().MapIndex());
+  if (PlayerHp) PlayerHp->SetActive(true);
+  if (EnemyHp) EnemyHp->SetActive(true);
+  if (Game2048Manager* board = Game2048Manager::Instance) board->Initialize();
 }
 
-void BattleGameManager::SpawnMap(int nMapIndex) { mShownMap = nMapIndex; }
+void BattleGameManager::StartGame() {
+  LoadSpawnSeris();
+  ClearCharactor();
+  const int pc = Game().PlayCount();
+  const int lvl = Game().PlayerLevel();
+  Round = 1;
+  mMaxCharactorLevel = 1;
+  GameConst* gc = GameConst::Instance;
+  mEnemySpawnProbility = gc ? gc->GetEnemySpawnProbility(pc, 1) : 0;
+  mCountDownTimer = mRountTime = gc ? gc->GetPlayerRoundTime(lvl) : 0;
+  if (PlayerBuilding) PlayerBuilding->Initialize(pc, lvl);
+  if (EnemyBuilding) EnemyBuilding->Initialize(pc, lvl);
+  Game().SetPlayCount(pc + 1);
+  Tween::DelayedCall(0.1f, [this] {
+    if (GamePause) return;
+    if (Game2048Manager* board = Game2048Manager::Instance) board->StartGame();
+  }).SetTarget(*this);
+  HudClickedEnable(false);
+  GameEvent::MergeCountDown.Invoke(mCountDownTimer);
+  mCountDownEnable = true;
+  mFightStart = false;
+  GamePause = false;
+}
 
-}  // namespace sl
+void BattleGameManager::Update() {
+  Game2048Manager* board = Game2048Manager::Instance;
+  // The fight waits for the board to come to rest, paused or not.
+  if (mFightStart && (!board || (board->mMoveCount == 0 && board->mMergeCount == 0))) {
+    mFightStart = false;
+    if (!mLivePlayerDict.empty() || !mLiveEnemyDict.empty()) {
+      GameEvent::StartFight.Invoke();
+      if (mLivePlayerDict.empty() || mLiveEnemyDict.empty()) GameEvent::RoundWin.Invoke();
+    } else {
+      NextRound();
+    }
+  }
 
-namespace sl {
-void BattleGameManager::SpawnPlayer(int) {}
+  if (GamePause || !mCountDownEnable) return;
+  if (board) board->CheckSwipe();
+  mTimer += Time::deltaTime();
+  if (mTimer + kTickTolerance >= 1.0f) {
+    AutoSpawnEnemy();  // still sees the second that is ending
+    mTimer = 0;        // the excess is dropped, not carried over
+    mCountDownTimer -= 1;
+    GameEvent::MergeCountDown.Invoke(mCountDownTimer);
+    if (mCountDownTimer <= 0) {
+      mCountDownEnable = false;
+      mFightStart = true;
+    }
+  }
+}
+
+void BattleGameManager::NextRound() {
+  Debug::Log(std::to_string(Round) + "回合结束");
+  if (Game2048Manager* board = Game2048Manager::Instance; board && board->IsGameFail()) {
+    GameFail();
+    return;
+  }
+  if (GameConst* gc = GameConst::Instance) mEnemySpawnProbility = gc->GetEnemySpawnProbility(Game().PlayCount(), Round);
+  if (mFakeSpawnSeris && mFakeSpawnSeris->HasData())
+    mFakeRoundSpawnData = mFakeSpawnSeris->GetRoundSpawnData();
+  else
+    mFakeRoundSpawnData = nullptr;
+  SaveRoundSpawnData();
+  mCountDownTimer = mRountTime;
+  Round += 1;
+  GameEvent::MergeCountDown.Invoke(mRountTime);
+  mCountDownEnable = true;
+}
+
+void BattleGameManager::GameFail() {
+  if (GamePause) return;
+  GamePause = true;
+  ClearCharactor();
+  SaveSpawnSeris();
+  if (Game2048Manager* board = Game2048Manager::Instance) board->GameFail();
+  AudioPlayer::Play("Fail");
+  GameEvent::GameFail.Invoke();
+  Tween::DelayedCall(2.0f, [] { HudClickedEnable(true); }).SetTarget(*this);
+}
+
+void BattleGameManager::GameSuccess() {
+  if (GamePause) return;
+  GamePause = true;
+  mWinCount += 1;
+  ClearCharactor();
+  SaveSpawnSeris();
+  if (Game2048Manager* board = Game2048Manager::Instance) board->GameSuccess();
+  AudioPlayer::Play("Win");
+  if (ParticleManager* particles = ParticleManager::Instance) particles->PlayWinParticle();
+  Tween::DelayedCall(1.5f, [] {
+    GameEvent::GameSuccess.Invoke();
+    HudClickedEnable(true);
+  }).SetTarget(*this);
+}
+
+void BattleGameManager::PauseGame(bool bPause) {
+  GamePause = bPause;
+  if (Game2048Manager* board = Game2048Manager::Instance) board->GamePause = bPause;
+}
+
+void BattleGameManager::ExitGame() {
+  GamePause = true;
+  ClearCharactor();
+  if (Game2048Manager* board = Game2048Manager::Instance) board->GamePause = true;
+}
+
+void BattleGameManager::HudClickedEnable(bool bEnable) {
+  if (UIManager::instance) UIManager::instance->HudClickedEnable = bEnable;
+}
+
+void BattleGameManager::ClearCharactor() {
+  for (Pooling<Charactor>& pool : mEnemyPoolList) pool.ReleaseAll();
+  for (Pooling<Charactor>& pool : mPlayerPoolList) pool.ReleaseAll();
+  mLivePlayerDict.clear();
+  mLiveEnemyDict.clear();
+  mPlayerSpawnCounter = 0;
+  mEnemySpawnCounter = 0;
+}
+
+void BattleGameManager::SpawnMap(int nMapIndex) {
+  for (GameObject* map : MapArray)
+    if (map) map->SetActive(false);
+  if (nMapIndex < 0 || nMapIndex >= kMapCount) return;
+  const size_t slot = static_cast<size_t>(nMapIndex);
+  if (MapArray[slot]) {
+    MapArray[slot]->SetActive(true);
+    return;
+  }
+  if (slot >= MapPrefabList.size() || !MapPrefabList[slot] || !MapContainer) return;
+  Scene* scene = MapContainer->scene();
+  MapArray[slot] = scene ? &scene->Instantiate(MapPrefabList[slot], *MapContainer) : &MapPrefabList[slot](*MapContainer);
+}
+
+// ---- spawning and targeting
+
+Charactor* BattleGameManager::Spawn(int nLevel, CampType rCamp) {
+  const bool player = rCamp == CampType::Player;
+  std::vector<Pooling<Charactor>>& pools = player ? mPlayerPoolList : mEnemyPoolList;
+  if (pools.empty()) return nullptr;
+  const int counter = player ? mPlayerSpawnCounter : mEnemySpawnCounter;
+  const Vector3 point =
+      SpawnPosition.empty() ? Vector3::zero()
+      : counter >= 0 && static_cast<size_t>(counter) < SpawnPosition.size() ? SpawnPosition[static_cast<size_t>(counter)]
+                                                                             : SpawnPosition[0];
+  Charactor* soldier = pools[TemplateIndex(nLevel, pools.size())].Collect(nullptr, point, true);
+  if (!soldier) return nullptr;
+  if (soldier->ID() == 0) {
+    if (player)
+      soldier->SetID(kFirstPlayerId + mPoolPlayerCount++);
+    else
+      soldier->SetID(kFirstEnemyId + mPoolEnemyCount++);
+  }
+  soldier->Initialize(nLevel, rCamp);
+  (player ? mLivePlayerDict : mLiveEnemyDict).emplace_back(soldier->ID(), soldier);
+  soldier->SetTarget(FindNearestEnemy(soldier));
+  return soldier;
+}
+
+void BattleGameManager::SpawnPlayer(int nLevel) {
+  if (GamePause) return;
+  if (nLevel < std::min(SpawnStandard, mMaxCharactorLevel)) return;
+  if (mPlayerPoolList.empty()) return;
+  AudioPlayer::Play("Merge");
+  mMaxCharactorLevel = std::max(mMaxCharactorLevel, nLevel);
+  if (!Spawn(nLevel, CampType::Player)) return;
+  if (mPlayerRoundSpawnData) mPlayerRoundSpawnData->AddSpawnData(SpawnData{mCountDownTimer, nLevel});
+  mPlayerSpawnCounter += 1;
+}
+
+void BattleGameManager::SpawnEnemy(int nLevel) {
+  if (GamePause) return;
+  if (!Spawn(nLevel, CampType::Enemy)) return;
+  mEnemySpawnCounter += 1;
+}
+
+void BattleGameManager::RandomSpawnEnemy() {
+  const int r = Random::Range(1, 100);
+  if (r <= mEnemySpawnProbility) SpawnEnemy(Random::Range(2, std::max(3, mMaxCharactorLevel)));
+}
+
+void BattleGameManager::AutoSpawnEnemy() {
+  if (Game().PlayCount() > 5 && mFakeRoundSpawnData && mFakeRoundSpawnData->HasData()) {
+    const int t = mFakeRoundSpawnData->SpawnTime();
+    if (t != 0) {
+      if (t >= mCountDownTimer) {
+        const int times = GameConst::Instance ? GameConst::Instance->MaxEnemySpawnPerSecond : 0;
+        for (int i = 0; i < times; ++i) {
+          const SpawnData* data = mFakeRoundSpawnData ? mFakeRoundSpawnData->GetSpawnData() : nullptr;
+          if (data)
+            SpawnEnemy(data->SpawnLevel);
+          else
+            RandomSpawnEnemy();
+        }
+      }
+      return;
+    }
+  }
+  RandomSpawnEnemy();
+}
+
+Charactor* BattleGameManager::Find(const LiveTable& rTable, int32_t nID) {
+  for (const auto& [id, soldier] : rTable)
+    if (id == nID) return soldier;
+  return nullptr;
+}
+
+void BattleGameManager::Remove(LiveTable& rTable, int32_t nID) {
+  auto it = std::find_if(rTable.begin(), rTable.end(), [nID](const auto& entry) { return entry.first == nID; });
+  if (it != rTable.end()) rTable.erase(it);
+}
+
+Charactor* BattleGameManager::FindNearestEnemy(Charactor* rCharactor) {
+  if (!rCharactor) return nullptr;
+  const LiveTable* candidates = rCharactor->Camp() == CampType::Player  ? &mLiveEnemyDict
+                                : rCharactor->Camp() == CampType::Enemy ? &mLivePlayerDict
+                                                                        : nullptr;
+  if (!candidates || candidates->empty()) return nullptr;
+  const Vector3 own = rCharactor->transform().position();
+  int32_t chosen = 0;
+  float best = 0;
+  bool found = false;
+  for (const auto& [id, soldier] : *candidates) {
+    const float q = (soldier->transform().position() - own).sqrMagnitude();
+    if (!found || q < best) {
+      chosen = id;
+      best = q;
+      found = true;
+    }
+  }
+  return Find(*candidates, chosen);
+}
+
+void BattleGameManager::OnCharactorBorn(Charactor* rCharactor) {
+  if (!rCharactor) return;
+  const LiveTable* others = rCharactor->Camp() == CampType::Player  ? &mLiveEnemyDict
+                            : rCharactor->Camp() == CampType::Enemy ? &mLivePlayerDict
+                                                                    : nullptr;
+  if (!others) return;
+  const LiveTable snapshot = *others;
+  for (const auto& entry : snapshot)
+    if (!entry.second->Target()) entry.second->SetTarget(rCharactor);
+}
+
+void BattleGameManager::OnCharactorDie(Charactor* rDieChar) {
+  if (!rDieChar) return;
+  const bool player = rDieChar->Camp() == CampType::Player;
+  if (rDieChar->Camp() != CampType::None) {
+    LiveTable& own = player ? mLivePlayerDict : mLiveEnemyDict;
+    Remove(own, rDieChar->ID());
+    const LiveTable snapshot = player ? mLiveEnemyDict : mLivePlayerDict;
+    for (const auto& entry : snapshot) {
+      Charactor* soldier = entry.second;
+      if (soldier->Target() && soldier->Target()->ID() == rDieChar->ID()) soldier->SetTarget(FindNearestEnemy(soldier));
+    }
+    if (player)
+      mPlayerSpawnCounter -= 1;
+    else
+      mEnemySpawnCounter -= 1;
+  }
+  if (mLivePlayerDict.empty() && mLiveEnemyDict.empty()) {
+    if (!GamePause) NextRound();
+  } else if (mLivePlayerDict.empty() || mLiveEnemyDict.empty()) {
+    GameEvent::RoundWin.Invoke();
+  }
+}
+
+// ---- ghost record
+
+void BattleGameManager::LoadFakePlayer() {
+  mFakePlayer = FakePlayerFile::Load(DataFolder::File(FakePlayerFile::kFileName));
+  if (!mFakePlayer) mFakePlayer = std::make_shared<FakePlayer>();
+}
+
+void BattleGameManager::SaveFakePlayer() {
+  if (!mFakePlayer) return;
+  const std::string path = DataFolder::File(FakePlayerFile::kFileName);
+  if (!FakePlayerFile::Save(path, *mFakePlayer)) Debug::Log("could not write the ghost record " + path);
+}
+
+void BattleGameManager::LoadSpawnSeris() {
+  const int winHardCount = GameConst::Instance ? GameConst::Instance->WinHardCount : 0;
+  if (mWinCount == winHardCount) {
+    mWinCount = 0;
+    mFakeSpawnSeris = mFakePlayer ? mFakePlayer->GetSpawnSeris() : nullptr;
+    mFakeRoundSpawnData = mFakeSpawnSeris ? mFakeSpawnSeris->GetRoundSpawnData() : nullptr;
+  } else {
+    mFakeSpawnSeris = nullptr;
+    mFakeRoundSpawnData = nullptr;
+  }
+  mTimer = 0;
+  mPlayerSpawnSeris = std::make_shared<SpawnSeris>();
+  mPlayerRoundSpawnData = std::make_shared<RoundSpawnData>();
+}
+
+void BattleGameManager::SaveSpawnSeris() {
+  if (!mFakePlayer) mFakePlayer = std::make_shared<FakePlayer>();
+  if (mPlayerSpawnSeris) mFakePlayer->AddSpawnSeris(mPlayerSpawnSeris);
+  SaveFakePlayer();
+}
+
+void BattleGameManager::SaveRoundSpawnData() {
+  if (mPlayerSpawnSeris && mPlayerRoundSpawnData) mPlayerSpawnSeris->AddSpawnData(mPlayerRoundSpawnData);
+  mPlayerRoundSpawnData = std::make_shared<RoundSpawnData>();
+}
+
 }  // namespace sl

@@ -1,36 +1,179 @@
-// Runs the battle: a game of timed rounds between the player's soldiers
-// and the enemy's. For now it takes part in start-up only: the tutorial
-// check and the map selection; rounds, soldiers and bases build on it.
+// Runs the battle: a game of timed rounds between the player's soldiers and
+// the enemy's. While a round's countdown runs the player merges on the
+// board, each merge that qualifies spawns a player soldier, and every
+// one-second tick may spawn an enemy, at random or replayed from a recorded
+// game of the player (the ghost). When the countdown is over and the board
+// is at rest the soldiers fight; when nobody is left the next round starts,
+// unless the board is jammed. The enemy base falling wins the game, the
+// player's base falling loses it; the manager announces both by events and
+// pays nothing itself.
+//
+// Owns the soldier pools (one per template), the live soldier tables, the
+// two bases, the battle maps and the ghost record. Scene singleton.
+//
+// Calls nest on purpose: a hit can kill its target, end the round, test the
+// board and end the game (clearing every soldier, the attacker included)
+// before the attacker's step returns. Every walk over a live table that can
+// reach such a call walks a copy.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "battle/CampType.h"
+#include "battle/Charactor.h"
+#include "core/Pooling.h"
 #include "platform/Component.h"
+#include "platform/GameObject.h"
+#include "platform/Math.h"
 
 namespace sl {
+
+class Building;
+class FakePlayer;
+class RoundSpawnData;
+class SpawnSeris;
 
 class BattleGameManager : public Component {
  public:
   static inline BattleGameManager* Instance = nullptr;
+  static constexpr int kMapCount = 8;
+  static constexpr int kFirstPlayerId = 1001;
+  static constexpr int kFirstEnemyId = 2001;
+  // Frame time that falls this short of a whole second still makes a tick,
+  // so 60 frames of 1/60 s are one second despite rounding.
+  static constexpr float kTickTolerance = 1e-5f;
 
-  ~BattleGameManager() override {
-    if (Instance == this) Instance = nullptr;
-  }
+  // Live soldiers of one side, keyed by soldier id, in the order they were added.
+  using LiveTable = std::vector<std::pair<int32_t, Charactor*>>;
 
-  // True while no game runs.
+  BattleGameManager();
+  ~BattleGameManager() override;
+
+  // Set by the scene.
+  // Parent of the player soldiers; its world z is the line past which an enemy hits the player base.
+  GameObject* PlayerContainer = nullptr;
+  // Parent of the enemy soldiers; its world z is the line past which a player soldier hits the enemy base.
+  GameObject* EnemyContainer = nullptr;
+  // Parent of the built battle maps.
+  GameObject* MapContainer = nullptr;
+  // Soldier templates, one per look.
+  std::vector<Template> EnemyPrefabList;
+  std::vector<Template> PlayerPrefabList;
+  // Battle map templates by map index.
+  std::vector<Template> MapPrefabList;
+  // The bases' health bar objects (each carries a PlayerHp bar).
+  GameObject* PlayerHp = nullptr;
+  GameObject* EnemyHp = nullptr;
+  // Merge level from which a merge always spawns a soldier.
+  int SpawnStandard = 4;
+  // Spawn points as local positions inside a side's container; both sides use the list.
+  std::vector<Vector3> SpawnPosition;
+
+  // Number of the current round, from 1.
+  int Round = 0;
+  // True while no game runs or while paused.
   bool GamePause = true;
+  // The bases, made by Initialize.
+  std::unique_ptr<Building> EnemyBuilding;
+  std::unique_ptr<Building> PlayerBuilding;
+  // The built map of each map index, or null.
+  std::array<GameObject*, kMapCount> MapArray{};
 
-  // Once, from start-up.
+  // Once, from start-up: pools, bases, ghost record, map, bars, board.
   void Initialize();
-  // Shows the battle map of that index.
-  void SpawnMap(int nMapIndex);
-  // A finished tile upgrade of that level; may spawn a player soldier.
+  // A new game at round 1.
+  void StartGame();
+  // Pauses or resumes the battle and the board.
+  void PauseGame(bool bPause);
+  // Stops the game and clears the battlefield; nothing is recorded.
+  void ExitGame();
+  // A finished merge of that level; may spawn a player soldier.
   void SpawnPlayer(int nLevel);
-  int shownMapIndex() const { return mShownMap; }
+  // Shows the battle map of that index, building it the first time.
+  void SpawnMap(int nMapIndex);
+  // A soldier was initialised: opposing soldiers without a target take it.
+  void OnCharactorBorn(Charactor* rCharactor);
+  // A soldier died: removal, retargeting, and the round's end when nobody is left.
+  void OnCharactorDie(Charactor* rDieChar);
+  // The nearest live soldier of the other side, or null.
+  Charactor* FindNearestEnemy(Charactor* rCharactor);
+  // Ends the game as lost; only the first ending of a game counts.
+  void GameFail();
+  // Ends the game as won; only the first ending of a game counts.
+  void GameSuccess();
+  // Ends a round and starts the next, or loses on a jammed board.
+  void NextRound();
+  // The tick's enemy spawning: replayed from the ghost or random.
+  void AutoSpawnEnemy();
+  // A random enemy with the round's chance.
+  void RandomSpawnEnemy();
+  void SpawnEnemy(int nLevel);
+  // Empties the battlefield; no soldier dies.
+  void ClearCharactor();
+  // The ghost record's steps.
+  void LoadFakePlayer();
+  void SaveFakePlayer();
+  void LoadSpawnSeris();
+  void SaveSpawnSeris();
+  void SaveRoundSpawnData();
+
+  // Read-only views for the screens, tools and tests.
+  const LiveTable& LivePlayerDict() const { return mLivePlayerDict; }
+  const LiveTable& LiveEnemyDict() const { return mLiveEnemyDict; }
+  const std::vector<Pooling<Charactor>>& PlayerPoolList() const { return mPlayerPoolList; }
+  const std::vector<Pooling<Charactor>>& EnemyPoolList() const { return mEnemyPoolList; }
+  int CountDownTimer() const { return mCountDownTimer; }
+  int RountTime() const { return mRountTime; }
+  bool CountDownEnable() const { return mCountDownEnable; }
+  bool FightStart() const { return mFightStart; }
+  int EnemySpawnProbility() const { return mEnemySpawnProbility; }
+  int MaxCharactorLevel() const { return mMaxCharactorLevel; }
+  int PlayerSpawnCounter() const { return mPlayerSpawnCounter; }
+  int EnemySpawnCounter() const { return mEnemySpawnCounter; }
+  int WinCount() const { return mWinCount; }
+  const std::shared_ptr<FakePlayer>& FakePlayerRecord() const { return mFakePlayer; }
+  const std::shared_ptr<SpawnSeris>& FakeSpawnSeris() const { return mFakeSpawnSeris; }
+  const std::shared_ptr<RoundSpawnData>& FakeRoundSpawnData() const { return mFakeRoundSpawnData; }
+  const std::shared_ptr<SpawnSeris>& PlayerSpawnSeris() const { return mPlayerSpawnSeris; }
+  const std::shared_ptr<RoundSpawnData>& PlayerRoundSpawnData() const { return mPlayerRoundSpawnData; }
 
  protected:
   void Awake() override { Instance = this; }
+  void Update() override;
 
  private:
-  int mShownMap = -1;
+  // Takes a soldier of that level and side from its pool and puts it on the field.
+  Charactor* Spawn(int nLevel, CampType rCamp);
+  static void HudClickedEnable(bool bEnable);
+  static Charactor* Find(const LiveTable& rTable, int32_t nID);
+  static void Remove(LiveTable& rTable, int32_t nID);
+
+  int mMaxCharactorLevel = 1;
+  int mPoolEnemyCount = 0;
+  int mPoolPlayerCount = 0;
+  int mPlayerSpawnCounter = 0;
+  int mEnemySpawnCounter = 0;
+  int mWinCount = 0;
+  std::vector<Pooling<Charactor>> mEnemyPoolList;
+  std::vector<Pooling<Charactor>> mPlayerPoolList;
+  LiveTable mLivePlayerDict;
+  LiveTable mLiveEnemyDict;
+  std::shared_ptr<FakePlayer> mFakePlayer;
+  std::shared_ptr<SpawnSeris> mFakeSpawnSeris;
+  std::shared_ptr<RoundSpawnData> mFakeRoundSpawnData;
+  std::shared_ptr<SpawnSeris> mPlayerSpawnSeris;
+  std::shared_ptr<RoundSpawnData> mPlayerRoundSpawnData;
+  bool mCountDownEnable = false;
+  bool mFightStart = false;
+  float mTimer = 0;
+  int mCountDownTimer = 0;
+  int mRountTime = 0;
+  int mEnemySpawnProbility = 0;
+  bool mUseMapSubscribed = false;
 };
 
 }  // namespace sl

@@ -1,0 +1,491 @@
+#include "battle/BattleScene.h"
+
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "battle/AnimationEventReceiver.h"
+#include "battle/BattleGameManager.h"
+#include "battle/CharactorEntity.h"
+#include "battle/ParticleManager.h"
+#include "battle/PlayerHp.h"
+#include "model/GameConst.h"
+#include "platform/Animator.h"
+#include "platform/AnimatorController.h"
+#include "platform/Assets.h"
+#include "platform/AvoidanceAgent.h"
+#include "platform/ParticleSystem.h"
+#include "platform/Scene.h"
+#include "platform/SpriteRenderer.h"
+
+namespace sl {
+
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* kDataFile = "scene/Battle.json";
+
+// ---- what the data describes
+
+struct PartData {
+  std::string name;
+  std::string shape;
+  Color color;
+  Vector3 position;
+  Vector2 size{1, 1};
+  bool flat = false;
+  int order = 0;
+};
+
+struct PlacementData {
+  Vector3 position;
+  Vector3 rotation;  // Euler angles in degrees
+};
+
+struct BarData {
+  CampType camp = CampType::None;
+  Vector3 position;
+  float width = 1;
+  float height = 0.2f;
+  Color back, fill, empty;
+};
+
+struct LookData {
+  std::string name;
+  std::vector<PartData> parts;
+};
+
+struct SoldierData {
+  float radius = AvoidanceAgent::kDefaultRadius;
+  PartData shadow;
+  std::shared_ptr<const AnimatorController> animator;
+};
+
+struct SceneryData {
+  std::string name;
+  Vector3 position;
+  std::vector<PartData> parts;
+};
+
+struct MapData {
+  std::string name;
+  PartData ground;
+  PartData lane;
+  std::vector<PartData> props;
+};
+
+struct EffectData {
+  std::string kind;
+  Color color;
+  float duration = 1;
+  int count = 12;
+  Vector3 position;
+};
+
+struct BattleData {
+  int spawnStandard = 0;
+  PlacementData playerContainer, enemyContainer, mapContainer;
+  std::vector<Vector3> spawnPosition;
+  BarData playerHp, enemyHp;
+  std::vector<SceneryData> bases;
+  SoldierData soldier;
+  std::vector<LookData> playerLooks, enemyLooks;
+  std::vector<MapData> maps;
+  int poolCount = 1;
+  EffectData death, fight;
+  std::vector<EffectData> win;
+};
+
+// ---- reading, with the place of every fault in the message
+
+class Reader {
+ public:
+  Reader(const json& rObj, std::string rWhere, std::string& rError) : mObj(rObj), mWhere(std::move(rWhere)), mError(rError) {}
+
+  bool Fail(const std::string& rKey, const std::string& rWhat) {
+    mError = mWhere + rKey + ": " + rWhat;
+    return false;
+  }
+  const json* Get(const char* key, bool required) {
+    auto it = mObj.find(key);
+    if (it == mObj.end() || it->is_null()) {
+      if (required) Fail(key, "is missing");
+      return nullptr;
+    }
+    return &*it;
+  }
+  std::string Where(const char* key) const { return mWhere + key; }
+
+  bool Object(const char* key, const std::function<bool(Reader&)>& each) {
+    const json* v = Get(key, true);
+    if (!v) return false;
+    if (!v->is_object()) return Fail(key, "must be an object");
+    Reader r(*v, mWhere + key + ".", mError);
+    return each(r);
+  }
+  bool List(const char* key, size_t minCount, const std::function<bool(Reader&)>& each, bool required = true) {
+    const json* v = Get(key, required);
+    if (!v) return !required;
+    if (!v->is_array()) return Fail(key, "must be a list");
+    if (v->size() < minCount) return Fail(key, "needs at least " + std::to_string(minCount) + " entries");
+    for (size_t i = 0; i < v->size(); ++i) {
+      const std::string where = mWhere + key + "[" + std::to_string(i) + "]";
+      if (!(*v)[i].is_object()) {
+        mError = where + ": must be an object";
+        return false;
+      }
+      Reader r((*v)[i], where + ".", mError);
+      if (!each(r)) return false;
+    }
+    return true;
+  }
+  bool String(const char* key, std::string& out, bool required = true) {
+    const json* v = Get(key, required);
+    if (!v) return !required;
+    if (!v->is_string() || v->get<std::string>().empty()) return Fail(key, "must be a non-empty text");
+    out = v->get<std::string>();
+    return true;
+  }
+  bool Number(const char* key, float& out, bool required = true) {
+    const json* v = Get(key, required);
+    if (!v) return !required;
+    if (!v->is_number() || !std::isfinite(v->get<double>())) return Fail(key, "must be a number");
+    out = v->get<float>();
+    return true;
+  }
+  bool Positive(const char* key, float& out, bool required = true) {
+    if (!Number(key, out, required)) return false;
+    if (Get(key, false) && !(out > 0)) return Fail(key, "must be above 0");
+    return true;
+  }
+  bool Integer(const char* key, int& out, int minValue, bool required = true) {
+    const json* v = Get(key, required);
+    if (!v) return !required;
+    if (!v->is_number_integer() || v->get<int64_t>() < minValue || v->get<int64_t>() > INT32_MAX)
+      return Fail(key, "must be a whole number of at least " + std::to_string(minValue));
+    out = v->get<int>();
+    return true;
+  }
+  bool Bool(const char* key, bool& out) {
+    const json* v = Get(key, false);
+    if (!v) return true;
+    if (!v->is_boolean()) return Fail(key, "must be true or false");
+    out = v->get<bool>();
+    return true;
+  }
+  bool Colour(const char* key, Color& out) {
+    const json* v = Get(key, true);
+    if (!v) return false;
+    if (!v->is_string() || !Color::TryParseHtml(v->get<std::string>().c_str(), out))
+      return Fail(key, "must be a colour like \"#RRGGBB\" or \"#RRGGBBAA\"");
+    return true;
+  }
+  static bool Numbers(const json& rValue, float* out, size_t n) {
+    if (!rValue.is_array() || rValue.size() != n) return false;
+    for (size_t i = 0; i < n; ++i) {
+      if (!rValue[i].is_number() || !std::isfinite(rValue[i].get<double>())) return false;
+      out[i] = rValue[i].get<float>();
+    }
+    return true;
+  }
+  bool Vec3(const char* key, Vector3& out, bool required = true) {
+    const json* v = Get(key, required);
+    if (!v) return !required;
+    float f[3];
+    if (!Numbers(*v, f, 3)) return Fail(key, "must be a list of three numbers [x, y, z]");
+    out = {f[0], f[1], f[2]};
+    return true;
+  }
+  bool Size(const char* key, Vector2& out) {
+    const json* v = Get(key, true);
+    if (!v) return false;
+    float f[2];
+    if (!Numbers(*v, f, 2) || !(f[0] > 0) || !(f[1] > 0)) return Fail(key, "must be two numbers above 0 [w, h]");
+    out = {f[0], f[1]};
+    return true;
+  }
+  bool Vec3List(const char* key, std::vector<Vector3>& out) {
+    const json* v = Get(key, true);
+    if (!v) return false;
+    if (!v->is_array() || v->empty()) return Fail(key, "must be a non-empty list of [x, y, z] points");
+    for (size_t i = 0; i < v->size(); ++i) {
+      float f[3];
+      if (!Numbers((*v)[i], f, 3)) return Fail(std::string(key) + "[" + std::to_string(i) + "]", "must be [x, y, z]");
+      out.push_back({f[0], f[1], f[2]});
+    }
+    return true;
+  }
+  bool Camp(const char* key, CampType& out) {
+    std::string name;
+    if (!String(key, name)) return false;
+    if (name == "Player")
+      out = CampType::Player;
+    else if (name == "Enemy")
+      out = CampType::Enemy;
+    else
+      return Fail(key, "must be \"Player\" or \"Enemy\"");
+    return true;
+  }
+  const json& object() const { return mObj; }
+
+ private:
+  const json& mObj;
+  std::string mWhere;
+  std::string& mError;
+};
+
+bool ReadPart(Reader& r, PartData& out, bool needsPosition = true) {
+  out.name = "Part";
+  return r.String("Name", out.name, false) && r.String("Shape", out.shape) && r.Colour("Color", out.color) &&
+         r.Vec3("Position", out.position, needsPosition) && r.Size("Size", out.size) && r.Bool("Flat", out.flat) &&
+         r.Integer("Order", out.order, INT32_MIN + 1, false);
+}
+
+bool ReadParts(Reader& r, const char* key, std::vector<PartData>& out, size_t minCount) {
+  return r.List(key, minCount, [&](Reader& pr) { return ReadPart(pr, out.emplace_back()); });
+}
+
+bool ReadPlacement(Reader& r, const char* key, PlacementData& out) {
+  return r.Object(key, [&](Reader& pr) { return pr.Vec3("Position", out.position) && pr.Vec3("Rotation", out.rotation, false); });
+}
+
+bool ReadBar(Reader& r, const char* key, BarData& out) {
+  return r.Object(key, [&](Reader& br) {
+    return br.Camp("Camp", out.camp) && br.Vec3("Position", out.position) && br.Positive("Width", out.width) &&
+           br.Positive("Height", out.height) && br.Colour("BackColor", out.back) && br.Colour("FillColor", out.fill) &&
+           br.Colour("EmptyColor", out.empty);
+  });
+}
+
+bool ReadLooks(Reader& r, const char* key, std::vector<LookData>& out) {
+  return r.List(key, 1, [&](Reader& lr) {
+    LookData& look = out.emplace_back();
+    return lr.String("Name", look.name) && ReadParts(lr, "Parts", look.parts, 1);
+  });
+}
+
+bool ReadEffect(Reader& r, EffectData& out, bool needsPosition) {
+  return r.String("Kind", out.kind) && r.Colour("Color", out.color) && r.Positive("Duration", out.duration) &&
+         r.Integer("Count", out.count, 1) && r.Vec3("Position", out.position, needsPosition);
+}
+
+bool ReadBattle(const json& data, BattleData& out, std::string& error) {
+  if (!data.is_object()) {
+    error = "must be a JSON object";
+    return false;
+  }
+  Reader root(data, "", error);
+  bool ok = root.Object("BattleGameManager", [&](Reader& r) {
+    return r.Integer("SpawnStandard", out.spawnStandard, 1) && ReadPlacement(r, "PlayerContainer", out.playerContainer) &&
+           ReadPlacement(r, "EnemyContainer", out.enemyContainer) && ReadPlacement(r, "MapContainer", out.mapContainer) &&
+           r.Vec3List("SpawnPosition", out.spawnPosition) && ReadBar(r, "PlayerHp", out.playerHp) &&
+           ReadBar(r, "EnemyHp", out.enemyHp);
+  });
+  ok = ok && root.List("Bases", 0, [&](Reader& r) {
+    SceneryData& base = out.bases.emplace_back();
+    return r.String("Name", base.name) && r.Vec3("Position", base.position) && ReadParts(r, "Parts", base.parts, 0);
+  });
+  ok = ok && root.Object("Soldier", [&](Reader& r) {
+    return r.Positive("Radius", out.soldier.radius) &&
+           r.Object("Shadow", [&](Reader& sr) { return ReadPart(sr, out.soldier.shadow, false); });
+  });
+  if (ok) {
+    const json* animator = root.Get("SoldierAnimator", true);
+    if (!animator) return false;
+    std::string why;
+    out.soldier.animator = AnimatorController::FromJson(*animator, why);
+    if (!out.soldier.animator) {
+      error = "SoldierAnimator: " + why;
+      return false;
+    }
+    const int state = out.soldier.animator->FindParameter(CharactorEntity::kStateParameter);
+    if (state < 0 || out.soldier.animator->parameters[static_cast<size_t>(state)].type != AnimatorParameterType::Int) {
+      error = "SoldierAnimator: needs the integer parameter \"state\"";
+      return false;
+    }
+  }
+  ok = ok && ReadLooks(root, "PlayerPrefabList", out.playerLooks) && ReadLooks(root, "EnemyPrefabList", out.enemyLooks);
+  ok = ok && root.List("MapPrefabList", 1, [&](Reader& r) {
+    MapData& map = out.maps.emplace_back();
+    return r.String("Name", map.name) &&
+           r.Object("Ground", [&](Reader& gr) { return gr.Colour("Color", map.ground.color) && gr.Size("Size", map.ground.size); }) &&
+           r.Object("Lane", [&](Reader& lr) { return lr.Colour("Color", map.lane.color) && lr.Size("Size", map.lane.size); }) &&
+           ReadParts(r, "Props", map.props, 0);
+  });
+  if (ok && out.maps.size() > static_cast<size_t>(BattleGameManager::kMapCount)) {
+    error = "MapPrefabList: at most " + std::to_string(BattleGameManager::kMapCount) + " maps";
+    return false;
+  }
+  ok = ok && root.Object("ParticleManager", [&](Reader& r) {
+    return r.Integer("PoolCount", out.poolCount, 1) &&
+           r.Object("DeathParticleObj", [&](Reader& er) { return ReadEffect(er, out.death, false); }) &&
+           r.Object("FightParticleObj", [&](Reader& er) { return ReadEffect(er, out.fight, false); }) &&
+           r.List("WinParticleArray", 0, [&](Reader& er) { return ReadEffect(er, out.win.emplace_back(), true); });
+  });
+  return ok;
+}
+
+// ---- building
+
+SpriteRenderer& AddSprite(GameObject& parent, const PartData& part) {
+  GameObject& obj = parent.AddChild(part.name);
+  obj.SetLocalPosition(part.position);
+  auto& sprite = obj.AddComponent<SpriteRenderer>();
+  sprite.sprite = part.shape;
+  sprite.color = part.color;
+  sprite.size = part.size;
+  sprite.flat = part.flat;
+  sprite.sortingOrder = part.order;
+  return sprite;
+}
+
+GameObject& AddPlaced(GameObject& parent, const char* name, const PlacementData& placement) {
+  GameObject& obj = parent.AddChild(name);
+  obj.SetLocalPosition(placement.position);
+  obj.SetLocalRotation(Quaternion::Euler(placement.rotation));
+  return obj;
+}
+
+// A bar whose full part grows from the left edge and whose empty part from the right.
+GameObject& AddBar(GameObject& parent, const char* name, const BarData& bar) {
+  GameObject& root = parent.AddChild(name);
+  root.SetLocalPosition(bar.position);
+  const float w = bar.width, h = bar.height;
+  AddSprite(root, {"Back", "rounded", bar.back, {0, 0, 0}, {w + 0.1f, h + 0.1f}, false, 0});
+  GameObject& fill = root.AddChild("FillHp");
+  fill.SetLocalPosition({-w / 2, 0, 0});
+  AddSprite(fill, {"Bar", "rect", bar.fill, {w / 2, 0, 0}, {w, h}, false, 2});
+  GameObject& empty = root.AddChild("EmptyHp");
+  empty.SetLocalPosition({w / 2, 0, 0});
+  AddSprite(empty, {"Bar", "rect", bar.empty, {-w / 2, 0, 0}, {w, h}, false, 1});
+  auto& hp = root.AddComponent<PlayerHp>();
+  hp.Camp = bar.camp;
+  hp.FillHp = &fill;
+  hp.EmptyHp = &empty;
+  root.SetActive(false);  // the manager switches the bars on at start-up
+  return root;
+}
+
+Template SoldierTemplate(std::shared_ptr<const SoldierData> soldier, std::shared_ptr<const LookData> look) {
+  return [soldier, look](GameObject& parent) -> GameObject& {
+    GameObject& root = parent.AddChild(look->name);
+    auto& entity = root.AddComponent<CharactorEntity>();
+    auto& agent = root.AddComponent<AvoidanceAgent>();
+    agent.SetRadius(soldier->radius);
+    PartData shadow = soldier->shadow;
+    shadow.flat = true;
+    shadow.position = {0, 0.01f, 0};
+    shadow.name = "Shadow";
+    // The template's own shadow is map 0's, so soldiers used on map 0 never need a new colour.
+    if (GameConst* gc = GameConst::Instance; gc && !gc->MapShadowColor.empty()) shadow.color = gc->GetMapShadowColor(0);
+    entity.ShadowRenderer = &AddSprite(root, shadow);
+    GameObject& model = root.AddChild("Model");
+    auto& anim = model.AddComponent<Animator>();
+    anim.SetController(soldier->animator);
+    entity.AnimationEventWatcher = &model.AddComponent<AnimationEventReceiver>();
+    for (const PartData& part : look->parts) AddSprite(model, part);
+    entity.Anim = &anim;
+    entity.ModelTran = &model;
+    entity.Controller = &agent;
+    agent.SetScaleSource(&model);
+    return root;
+  };
+}
+
+Template MapTemplate(std::shared_ptr<const MapData> map) {
+  return [map](GameObject& parent) -> GameObject& {
+    GameObject& root = parent.AddChild("Map_" + map->name);
+    AddSprite(root, {"Ground", "rect", map->ground.color, {0, 0, 0}, map->ground.size, true, -10});
+    AddSprite(root, {"Lane", "rounded", map->lane.color, {0, 0.005f, 0}, map->lane.size, true, -9});
+    for (const PartData& prop : map->props) AddSprite(root, prop);
+    return root;
+  };
+}
+
+void SetUpEffect(ParticleSystem& ps, const EffectData& effect) {
+  ps.kind = effect.kind;
+  ps.color = effect.color;
+  ps.duration = effect.duration;
+  ps.particleCount = effect.count;
+}
+
+Template EffectTemplate(EffectData effect) {
+  return [effect](GameObject& parent) -> GameObject& {
+    GameObject& obj = parent.AddChild(effect.kind);
+    SetUpEffect(obj.AddComponent<ParticleSystem>(), effect);
+    return obj;
+  };
+}
+
+void Build(Scene& scene, const BattleData& data) {
+  scene.BeginBuild();
+  GameObject& managerObj = scene.CreateObject("BattleGameManager");
+  auto& manager = managerObj.AddComponent<BattleGameManager>();
+  manager.PlayerContainer = &AddPlaced(managerObj, "PlayerContainer", data.playerContainer);
+  manager.EnemyContainer = &AddPlaced(managerObj, "EnemyContainer", data.enemyContainer);
+  manager.MapContainer = &AddPlaced(managerObj, "MapContainer", data.mapContainer);
+  for (const SceneryData& base : data.bases) {
+    GameObject& obj = managerObj.AddChild(base.name);
+    obj.SetLocalPosition(base.position);
+    for (const PartData& part : base.parts) AddSprite(obj, part);
+  }
+  manager.PlayerHp = &AddBar(managerObj, "PlayerHp", data.playerHp);
+  manager.EnemyHp = &AddBar(managerObj, "EnemyHp", data.enemyHp);
+  manager.SpawnStandard = data.spawnStandard;
+  manager.SpawnPosition = data.spawnPosition;
+  auto soldier = std::make_shared<const SoldierData>(data.soldier);
+  for (const LookData& look : data.playerLooks)
+    manager.PlayerPrefabList.push_back(SoldierTemplate(soldier, std::make_shared<const LookData>(look)));
+  for (const LookData& look : data.enemyLooks)
+    manager.EnemyPrefabList.push_back(SoldierTemplate(soldier, std::make_shared<const LookData>(look)));
+  for (const MapData& map : data.maps) manager.MapPrefabList.push_back(MapTemplate(std::make_shared<const MapData>(map)));
+
+  GameObject& particlesObj = scene.CreateObject("ParticleManager");
+  auto& particles = particlesObj.AddComponent<ParticleManager>();
+  particles.PoolCount = data.poolCount;
+  particles.GameField = &particlesObj.AddChild("GameField");
+  particles.DeathParticleObj = EffectTemplate(data.death);
+  particles.FightParticleObj = EffectTemplate(data.fight);
+  GameObject& winRoot = particlesObj.AddChild("WinParticles");
+  for (size_t i = 0; i < data.win.size(); ++i) {
+    GameObject& obj = winRoot.AddChild("Win" + std::to_string(i));
+    obj.SetLocalPosition(data.win[i].position);
+    auto& ps = obj.AddComponent<ParticleSystem>();
+    SetUpEffect(ps, data.win[i]);
+    particles.WinParticleArray.push_back(&ps);
+  }
+  scene.EndBuild();
+}
+
+}  // namespace
+
+bool BuildBattleScene(Scene& scene, const nlohmann::json& data, std::string& error) {
+  BattleData parsed;
+  std::string why;
+  if (!ReadBattle(data, parsed, why)) {
+    error = "scene data Battle: " + why;
+    return false;
+  }
+  Build(scene, parsed);
+  return true;
+}
+
+bool BuildBattleScene(Scene& scene, std::string& error) {
+  std::string text;
+  if (!Assets::ReadText(kDataFile, text)) {
+    error = "missing scene data " + Assets::Path(kDataFile);
+    return false;
+  }
+  const json data = json::parse(text, nullptr, false);
+  if (data.is_discarded()) {
+    error = "scene data " + Assets::Path(kDataFile) + " is not valid JSON";
+    return false;
+  }
+  return BuildBattleScene(scene, data, error);
+}
+
+}  // namespace sl

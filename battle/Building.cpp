@@ -1,0 +1,32 @@
+#include "battle/Building.h"
+
+#include <algorithm>
+
+#include "battle/BattleGameManager.h"
+#include "core/GameEvent.h"
+#include "model/GameConst.h"
+
+namespace sl {
+
+void Building::Initialize(int nPlayCount, int nLevel) {
+  int h = 0;
+  if (GameConst* gc = GameConst::Instance)
+    h = mCamp == CampType::Enemy ? gc->GetEnemyHp(nPlayCount, nLevel) : gc->GetPlayerHp(nLevel);
+  mMaxHp = mHp = h;
+  GameEvent::BuildingMaxHpChange.Invoke(mCamp, h);
+  GameEvent::BuildingHpChange.Invoke(mCamp, h);
+}
+
+void Building::OnAttack(int nDamage) {
+  mHp -= nDamage;
+  GameEvent::BuildingHpChange.Invoke(mCamp, std::max(0, mHp));
+  if (mHp > 0) return;
+  BattleGameManager* manager = BattleGameManager::Instance;
+  if (!manager) return;
+  if (mCamp == CampType::Player)
+    manager->GameFail();
+  else
+    manager->GameSuccess();
+}
+
+}  // namespace sl
