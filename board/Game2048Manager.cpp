@@ -112,9 +112,10 @@ void Game2048Manager::MoveLine(Vector2Int rWall, Vector2Int rStep, int nLength) 
     }
     BasicBlock* settled = last >= 0 ? Cell(at(last)) : nullptr;
     if (settled && CanAbsorb(*settled, *tile)) {
+      // Into the cell where the absorbing tile ends the swipe, not where it is shown now.
       settled->TargetNumber += 1;
       tile->TargetNumber = 0;
-      tile->TargetGrid = settled->Grid;
+      tile->TargetGrid = at(last);
       Cell(cell) = nullptr;
       ++mMoveCount;
       ++mMergeCount;
