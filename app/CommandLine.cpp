@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "app/GameApp.h"
+#include "app/GhostCommand.h"
 #include "platform/Application.h"
 
 namespace sl {
@@ -42,6 +43,13 @@ int RunHeadless(const CommandLine& cl) {
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args) {
+  // "ghost ..." tools, also after a leading --data-dir DIR.
+  if (!args.empty() && args[0] == "ghost") return RunGhostCommand({args.begin() + 1, args.end()});
+  if (args.size() >= 3 && args[0] == "--data-dir" && args[2] == "ghost") {
+    std::vector<std::string> rest(args.begin() + 3, args.end());
+    rest.insert(rest.end(), {"--data-dir", args[1]});
+    return RunGhostCommand(rest);
+  }
   CLI::App cli{"Swipe Legion: merge tiles, raise soldiers, break the enemy base.", "swipelegion"};
   CommandLine cl;
   int64_t frames = -1;

@@ -240,7 +240,7 @@ class Parser {
     }
     std::string_view libraryName;
     if (rec == kClassWithMembers || rec == kClassWithMembersAndTypes) {
-      int32_t libraryId;
+      int32_t libraryId = 0;
       if (!I32(libraryId) || !LibraryName(libraryId, libraryName)) return false;
     }
     auto type = mSchema.FindType(className, libraryName);
