@@ -6,6 +6,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
+  mono-mcs mono-runtime
 )
 
 missing=()

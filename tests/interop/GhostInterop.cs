@@ -4,7 +4,8 @@
 //   GhostInterop read IN                      reads IN and prints it
 // SCRIPT lines: "G RoundIndex" adds a game at the back of the queue, "R Index" a round to the last
 // game, "S SpawnTime SpawnLevel" a spawn to the last round, "D" dequeues the front game (to move the
-// queue's ring), "C cap" gives the next game a round list of that initial capacity.
+// queue's ring), "C cap" gives the next game a round list of that initial capacity, "NG" sets the last
+// game's round list to null and "NR" the last round's spawn list.
 // Printed form: one JSON line with the members' names.
 using System;
 using System.Collections.Generic;
@@ -48,11 +49,11 @@ public static class GhostInterop {
       if (!firstGame) sb.Append(',');
       firstGame = false;
       sb.Append("{\"RoundIndex\":").Append(g.RoundIndex).Append(",\"RoundSpawnDataList\":[");
-      for (int r = 0; r < g.RoundSpawnDataList.Count; r++) {
+      for (int r = 0; g.RoundSpawnDataList != null && r < g.RoundSpawnDataList.Count; r++) {
         var round = g.RoundSpawnDataList[r];
         if (r > 0) sb.Append(',');
         sb.Append("{\"Index\":").Append(round.Index).Append(",\"SpawnDataList\":[");
-        for (int s = 0; s < round.SpawnDataList.Count; s++) {
+        for (int s = 0; round.SpawnDataList != null && s < round.SpawnDataList.Count; s++) {
           var d = round.SpawnDataList[s];
           if (s > 0) sb.Append(',');
           sb.Append("{\"SpawnTime\":").Append(d.SpawnTime).Append(",\"SpawnLevel\":").Append(d.SpawnLevel).Append('}');
@@ -94,6 +95,12 @@ public static class GhostInterop {
           break;
         case "D":
           p.SpawnRecord.Dequeue();
+          break;
+        case "NG":
+          game.RoundSpawnDataList = null;
+          break;
+        case "NR":
+          round.SpawnDataList = null;
           break;
         case "C":
           nextCapacity = int.Parse(f[1]);

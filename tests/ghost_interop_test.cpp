@@ -1,0 +1,180 @@
+// The ghost record file against the managed runtime's own BinaryFormatter
+// (Mono): records it writes, typed and untyped, read by the game; records
+// the game writes read back by it, field for field. The C# side lives in
+// tests/interop/GhostInterop.cs and is compiled with mcs once, into a cache
+// folder named after the source's hash, so parallel test processes share it.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "battle/FakePlayerFile.h"
+#include "platform/FileSystem.h"
+#include "tests/TestSupport.h"
+#include "tests/ghost_records.h"
+
+namespace sl {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kSource = std::string(SWIPELEGION_SOURCE_ASSETS) + "/../tests/interop/GhostInterop.cs";
+
+struct ShellResult {
+  int code = -1;
+  std::string out;
+};
+
+// Runs a shell command; standard output in `out`, standard error left to the test log.
+ShellResult Shell(const std::string& command) {
+  ShellResult r;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return r;
+  std::array<char, 4096> buf;
+  size_t n;
+  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+  const int status = ::pclose(p);
+  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r')) r.out.pop_back();
+  return r;
+}
+
+bool OnPath(const char* tool) { return Shell(std::string("command -v ") + tool + " >/dev/null 2>&1").code == 0; }
+
+class GhostInteropTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!OnPath("mcs") || !OnPath("mono")) {
+      sSetupError = "mcs and mono are needed for this test: apt-get install mono-mcs mono-runtime";
+      return;
+    }
+    const std::string source = test::ReadAll(kSource);
+    if (source.empty()) {
+      sSetupError = "cannot read " + kSource;
+      return;
+    }
+    std::ostringstream name;
+    name << "swipelegion-ghost-interop-" << std::hex << std::hash<std::string>{}(source);
+    const fs::path cache = fs::temp_directory_path() / name.str();
+    sProgram = (cache / "SwipeLegion.exe").string();
+    if (fs::exists(sProgram)) return;
+    // Compile into a fresh folder, then move it into place; a process that loses the race uses the winner's.
+    std::string tmpl = (fs::temp_directory_path() / "swipelegion-ghost-build-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+      sSetupError = "cannot make a temporary folder";
+      return;
+    }
+    const ShellResult mcs = Shell("mcs -nologo -out:" + tmpl + "/SwipeLegion.exe " + kSource + " 2>&1");
+    if (mcs.code != 0) {
+      sSetupError = "mcs failed: " + mcs.out;
+      return;
+    }
+    std::error_code ec;
+    fs::rename(tmpl, cache, ec);
+    if (ec) fs::remove_all(tmpl, ec);
+    if (!fs::exists(sProgram)) sSetupError = "compiled program missing at " + sProgram;
+  }
+
+  void SetUp() override { ASSERT_TRUE(sSetupError.empty()) << sSetupError; }
+
+  // Mono writes the record the script builds; returns its JSON, the file's bytes in `bytes`.
+  std::string MonoWrite(const std::string& script, bool untyped, std::string& bytes) {
+    const std::string scriptPath = dir.file("script.txt"), out = dir.file("mono.dat");
+    std::ofstream(scriptPath) << script;
+    const ShellResult r = Shell("mono " + sProgram + " write " + out + " " + scriptPath + (untyped ? " untyped" : ""));
+    EXPECT_EQ(r.code, 0) << r.out;
+    bytes = test::ReadAll(out);
+    return r.out;
+  }
+  ShellResult MonoRead(const std::string& path) { return Shell("mono " + sProgram + " read " + path + " 2>&1"); }
+
+  test::TempDir dir;
+  static inline std::string sSetupError;
+  static inline std::string sProgram;
+};
+
+// Scripts of GhostInterop.cs: G game, R round, S spawn, D dequeue, C capacity, NG/NR null lists.
+std::string TwentyGamesAfterADrop() {
+  std::string s;
+  for (int g = 0; g < 21; ++g) {
+    s += "G " + std::to_string(g % 4) + "\n";
+    for (int r = 0; r < 3; ++r) {
+      s += "R " + std::to_string(r) + "\n";
+      for (int k = 0; k < 4; ++k) s += "S " + std::to_string(10 - k) + " " + std::to_string(g + r + k) + "\n";
+    }
+    if (g == 20) s += "D\n";
+  }
+  return s;
+}
+
+TEST_F(GhostInteropTest, RecordsWrittenByTheRuntimeAreRead) {
+  struct Case {
+    const char* name;
+    std::string script;
+    bool sameBytes;  // the game writes the very same file for it
+  };
+  const Case cases[] = {
+      {"empty record", "", true},
+      {"games, rounds and spawns", "G 0\nR 0\nS 9 3\nS 8 4\nR 0\nG 2\nG 0\nR 1\n", true},
+      {"a game without rounds and a round without spawns", "G 1\nG 0\nR 0\nG 0\nR 0\nS 5 5\n", true},
+      {"queue ring wrapped around its end", "G 0\nG 1\nR 0\nS 3 3\nG 2\nG 3\nD\nD\nG 4\nR 2\nS 1 9\n", false},
+      {"twenty games after a drop", TwentyGamesAfterADrop(), false},
+      {"list storage with 299 spare slots", "C 300\nG 6\nR 0\nS 1 1\n", false},
+      {"null lists", "G 0\nR 0\nS 1 2\nR 3\nNR\nG 1\nNG\n", false},
+  };
+  for (const Case& c : cases) {
+    for (bool untyped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (untyped ? ", untyped" : ", typed"));
+      std::string bytes;
+      const std::string monoJson = MonoWrite(c.script, untyped, bytes);
+      FakePlayer record;
+      std::string error;
+      ASSERT_TRUE(FakePlayerFile::Decode(bytes, record, error)) << error;
+      EXPECT_EQ(FakePlayerFile::ToJson(record), monoJson);
+      if (c.sameBytes && !untyped) {
+        EXPECT_EQ(FakePlayerFile::Encode(record), bytes) << "the game writes the same bytes";
+      }
+    }
+  }
+
+  // And through the game's loader.
+  std::string bytes;
+  const std::string monoJson = MonoWrite(TwentyGamesAfterADrop(), false, bytes);
+  const std::string path = dir.file(FakePlayerFile::kFileName);
+  std::ofstream(path, std::ios::binary) << bytes;
+  auto loaded = FakePlayerFile::Load(path);
+  EXPECT_EQ(FakePlayerFile::ToJson(*loaded), monoJson);
+  EXPECT_EQ(loaded->SpawnRecord.size(), 20u);
+  EXPECT_TRUE(FileSystem::Exists(path));
+}
+
+TEST_F(GhostInteropTest, RecordsWrittenByTheGameAreReadByTheRuntime) {
+  std::vector<FakePlayer> records;
+  records.push_back(test::MakeRecord(20, 10, 20));
+  records.push_back(test::MakeRecord(0, 0, 0));
+  records.push_back(test::MakeRecord(3, 0, 0));
+  records.push_back(test::MakeRecord(2, 3, 0));
+  records.push_back(test::MakeRecord(1, 1, 300));
+  FakePlayer negative = test::MakeRecord(2, 2, 2);
+  negative.SpawnRecord[1]->RoundSpawnDataList[0]->SpawnDataList[0] = {-7, INT32_MIN};
+  negative.SpawnRecord[0]->RoundIndex = INT32_MAX;
+  records.push_back(negative);
+  for (size_t i = 0; i < records.size(); ++i) {
+    SCOPED_TRACE("record " + std::to_string(i));
+    const std::string path = dir.file("game-" + std::to_string(i) + ".dat");
+    ASSERT_TRUE(FakePlayerFile::Save(path, records[i]));
+    const ShellResult r = MonoRead(path);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, FakePlayerFile::ToJson(records[i]));
+  }
+}
+
+}  // namespace
+}  // namespace sl
