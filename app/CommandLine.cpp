@@ -3,8 +3,11 @@
 #include <CLI/CLI.hpp>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <thread>
 
+#include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "app/GhostCommand.h"
 #include "platform/Application.h"
@@ -13,7 +16,9 @@ namespace sl {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: swipelegion [--headless [--frames N]] [--data-dir DIR] [--seed N] [--verbose]\n"
+    "usage: swipelegion [--headless [--frames N | --autoplay N]] [--data-dir DIR] [--seed N] [--verbose]\n"
+    "       swipelegion --balance-report [--autoplay N] [--seed N]\n"
+    "       swipelegion ghost show [FILE] [--data-dir DIR]\n"
     "       swipelegion --help | --version\n";
 
 int RunHeadless(const CommandLine& cl) {
@@ -40,6 +45,54 @@ int RunHeadless(const CommandLine& cl) {
   return 0;
 }
 
+int RunBot(const CommandLine& cl, int games) {
+  GameApp app;
+  std::string error;
+  if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
+    std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
+    return 1;
+  }
+  int rc = RunAutoplay(app, games, false);
+  app.Quit();
+  return rc;
+}
+
+// Always from an empty data folder: a temporary one unless --data-dir names one.
+int RunBalanceReport(CommandLine cl, int games) {
+  std::string temp;
+  if (cl.dataDir.empty()) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "swipelegion-balance-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) {
+      std::fprintf(stderr, "swipelegion: cannot make a temporary data folder\n");
+      return 1;
+    }
+    cl.dataDir = temp = tmpl;
+  } else {
+    std::error_code ec;
+    if (std::filesystem::exists(cl.dataDir, ec) && !std::filesystem::is_empty(cl.dataDir, ec)) {
+      std::fprintf(stderr, "swipelegion: --balance-report needs an empty data folder; %s is not empty\n",
+                   cl.dataDir.c_str());
+      return 2;
+    }
+  }
+  int rc;
+  {
+    GameApp app;
+    std::string error;
+    if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
+      std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
+      return 1;
+    }
+    rc = RunAutoplay(app, games, true);
+    app.Quit();
+  }
+  if (!temp.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(temp, ec);
+  }
+  return rc;
+}
+
 }  // namespace
 
 int RunCommandLine(const std::vector<std::string>& args) {
@@ -56,6 +109,12 @@ int RunCommandLine(const std::vector<std::string>& args) {
   uint64_t seed = 0;
   cli.add_flag("--headless", cl.headless, "Run without a window");
   auto* framesOpt = cli.add_option("--frames", frames, "Frames to run headless (1/60 s each)")->check(CLI::NonNegativeNumber);
+  int autoplay = 0;
+  auto* autoplayOpt =
+      cli.add_option("--autoplay", autoplay, "The bot plays N whole games headless")->check(CLI::PositiveNumber);
+  bool balance = false;
+  cli.add_flag("--balance-report", balance, "Bot games from an empty data folder, then the balance figures");
+  framesOpt->excludes(autoplayOpt);
   cli.add_option("--data-dir", cl.dataDir, "Folder for the saved game (default: the XDG data folder)");
   auto* seedOpt = cli.add_option("--seed", seed, "Seed for every random choice, for a reproducible run");
   cli.add_flag("--verbose", cl.verbose, "Echo the debug log to standard error");
@@ -82,6 +141,12 @@ int RunCommandLine(const std::vector<std::string>& args) {
     cl.frames = frames;
   }
   if (seedOpt->count()) cl.seed = seed;
+  if (autoplayOpt->count() && !cl.headless && !balance) {
+    std::fprintf(stderr, "swipelegion: --autoplay needs --headless\n%s", kUsage);
+    return 2;
+  }
+  if (balance) return RunBalanceReport(cl, autoplayOpt->count() ? autoplay : 200);
+  if (autoplayOpt->count()) return RunBot(cl, autoplay);
 
   if (cl.headless) return RunHeadless(cl);
   std::fprintf(stderr, "swipelegion: this build has no window front end yet; run it with --headless\n");

@@ -2,7 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "battle/BattleGameManager.h"
+#include "battle/BattleScene.h"
+#include "board/BoardScene.h"
 #include "core/GameEntry.h"
 #include "model/GameConst.h"
 #include "platform/Assets.h"
@@ -79,7 +80,8 @@ bool BuildGameScene(Scene& scene, std::string& error) {
     return false;
   }
   if (!BuildUI(scene, error)) return false;
-  scene.CreateObject("BattleGameManager").AddComponent<BattleGameManager>();
+  if (!BuildBattleScene(scene, error)) return false;
+  if (!BuildBoardScene(scene, error)) return false;
   scene.CreateObject("GameEntry").AddComponent<GameEntry>();
   return true;
 }

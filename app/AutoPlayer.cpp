@@ -1,0 +1,214 @@
+#include "app/AutoPlayer.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/GameApp.h"
+#include "battle/BattleGameManager.h"
+#include "board/BasicBlock.h"
+#include "board/Game2048Manager.h"
+#include "core/GameEvent.h"
+#include "model/GameModel.h"
+#include "model/Model.h"
+#include "platform/Input.h"
+#include "platform/Scene.h"
+
+namespace sl {
+namespace {
+// A game that runs this long (game time) is given up: the bot is stuck.
+constexpr float kGameTimeLimit = 60.0f * 60.0f;
+// Where the bot puts its finger (screen pixels, over the board) and how far it drags.
+constexpr Vector2 kPressPoint{360, 380};
+constexpr float kDragPixels = 240;
+
+Vector2 DragVector(AutoPlayer::Move m) {
+  switch (m) {
+    case AutoPlayer::Move::Left: return {-kDragPixels, 0};
+    case AutoPlayer::Move::Right: return {kDragPixels, 0};
+    case AutoPlayer::Move::Up: return {0, kDragPixels};
+    case AutoPlayer::Move::Down: return {0, -kDragPixels};
+  }
+  return {};
+}
+}  // namespace
+
+AutoPlayer::AutoPlayer(GameApp& app) : mApp(app) {
+  GameEvent::GameSuccess.Add(this, [this] { mEnded = true, mWon = true; });
+  GameEvent::GameFail.Add(this, [this] { mEnded = true, mWon = false; });
+  GameEvent::StartFight.Add(this, [this] {
+    mInFight = true;
+    mFightTime = 0;
+  });
+}
+
+AutoPlayer::~AutoPlayer() {
+  GameEvent::GameSuccess.Remove(this);
+  GameEvent::GameFail.Remove(this);
+  GameEvent::StartFight.Remove(this);
+}
+
+AutoPlayer::Grid AutoPlayer::Apply(const Grid& grid, Move move, int& mergeScore) {
+  Grid out{};
+  for (int line = 0; line < 4; ++line) {
+    // Cells of the line from the wall outward.
+    auto cell = [&](int i) -> std::pair<int, int> {
+      switch (move) {
+        case Move::Left: return {i, line};
+        case Move::Right: return {3 - i, line};
+        case Move::Down: return {line, i};
+        case Move::Up: return {line, 3 - i};
+      }
+      return {0, 0};
+    };
+    int write = 0;
+    bool lastMerged = false;
+    for (int i = 0; i < 4; ++i) {
+      auto [x, y] = cell(i);
+      int v = grid[x][y];
+      if (v == 0) continue;
+      if (write > 0) {
+        auto [px, py] = cell(write - 1);
+        if (!lastMerged && out[px][py] == v) {
+          out[px][py] = v + 1;
+          mergeScore += v + 1;
+          lastMerged = true;
+          continue;
+        }
+      }
+      auto [wx, wy] = cell(write++);
+      out[wx][wy] = v;
+      lastMerged = false;
+    }
+  }
+  return out;
+}
+
+bool AutoPlayer::ChooseMove(const Grid& grid, Move& out) {
+  // Keep the big tiles in the bottom-left corner: prefer merges, then empty
+  // cells, then a layout that grows toward the corner; up is the last resort.
+  static constexpr Move kOrder[] = {Move::Down, Move::Left, Move::Right, Move::Up};
+  bool found = false;
+  long best = 0;
+  for (Move m : kOrder) {
+    int merges = 0;
+    Grid next = Apply(grid, m, merges);
+    if (next == grid) continue;
+    long empty = 0, corner = 0;
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 4; ++y) {
+        if (next[x][y] == 0) ++empty;
+        corner += static_cast<long>(next[x][y]) * next[x][y] * (8 - x - y);
+      }
+    long score = merges * 1000L + empty * 120L + corner - (m == Move::Up ? 5000L : 0);
+    if (!found || score > best) {
+      found = true;
+      best = score;
+      out = m;
+    }
+  }
+  return found;
+}
+
+void AutoPlayer::ReadGrid(Grid& out) const {
+  out = {};
+  Game2048Manager* board = Game2048Manager::Instance;
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y)
+      if (BasicBlock* b = board->GetBlock({x, y})) out[x][y] = b->Number;
+}
+
+void AutoPlayer::Frame() {
+  BattleGameManager* battle = BattleGameManager::Instance;
+  Game2048Manager* board = Game2048Manager::Instance;
+  if (mGestureStep == 1) {
+    Input::InjectPointerUp(kPressPoint + DragVector(mMove));
+    mGestureStep = 0;
+  } else if (battle->CountDownEnable() && !board->GamePause && board->mMoveCount == 0 && board->mMergeCount == 0) {
+    Grid grid;
+    ReadGrid(grid);
+    if (ChooseMove(grid, mMove)) {
+      Input::InjectPointerDown(kPressPoint);
+      Input::InjectPointerMove(kPressPoint + DragVector(mMove) * 0.5f);
+      mGestureStep = 1;
+    }
+  }
+  bool wasInFight = mInFight;
+  mApp.Step();
+  if (wasInFight && mInFight) {
+    mFightTime += GameApp::kFixedStep;
+    // A fight ends when the next countdown begins or the game ends.
+    if (battle->CountDownEnable() || mEnded) {
+      mInFight = false;
+      mCurrent->fightSeconds.push_back(mFightTime);
+    }
+  }
+}
+
+AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
+  GameResult result;
+  result.number = number;
+  mCurrent = &result;
+  mEnded = false;
+  mInFight = false;
+  mGestureStep = 0;
+  BattleGameManager* battle = BattleGameManager::Instance;
+  battle->StartGame();
+  result.ghostArmed = battle->FakeSpawnSeris() != nullptr;
+  float elapsed = 0;
+  while (!mEnded && elapsed < kGameTimeLimit) {
+    Frame();
+    elapsed += GameApp::kFixedStep;
+  }
+  if (mGestureStep == 1) Frame();  // lift the finger
+  result.finished = mEnded;
+  result.won = mWon;
+  result.rounds = battle->Round;
+  // Let the announcements and payouts that follow a game's end run.
+  for (int i = 0; i < 150; ++i) mApp.Step();
+  GameModel& model = Model::Instance().Game();
+  result.trophies = model.PlayerTrophy();
+  result.coins = model.PlayerCoin();
+  mCurrent = nullptr;
+  return result;
+}
+
+std::string AutoPlayer::FormatLine(const GameResult& r) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "game %d: %s in %d round%s, trophies %d, coins %d, ghost %s", r.number,
+                !r.finished ? "unfinished" : r.won ? "won" : "lost", r.rounds, r.rounds == 1 ? "" : "s", r.trophies,
+                r.coins, r.ghostArmed ? "yes" : "no");
+  return buf;
+}
+
+}  // namespace sl
+
+#include "app/BalanceReport.h"
+
+namespace sl {
+
+int RunAutoplay(GameApp& app, int games, bool report) {
+  // Start-up runs in the first frame.
+  app.Step();
+  std::vector<AutoPlayer::GameResult> results;
+  {
+    AutoPlayer bot(app);
+    for (int i = 1; i <= games; ++i) {
+      results.push_back(bot.PlayGame(i));
+      if (!report) std::printf("%s\n", AutoPlayer::FormatLine(results.back()).c_str());
+      std::fflush(stdout);
+    }
+  }
+  BalanceReport figures = BalanceReport::From(results);
+  if (report) {
+    std::printf("%s", figures.Table().c_str());
+  } else {
+    int won = 0;
+    for (auto& r : results) won += r.won;
+    GameModel& model = Model::Instance().Game();
+    std::printf("summary: %d games, %d won, %d lost, median %d rounds, trophies %d, coins %d\n", games, won,
+                games - won, figures.roundsMedian, model.PlayerTrophy(), model.PlayerCoin());
+  }
+  return figures.unfinished == 0 ? 0 : 1;
+}
+
+}  // namespace sl

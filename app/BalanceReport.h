@@ -1,0 +1,27 @@
+// Figures of the game's balance over a series of bot games: how often the
+// first games and the later ones are won, how long games and fights last.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/AutoPlayer.h"
+
+namespace sl {
+
+struct BalanceReport {
+  int games = 0;
+  double firstFiveWinRate = 0;  // share of the first five games won
+  double laterWinRate = 0;      // share of the games after them won
+  int roundsMin = 0, roundsMedian = 0, roundsMax = 0;
+  double roundsInRange = 0;     // share of games of 3 to 12 rounds
+  double fightMedian = 0;       // seconds
+  double fightsInRange = 0;     // share of fights of 2 to 15 s
+  int unfinished = 0;
+
+  static BalanceReport From(const std::vector<AutoPlayer::GameResult>& results);
+  // A Markdown table of the figures against their targets.
+  std::string Table() const;
+};
+
+}  // namespace sl
