@@ -62,7 +62,9 @@ void BasicBlock::ShowNumber() {
 
 void BasicBlock::DoMove() {
   if (TargetGrid == Grid) {
-    Tween::DelayedCall(kStepTime, [this] { DoMerge(); }).SetTarget(*this);
+    // A tile that stays only has something to do at the end of the swipe
+    // when another tile merges into it; the others skip the wait.
+    if (Merged()) Tween::DelayedCall(kStepTime, [this] { DoMerge(); }).SetTarget(*this);
     return;
   }
   Grid = TargetGrid;
@@ -87,8 +89,10 @@ void BasicBlock::DoMerge() {
   ShowNumber();
   if (mAnim) mAnim->SetTrigger("merge");
   if (BattleGameManager* battle = BattleGameManager::Instance) battle->SpawnPlayer(Number);
-  if (Game2048Manager* board = Game2048Manager::Instance)
-    Tween::DelayedCall(kStepTime, [board] { board->OnMergeEnd(); }).SetTarget(*board);
+  // Reaches the board when it fires, so a board gone by then is not called.
+  Tween::DelayedCall(kStepTime, [] {
+    if (Game2048Manager* board = Game2048Manager::Instance) board->OnMergeEnd();
+  });
 }
 
 void BasicBlock::OnCollect() {
