@@ -14,12 +14,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/AnimationEventReceiver.h"
 #include "battle/BattleGameManager.h"
 #include "battle/BattleScene.h"
 #include "battle/Building.h"
 #include "battle/Charactor.h"
 #include "battle/CharactorEntity.h"
+#include "battle/FakePlayer.h"
 #include "battle/ParticleManager.h"
+#include "battle/RoundSpawnData.h"
+#include "battle/SpawnSeris.h"
 #include "board/BoardScene.h"
 #include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
@@ -32,9 +36,11 @@
 #include "platform/Audio.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
+#include "platform/ParticleSystem.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "platform/SpriteRenderer.h"
 #include "tests/TestSupport.h"
 #include "ui/UIManager.h"
 
