@@ -4,6 +4,7 @@
 // object but the root and empty arrays is referred to exactly once.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -20,10 +21,14 @@ struct NrbfValue {
 };
 
 struct NrbfObject {
+  // Classes of a schema have at most this many members, kept in place.
+  static constexpr size_t kMaxMembers = 8;
+
   NrbfType type;
-  std::vector<NrbfValue> members;                     // a class: its members in schema order
+  std::array<NrbfValue, kMaxMembers> members;         // a class: its members in schema order
   int32_t length = 0;                                 // an array: its length
   std::vector<std::pair<int32_t, int32_t>> elements;  // an array: (index, object id) of the non-null slots, by index
+  bool reached = false;                               // reached from the root (the reader's check)
 };
 
 struct NrbfGraph {

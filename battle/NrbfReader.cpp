@@ -1,6 +1,5 @@
 #include "battle/NrbfReader.h"
 
-#include <unordered_set>
 
 namespace sl {
 namespace {
@@ -190,11 +189,11 @@ class Parser {
     }
     NrbfObject* obj = NewObject(id);
     if (!obj) return false;
-    mMetaById.emplace(id, metaIndex);
+    // Only records that carry their metadata define it for later ClassWithId records, as in the runtime.
+    if (rec != kClassWithId) mMetaById.emplace(id, metaIndex);
     const ClassMeta& meta = mMetas[metaIndex];
     const NrbfClassSchema& cls = mClasses[static_cast<size_t>(meta.classIndex)];
     obj->type = NrbfType{meta.classIndex, false};
-    obj->members.resize(cls.members.size());
     for (size_t m = 0; m < cls.members.size(); ++m) {
       NrbfValue& v = obj->members[m];
       switch (meta.slots[m]) {
@@ -246,6 +245,7 @@ class Parser {
     auto type = mSchema.FindType(className, libraryName);
     if (!type || type->isArray) return Fail("unknown class '" + std::string(className) + "'");
     const NrbfClassSchema& cls = mClasses[static_cast<size_t>(type->classIndex)];
+    if (cls.members.size() > NrbfObject::kMaxMembers) return Fail("schema class " + std::string(cls.name) + " is too large");
     if (names.size() != cls.members.size()) return Fail("class " + std::string(cls.name) + " has other members");
     ClassMeta meta;
     meta.classIndex = type->classIndex;
@@ -371,25 +371,33 @@ class Parser {
   // Walks the graph from the root: every reference must lead to an object of
   // the declared type, and every object but empty arrays is reached once.
   bool Resolve() {
-    std::unordered_set<int32_t> reached;
-    reached.reserve(mGraph.objects.size());
-    std::vector<std::pair<int32_t, NrbfType>> pending;
+    size_t reached = 0;
+    struct Pending {
+      int32_t id;
+      NrbfObject* object;
+      NrbfType type;
+    };
+    std::vector<Pending> pending;
     auto reach = [&](int32_t id, NrbfType type) {
       auto it = mGraph.objects.find(id);
       if (it == mGraph.objects.end()) return Fail("reference to missing object " + std::to_string(id), false);
-      const NrbfObject& target = it->second;
-      const bool sharable = target.type.isArray && target.length == 0;
-      if (!reached.insert(id).second && !sharable)
-        return Fail("object " + std::to_string(id) + " is referred to twice", false);
-      pending.emplace_back(id, type);
+      NrbfObject& target = it->second;
+      if (target.reached) {
+        const bool sharable = target.type.isArray && target.length == 0;
+        if (!sharable) return Fail("object " + std::to_string(id) + " is referred to twice", false);
+      } else {
+        target.reached = true;
+        ++reached;
+      }
+      pending.push_back(Pending{id, &target, type});
       return true;
     };
     const NrbfType rootType = mSchema.RootType();
     if (!reach(mGraph.rootId, rootType)) return false;
     while (!pending.empty()) {
-      auto [id, want] = pending.back();
+      const auto [id, target, want] = pending.back();
       pending.pop_back();
-      NrbfObject& obj = mGraph.objects.find(id)->second;
+      NrbfObject& obj = *target;
       bool fits = obj.type == want;
       if (!fits && obj.type.isArray && want.isArray) {
         if (obj.length == 0) {
@@ -413,9 +421,9 @@ class Parser {
             return false;
       }
     }
-    if (reached.size() != mGraph.objects.size()) {
+    if (reached != mGraph.objects.size()) {
       for (const auto& [id, obj] : mGraph.objects)
-        if (!reached.count(id)) return Fail("object " + std::to_string(id) + " is not part of the graph", false);
+        if (!obj.reached) return Fail("object " + std::to_string(id) + " is not part of the graph", false);
     }
     return true;
   }

@@ -21,7 +21,9 @@ constexpr uint8_t kPrimitiveInt32 = 8;
 
 void NrbfWriter::Int32(int32_t v) {
   const auto u = static_cast<uint32_t>(v);
-  for (int i = 0; i < 4; ++i) Byte(static_cast<uint8_t>(u >> (8 * i)));
+  const char bytes[4] = {static_cast<char>(u), static_cast<char>(u >> 8), static_cast<char>(u >> 16),
+                         static_cast<char>(u >> 24)};
+  mOut.append(bytes, 4);
 }
 
 void NrbfWriter::String(std::string_view s) {
