@@ -1,8 +1,9 @@
 // The swipe board's test scene: balance constants from the shipped scene
 // data, the board built by its scene builder, a preference store in a fresh
 // folder, and a driver that reads the swipe each frame as the battle does
-// during a countdown. Helpers lay out tiles from text, read the layout back,
-// inject drags and step frames at the fixed headless step.
+// during a countdown. With `withBattle` the shipped battle drives the board
+// instead, as in the game. Helpers lay out tiles from text, read the layout
+// back, inject drags and step frames at the fixed headless step.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "battle/BattleGameManager.h"
+#include "battle/BattleScene.h"
 #include "board/BasicBlock.h"
 #include "board/BoardScene.h"
 #include "board/Game2048Manager.h"
@@ -22,11 +25,13 @@
 #include "model/GameConst.h"
 #include "model/Model.h"
 #include "platform/Assets.h"
+#include "platform/FileSystem.h"
 #include "platform/Input.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "tests/TestSupport.h"
+#include "ui/UIManager.h"
 
 namespace sl::test {
 
@@ -50,6 +55,7 @@ class BoardTest : public ::testing::Test {
     Model::ResetForTesting();
     ParamPool::ClearAllForTesting();
     Random::InitState(20240611);
+    DataFolder::SetPath(mDir.path());
     OpenStore();
     ASSERT_NO_FATAL_FAILURE(BuildScene());
   }
@@ -69,8 +75,10 @@ class BoardTest : public ::testing::Test {
   }
 
   // A new scene as a run of the game builds it; the store is kept.
-  void BuildScene() {
+  void BuildScene(bool withBattle = false) {
     board = nullptr;
+    battle = nullptr;
+    driver = nullptr;
     mScene.reset();
     mScene = std::make_unique<Scene>();
     mScene->MakeCurrent();
@@ -78,12 +86,23 @@ class BoardTest : public ::testing::Test {
     ASSERT_TRUE(Assets::ReadText("scene/GameConst.json", text));
     auto& constants = mScene->CreateObject("GameConst").AddComponent<GameConst>();
     ASSERT_TRUE(constants.LoadFromJson(nlohmann::json::parse(text), error)) << error;
+    if (withBattle) {
+      ASSERT_TRUE(BuildBattleScene(*mScene, error)) << error;
+      mScene->CreateObject("UIRoot").AddComponent<UIManager>();
+    }
     ASSERT_TRUE(BuildBoardScene(*mScene, error)) << error;
-    driver = &mScene->CreateObject("Driver").AddComponent<SwipeDriver>();
+    if (!withBattle) driver = &mScene->CreateObject("Driver").AddComponent<SwipeDriver>();
     mScene->Load();
     board = Game2048Manager::Instance;
     ASSERT_NE(board, nullptr);
-    board->Initialize();
+    if (withBattle) {
+      Model::Instance().Initialize();
+      battle = BattleGameManager::Instance;
+      ASSERT_NE(battle, nullptr);
+      battle->Initialize();  // initialises the board too
+    } else {
+      board->Initialize();
+    }
   }
 
   // The application stops (the store is flushed) and starts again.
@@ -154,6 +173,7 @@ class BoardTest : public ::testing::Test {
   std::unique_ptr<PreferenceStore> mStore;
   std::unique_ptr<Scene> mScene;
   Game2048Manager* board = nullptr;
+  BattleGameManager* battle = nullptr;
   SwipeDriver* driver = nullptr;
 };
 

@@ -358,5 +358,31 @@ TEST_F(BoardTilesTest, SavedCellsThatHoldNoTileLevelStayEmpty) {
   EXPECT_EQ(TilesInUse(), TileCount());
 }
 
+// In the game the battle drives the board: it starts it 0.1 s into a game,
+// reads the swipe during the countdown, and receives each upgrade's level.
+TEST_F(BoardTilesTest, UpgradesAskTheBattleForASoldierOfTheNewLevel) {
+  ASSERT_NO_FATAL_FAILURE(BuildScene(true));
+  ASSERT_EQ(battle->SpawnStandard, 4);
+  battle->StartGame();
+  EXPECT_EQ(TileCount(), 0);
+  Step(6);
+  ASSERT_EQ(TileCount(), 2);  // the board started with the game
+  Layout({"_ _ _ _", "_ _ _ _", "_ _ _ _", "3 3 _ _"});
+  Drag({400, 300}, {100, 300});
+  Settle();
+  EXPECT_EQ(board->GetBlock({0, 0})->Number, 4);
+  ASSERT_EQ(battle->LivePlayerDict().size(), 1u);
+  EXPECT_EQ(battle->LivePlayerDict()[0].second->Level(), 4);
+  EXPECT_EQ(battle->MaxCharactorLevel(), 4);
+
+  // Two merges in one swipe: one request each, with each tile's new level.
+  Layout({"_ _ _ _", "_ _ _ _", "4 4 _ _", "_ _ 5 5"});
+  Drag({400, 300}, {100, 300});
+  Settle();
+  ASSERT_EQ(battle->LivePlayerDict().size(), 3u);
+  EXPECT_EQ(battle->LivePlayerDict()[1].second->Level() + battle->LivePlayerDict()[2].second->Level(), 5 + 6);
+  EXPECT_EQ(battle->MaxCharactorLevel(), 6);
+}
+
 }  // namespace
 }  // namespace sl::test
