@@ -359,6 +359,25 @@ TEST(GhostFileTest, DamagedFilesAreRefusedKeptAsideAndLoggedOnce) {
   }
 }
 
+TEST(GhostFileTest, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {
+  test::TempDir dir;
+  const std::string path = dir.file(FakePlayerFile::kFileName);
+  // Every name MoveAside would use is taken.
+  std::ofstream(path + ".corrupt") << "old";
+  for (int n = 2; n < 1000; ++n) std::ofstream(path + ".corrupt." + std::to_string(n)) << "old";
+  std::ofstream(path, std::ios::binary) << "damaged";
+  Debug::ClearHistory();
+  auto loaded = FakePlayerFile::Load(path);
+  EXPECT_TRUE(loaded->SpawnRecord.empty());
+  ASSERT_EQ(Debug::history().size(), 1u);
+  EXPECT_NE(Debug::history().back().find("could not be moved aside"), std::string::npos) << Debug::history().back();
+
+  loaded->AddSpawnSeris(MakeGame({{{3, 3}}}));
+  EXPECT_FALSE(FakePlayerFile::Save(path, *loaded));
+  EXPECT_EQ(test::ReadAll(path), "damaged");
+  EXPECT_EQ(Debug::history().size(), 2u) << "the refused save says so once";
+}
+
 TEST(GhostFileTest, EveryTruncationIsRefused) {
   FakePlayer record = MakeRecord(2, 2, 2);
   record.SpawnRecord.push_back(MakeGame({}));
