@@ -69,6 +69,8 @@ class Graphic : public HitArea {
   virtual void UpdateGeometry();
   // Fills `verts` with what the graphic draws: by default one quad.
   virtual void OnPopulateMesh(std::vector<UIVertex>& verts);
+  // Appends the four corners of `r`, counter-clockwise from the bottom-left.
+  static void AddQuad(std::vector<UIVertex>& verts, Rect r, Color c);
 
   std::vector<UIVertex> mMesh;
   std::string mRenderMaterial;

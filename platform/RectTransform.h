@@ -68,6 +68,9 @@ class RectTransform : public Component {
   static RectTransform& Of(GameObject& obj);
 
  private:
+  // This rectangle in its own space, given the parent rectangle.
+  Rect RectIn(Rect parent) const;
+
   Vector2 mAnchorMin{0.5f, 0.5f};
   Vector2 mAnchorMax{0.5f, 0.5f};
   Vector2 mPivot{0.5f, 0.5f};

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "platform/GameObject.h"
 #include "platform/Math.h"
 #include "platform/PointerHandlers.h"
 
@@ -62,7 +63,7 @@ class Selectable : public Component,
   bool mInteractable = true;
   bool mPointerDown = false;
   bool mPointerInside = false;
-  Graphic* mTargetGraphic = nullptr;
+  WeakRef<Graphic> mTargetGraphic;
   bool mHasTargetGraphic = false;
   ColorBlock mColors;
 };

@@ -8,9 +8,9 @@ namespace sl {
 
 class EmptyGraphic : public Graphic {
  protected:
-  void UpdateMaterial() override {}
-  void UpdateGeometry() override {}
-  void OnPopulateMesh(std::vector<UIVertex>& verts) override { verts.clear(); }
+  void UpdateMaterial() override;
+  void UpdateGeometry() override;
+  void OnPopulateMesh(std::vector<UIVertex>& verts) override;
 };
 
 }  // namespace sl

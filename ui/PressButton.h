@@ -29,6 +29,9 @@ class PressButton : public Selectable {
   // Tells the listeners (bPress, whether it is a long press).
   void Press(bool bPress);
 
+ protected:
+  void OnDisable() override;
+
  private:
   Event<bool, bool> mOnClick;
   bool mIsPointDown = false;
