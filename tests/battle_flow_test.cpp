@@ -324,6 +324,48 @@ TEST_F(BattleFlowTest, StartUpSwitchesTheBaseBarsOn) {
   EXPECT_EQ(manager->EnemyHp->GetComponent<sl::PlayerHp>()->Camp, CampType::Enemy);
 }
 
+TEST_F(BattleFlowTest, WholeGamesOfRandomArmiesKeepTheTablesSoundUntilABaseFalls) {
+  // Every frame: each live soldier is in use, filed under its id on its side,
+  // targets a live soldier of the other side or nobody, and the spawn
+  // counters match the tables while a game runs.
+  auto check = [&]() {
+    for (CampType camp : {CampType::Player, CampType::Enemy}) {
+      const auto& table = camp == CampType::Player ? manager->LivePlayerDict() : manager->LiveEnemyDict();
+      for (const auto& [id, c] : table) {
+        ASSERT_TRUE(c->isUsing());
+        ASSERT_EQ(c->ID(), id);
+        ASSERT_EQ(c->Camp(), camp);
+        if (Charactor* t = c->Target()) {
+          ASSERT_TRUE(t->isUsing());
+          ASSERT_NE(t->Camp(), camp);
+        }
+      }
+      if (!manager->GamePause) {
+        const int counter = camp == CampType::Player ? manager->PlayerSpawnCounter() : manager->EnemySpawnCounter();
+        ASSERT_EQ(counter, static_cast<int>(table.size()));
+      }
+    }
+  };
+  // Even games: the player merges often and wins; odd games: no merge, the enemy wins.
+  for (int gameNo = 0; gameNo < 4; ++gameNo) {
+    SCOPED_TRACE(gameNo);
+    const int ended = events.fails + events.successes;
+    const int wins = events.successes;
+    manager->StartGame();
+    int frames = 0;
+    for (; frames < 60 * 60 * 10 && !manager->GamePause; ++frames) {
+      // A merge now and then while the countdown runs.
+      if (gameNo % 2 == 0 && manager->CountDownEnable() && frames % 45 == 0) manager->SpawnPlayer(Random::Range(2, 9));
+      Step();
+      ASSERT_NO_FATAL_FAILURE(check());
+    }
+    ASSERT_TRUE(manager->GamePause) << "no base fell in " << frames << " frames, round " << manager->Round;
+    Step(120);
+    EXPECT_EQ(events.fails + events.successes, ended + 1);
+    EXPECT_EQ(events.successes - wins, gameNo % 2 == 0 ? 1 : 0) << "round " << manager->Round;
+  }
+}
+
 // ---- the scene data
 
 class BattleSceneDataTest : public ::testing::Test {
