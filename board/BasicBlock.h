@@ -46,7 +46,8 @@ class BasicBlock : public PoolingObject {
 
   // Shows level nNumber at cell rGrid, at rest.
   void Initialize(int nNumber, Vector2Int rGrid);
-  // Answer to the board's move announcement: slide to TargetGrid, or wait.
+  // Answer to the board's move announcement: slide to TargetGrid, or, when
+  // staying put to receive a merge, wait as long as a slide takes.
   void DoMove();
   // End of the tile's part in a swipe: leave, upgrade, or nothing.
   void DoMerge();

@@ -82,6 +82,7 @@ class Game2048Manager : public Component {
   void UpMove();
   void DownMove();
 
+  // A slide has ended; the last one of a swipe brings the swipe's new tile.
   void OnMoveEnd();
   // An upgrade has ended.
   void OnMergeEnd();
