@@ -207,7 +207,8 @@ void BattleGameManager::SpawnMap(int nMapIndex) {
   }
   if (slot >= MapPrefabList.size() || !MapPrefabList[slot] || !MapContainer) return;
   Scene* scene = MapContainer->scene();
-  MapArray[slot] = scene ? &scene->Instantiate(MapPrefabList[slot], *MapContainer) : &MapPrefabList[slot](*MapContainer);
+  MapArray[slot] =
+      scene ? &scene->Instantiate(MapPrefabList[slot], *MapContainer) : &MapPrefabList[slot](*MapContainer);
 }
 
 // ---- spawning and targeting
@@ -217,10 +218,10 @@ Charactor* BattleGameManager::Spawn(int nLevel, CampType rCamp) {
   std::vector<Pooling<Charactor>>& pools = player ? mPlayerPoolList : mEnemyPoolList;
   if (pools.empty()) return nullptr;
   const int counter = player ? mPlayerSpawnCounter : mEnemySpawnCounter;
-  const Vector3 point =
-      SpawnPosition.empty() ? Vector3::zero()
-      : counter >= 0 && static_cast<size_t>(counter) < SpawnPosition.size() ? SpawnPosition[static_cast<size_t>(counter)]
-                                                                             : SpawnPosition[0];
+  const Vector3 point = SpawnPosition.empty() ? Vector3::zero()
+                        : counter >= 0 && static_cast<size_t>(counter) < SpawnPosition.size()
+                            ? SpawnPosition[static_cast<size_t>(counter)]
+                            : SpawnPosition[0];
   Charactor* soldier = pools[TemplateIndex(nLevel, pools.size())].Collect(nullptr, point, true);
   if (!soldier) return nullptr;
   if (soldier->ID() == 0) {

@@ -104,7 +104,8 @@ struct BattleData {
 
 class Reader {
  public:
-  Reader(const json& rObj, std::string rWhere, std::string& rError) : mObj(rObj), mWhere(std::move(rWhere)), mError(rError) {}
+  Reader(const json& rObj, std::string rWhere, std::string& rError)
+      : mObj(rObj), mWhere(std::move(rWhere)), mError(rError) {}
 
   bool Fail(const std::string& rKey, const std::string& rWhat) {
     mError = mWhere + rKey + ": " + rWhat;
@@ -250,7 +251,8 @@ bool ReadParts(Reader& r, const char* key, std::vector<PartData>& out, size_t mi
 }
 
 bool ReadPlacement(Reader& r, const char* key, PlacementData& out) {
-  return r.Object(key, [&](Reader& pr) { return pr.Vec3("Position", out.position) && pr.Vec3("Rotation", out.rotation, false); });
+  return r.Object(
+      key, [&](Reader& pr) { return pr.Vec3("Position", out.position) && pr.Vec3("Rotation", out.rotation, false); });
 }
 
 bool ReadBar(Reader& r, const char* key, BarData& out) {
@@ -280,10 +282,11 @@ bool ReadBattle(const json& data, BattleData& out, std::string& error) {
   }
   Reader root(data, "", error);
   bool ok = root.Object("BattleGameManager", [&](Reader& r) {
-    return r.Integer("SpawnStandard", out.spawnStandard, 1) && ReadPlacement(r, "PlayerContainer", out.playerContainer) &&
-           ReadPlacement(r, "EnemyContainer", out.enemyContainer) && ReadPlacement(r, "MapContainer", out.mapContainer) &&
-           r.Vec3List("SpawnPosition", out.spawnPosition) && ReadBar(r, "PlayerHp", out.playerHp) &&
-           ReadBar(r, "EnemyHp", out.enemyHp);
+    return r.Integer("SpawnStandard", out.spawnStandard, 1) &&
+           ReadPlacement(r, "PlayerContainer", out.playerContainer) &&
+           ReadPlacement(r, "EnemyContainer", out.enemyContainer) &&
+           ReadPlacement(r, "MapContainer", out.mapContainer) && r.Vec3List("SpawnPosition", out.spawnPosition) &&
+           ReadBar(r, "PlayerHp", out.playerHp) && ReadBar(r, "EnemyHp", out.enemyHp);
   });
   ok = ok && root.List("Bases", 0, [&](Reader& r) {
     SceneryData& base = out.bases.emplace_back();
@@ -311,10 +314,11 @@ bool ReadBattle(const json& data, BattleData& out, std::string& error) {
   ok = ok && ReadLooks(root, "PlayerPrefabList", out.playerLooks) && ReadLooks(root, "EnemyPrefabList", out.enemyLooks);
   ok = ok && root.List("MapPrefabList", 1, [&](Reader& r) {
     MapData& map = out.maps.emplace_back();
-    return r.String("Name", map.name) &&
-           r.Object("Ground", [&](Reader& gr) { return gr.Colour("Color", map.ground.color) && gr.Size("Size", map.ground.size); }) &&
-           r.Object("Lane", [&](Reader& lr) { return lr.Colour("Color", map.lane.color) && lr.Size("Size", map.lane.size); }) &&
-           ReadParts(r, "Props", map.props, 0);
+    return r.String("Name", map.name) && r.Object("Ground", [&](Reader& gr) {
+      return gr.Colour("Color", map.ground.color) && gr.Size("Size", map.ground.size);
+    }) && r.Object("Lane", [&](Reader& lr) {
+      return lr.Colour("Color", map.lane.color) && lr.Size("Size", map.lane.size);
+    }) && ReadParts(r, "Props", map.props, 0);
   });
   if (ok && out.maps.size() > static_cast<size_t>(BattleGameManager::kMapCount)) {
     error = "MapPrefabList: at most " + std::to_string(BattleGameManager::kMapCount) + " maps";
@@ -442,7 +446,8 @@ void Build(Scene& scene, const BattleData& data) {
     manager.PlayerPrefabList.push_back(SoldierTemplate(soldier, std::make_shared<const LookData>(look)));
   for (const LookData& look : data.enemyLooks)
     manager.EnemyPrefabList.push_back(SoldierTemplate(soldier, std::make_shared<const LookData>(look)));
-  for (const MapData& map : data.maps) manager.MapPrefabList.push_back(MapTemplate(std::make_shared<const MapData>(map)));
+  for (const MapData& map : data.maps)
+    manager.MapPrefabList.push_back(MapTemplate(std::make_shared<const MapData>(map)));
 
   GameObject& particlesObj = scene.CreateObject("ParticleManager");
   auto& particles = particlesObj.AddComponent<ParticleManager>();

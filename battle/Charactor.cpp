@@ -137,8 +137,7 @@ void Charactor::Think() {
       if (mCamp == CampType::Player && manager->EnemyContainer && z > manager->EnemyContainer->position().z) {
         if (manager->EnemyBuilding) manager->EnemyBuilding->OnAttack(mAttack);
         OnDie();
-      } else if (mCamp == CampType::Enemy && manager->PlayerContainer &&
-                 z < manager->PlayerContainer->position().z) {
+      } else if (mCamp == CampType::Enemy && manager->PlayerContainer && z < manager->PlayerContainer->position().z) {
         if (manager->PlayerBuilding) manager->PlayerBuilding->OnAttack(mAttack);
         OnDie();
       }

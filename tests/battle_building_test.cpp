@@ -52,8 +52,9 @@ TEST_F(BattleBuildingTest, HitsLowerTheBaseBelowZeroButAreAnnouncedAsZero) {
   manager->PlayerBuilding->OnAttack(120);  // after the end: only the hit points and the event
   EXPECT_EQ(manager->PlayerBuilding->Hp(), -180);
   EXPECT_EQ(events.fails, 1);
-  EXPECT_EQ(hpEvents, (std::vector<std::pair<CampType, int>>{
-                          {CampType::Player, 180}, {CampType::Player, 60}, {CampType::Player, 0}, {CampType::Player, 0}}));
+  EXPECT_EQ(hpEvents,
+            (std::vector<std::pair<CampType, int>>{
+                {CampType::Player, 180}, {CampType::Player, 60}, {CampType::Player, 0}, {CampType::Player, 0}}));
 }
 
 TEST_F(BattleBuildingTest, AHitLeavingExactlyZeroEndsTheGame) {

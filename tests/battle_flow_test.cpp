@@ -25,7 +25,9 @@ class BattleFlowTest : public BattleTest {
       for (int y = 0; y < 4; ++y) board->SpawnGrid(1 + (x + y) % 2, {x, y});
     ASSERT_TRUE(board->IsGameFail());
   }
-  std::shared_ptr<FakePlayer> SavedRecord() { return FakePlayerFile::Load(DataFolder::File(FakePlayerFile::kFileName)); }
+  std::shared_ptr<FakePlayer> SavedRecord() {
+    return FakePlayerFile::Load(DataFolder::File(FakePlayerFile::kFileName));
+  }
 };
 
 TEST_F(BattleFlowTest, TenSecondRoundCountsDownFromTenToZeroOneTickPerSecond) {

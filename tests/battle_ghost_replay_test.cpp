@@ -141,7 +141,7 @@ TEST_F(BattleGhostTest, TheGhostIsArmedAfterWinHardCountWinsAndTheCountStartsAga
   play(true);   // 2 wins: the next game is armed
   play(true);   // armed; the count starts again
   play(true);
-  play(true);   // armed
+  play(true);  // armed
   EXPECT_EQ(armed, (std::vector<bool>{false, false, false, true, false, true}));
 }
 

@@ -124,8 +124,8 @@ TEST_F(BattleSoldierTest, IdleSoldiersWhoseTargetsAreInRangeAtFightStartStayStan
 }
 
 TEST_F(BattleSoldierTest, AttackAnimationIsChosenByLevel) {
-  const std::pair<int, int> cases[] = {{1, 5},  {8, 5}, {15, 5}, {2, 3}, {9, 3}, {16, 3}, {3, 4},
-                                       {4, 4},  {5, 4}, {6, 4},  {7, 4}, {10, 4}, {14, 4}};
+  const std::pair<int, int> cases[] = {{1, 5}, {8, 5}, {15, 5}, {2, 3}, {9, 3},  {16, 3}, {3, 4},
+                                       {4, 4}, {5, 4}, {6, 4},  {7, 4}, {10, 4}, {14, 4}};
   const char* clip[] = {"", "", "", "Slash", "Thrust", "Smash"};
   for (auto [level, state] : cases) {
     SCOPED_TRACE(level);
@@ -318,8 +318,8 @@ class BattleSpawnTest : public BattleTest {
 
 TEST_F(BattleSpawnTest, AMergeSpawnsFromTheStandardOrTheBestLevelSoFarWhicheverIsLower) {
   ASSERT_EQ(manager->SpawnStandard, 4);
-  const std::pair<int, bool> merges[] = {{2, true},  {2, true},  {3, true},  {2, false}, {3, true},
-                                         {4, true},  {3, false}, {2, false}, {5, true},  {4, true}};
+  const std::pair<int, bool> merges[] = {{2, true}, {2, true},  {3, true},  {2, false}, {3, true},
+                                         {4, true}, {3, false}, {2, false}, {5, true},  {4, true}};
   int spawned = 0;
   for (auto [level, spawns] : merges) {
     SCOPED_TRACE(level);
