@@ -120,8 +120,10 @@ class Reader {
     if (!v) return true;
     const bool integer = v->is_number_integer() || v->is_number_unsigned();
     if (!integer) return Fail(key, "must be a whole number");
-    const bool fits = v->is_number_unsigned() ? v->get<uint64_t>() <= uint64_t(max)
-                                              : v->get<int64_t>() >= min && v->get<int64_t>() <= max;
+    // Non-negative numbers come as unsigned: compare them without a cast that could wrap.
+    const bool fits = v->is_number_unsigned()
+                          ? v->get<uint64_t>() <= uint64_t(max) && int64_t(v->get<uint64_t>()) >= min
+                          : v->get<int64_t>() >= min && v->get<int64_t>() <= max;
     if (!fits) return Fail(key, "out of range");
     out = static_cast<int>(v->get<int64_t>());
     return true;
