@@ -191,12 +191,13 @@ class Parser {
     if (!obj) return false;
     // Only records that carry their metadata define it for later ClassWithId records, as in the runtime.
     if (rec != kClassWithId) mMetaById.emplace(id, metaIndex);
-    const ClassMeta& meta = mMetas[metaIndex];
-    const NrbfClassSchema& cls = mClasses[static_cast<size_t>(meta.classIndex)];
-    obj->type = NrbfType{meta.classIndex, false};
+    // By index: objects written inline below may add metadata and move mMetas.
+    const int32_t classIndex = mMetas[metaIndex].classIndex;
+    const NrbfClassSchema& cls = mClasses[static_cast<size_t>(classIndex)];
+    obj->type = NrbfType{classIndex, false};
     for (size_t m = 0; m < cls.members.size(); ++m) {
       NrbfValue& v = obj->members[m];
-      switch (meta.slots[m]) {
+      switch (mMetas[metaIndex].slots[m]) {
         case Slot::RawInt32:
           v.kind = NrbfValue::Kind::Int32;
           if (!I32(v.value)) return false;

@@ -259,6 +259,11 @@ const std::string kSpawnRecord = "\x05"s + I32(12) + Str("SpawnData") + I32(2) +
 const std::string kRingHeader = "\x07"s + I32(5) + "\x00"s + I32(1) + I32(4) + "\x04"s + Str("SpawnSeris") + I32(2);
 const std::string kSpawnArrayHeader = "\x07"s + I32(11) + "\x00"s + I32(1) + I32(4) + "\x04"s + Str("SpawnData") + I32(2);
 const std::string kHeader = "\x00"s + I32(1) + I32(-1) + I32(1) + I32(0);
+const std::string kGameRecord = "\x05"s + I32(6) + Str("SpawnSeris") + I32(2) + Str("RoundIndex") +
+                                Str("RoundSpawnDataList") + "\x00\x03\x08"s +
+                                Str("System.Collections.Generic.List`1[[RoundSpawnData, SwipeLegion, Version=1.0.0.0, "
+                                    "Culture=neutral, PublicKeyToken=null]]") +
+                                I32(2) + I32(0) + Ref(7);
 const std::string kQueueValues = Ref(5) + I32(0) + I32(1) + I32(1);
 
 struct DamagedFile {
@@ -407,6 +412,9 @@ TEST(GhostFileTest, OtherLayoutsOfTheSameRecord) {
       {"Int32 member declared as object", Patch(base, Str("SpawnLevel") + "\x00\x00\x08\x08"s + I32(2) + I32(7),
                                                 Str("SpawnLevel") + "\x02\x00\x08"s + I32(2) + "\x08\x08"s + I32(7))},
       {"storage as an object array", Patch(base, kSpawnArrayHeader, "\x10"s + I32(11) + I32(4))},
+      {"ring and game written inline, the queue's numbers after them",
+       Patch(base, kQueueValues + I32(2) + kRingHeader + Ref(6) + "\x0d\x03"s + kGameRecord,
+             kRingHeader + kGameRecord + "\x0d\x03"s + I32(0) + I32(1) + I32(1) + I32(2))},
       {"array with a lower bound of 0", Patch(base, kRingHeader, "\x07"s + I32(5) + "\x03"s + I32(1) + I32(4) + I32(0) +
                                                                    "\x04"s + Str("SpawnSeris") + I32(2))},
   };
