@@ -1,0 +1,48 @@
+// One day of the sign-in calendar: looks claimable, ahead or claimed as the
+// game model says, and claims its day when tapped while claimable. It finds
+// its own widgets and wires its own button the first time it is set up.
+#pragma once
+
+#include "platform/Component.h"
+
+namespace sl {
+
+class GameObject;
+class Image;
+class Text;
+
+class DayCell : public Component {
+ public:
+  // Names of the children a cell is built from.
+  static constexpr const char* kButtonPath = "Button";
+  static constexpr const char* kTitlePath = "Title";
+  static constexpr const char* kTitleTextPath = "Title/TxDay";
+  static constexpr const char* kNumberPath = "TxNumber";
+
+  // The first time only: takes the day index, finds its widgets and wires
+  // its button. Every time: shows the day's state.
+  void Initialize(int nIndex);
+  // Applies the look of the day's current state.
+  void RefreshState();
+  // Claims the day if it can be claimed now; otherwise nothing, not even a sound.
+  void OnBtnSign_Click();
+
+  // Whether `cell` has the children Initialize looks for; names the first missing one.
+  static bool HasParts(const GameObject& cell, const char*& missing);
+
+  int Index() const { return mIndex; }
+  Image* TitleBg() const { return mTitleBg; }
+  Image* IconBg() const { return mIconBg; }
+  Text* TitleTx() const { return mTitleTx; }
+  Text* NumberTx() const { return mNumberTx; }
+
+ private:
+  Image* mTitleBg = nullptr;
+  Image* mIconBg = nullptr;
+  Text* mTitleTx = nullptr;
+  Text* mNumberTx = nullptr;
+  int mIndex = 0;
+  bool mInitialize = false;
+};
+
+}  // namespace sl
