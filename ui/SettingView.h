@@ -1,0 +1,49 @@
+// The settings pop-up: a sound switch and the close button. The switch is
+// kept in the preference store and applied to the audio cue player at
+// start-up and whenever it changes. The panel leaves a row free for a later
+// choice of board ("Swipe" or "Link").
+#pragma once
+
+#include <string>
+
+#include "ui/UIBoxBase.h"
+
+namespace sl {
+
+class GameObject;
+class Image;
+class Text;
+
+class SettingView : public UIBoxBase {
+ public:
+  static constexpr const char* SoundEnableKey = "SoundEnable";
+  static constexpr const char* kSoundOnSprite = "Toggle_On";
+  static constexpr const char* kSoundOffSprite = "Toggle_Off";
+
+  // The switch's look: its sprite and its "ON"/"OFF" label.
+  Image* SoundImage = nullptr;
+  Text* SoundText = nullptr;
+
+  // Adds the screen to its object, binds "Panel/BtnClose" and
+  // "Panel/SoundRow/BtnSound", and applies the stored sound switch.
+  static bool Wire(GameObject& screen, std::string& error);
+
+  // Whether sound is on (stored; on by default).
+  static bool SoundEnable();
+  // Stores the switch and mutes or unmutes the cue player.
+  static void SetSoundEnable(bool bEnable);
+  // Applies the stored switch to the cue player.
+  static void ApplySound();
+
+  void OnBtnClose_Clicked();
+  // Flips the sound switch.
+  void OnBtnSound_Clicked();
+
+ protected:
+  void OnEnable() override;
+
+ private:
+  void RefreshSound();
+};
+
+}  // namespace sl

@@ -1,0 +1,41 @@
+// The first game's tutorial: a mask over the menu with the tutorial's own
+// play control and a pointing hand (hand state 1). Its tap starts the first
+// game and turns the hand into the still hint over the board (state 6),
+// which stays until the first touch on the board ends the tutorial.
+#pragma once
+
+#include <string>
+
+#include "ui/UIBoxBase.h"
+
+namespace sl {
+
+class Animator;
+class GameObject;
+
+class TutorialView : public UIBoxBase {
+ public:
+  static constexpr const char* kHandState = "state";
+  static constexpr int kOpeningHintState = 1;
+  static constexpr int kStillHintState = 6;
+
+  GameObject* MaskObj = nullptr;
+  GameObject* PlayBtn = nullptr;
+  Animator* HandAnimator = nullptr;
+
+  ~TutorialView() override;
+
+  // Adds the screen to its object, finds "Mask", "PlayBtn" and "Hand" (whose
+  // animator comes from assets/ui/anim/TutorialHand.json) and binds the play control.
+  static bool Wire(GameObject& screen, std::string& error);
+
+  // Listens for the hint's end, shows the mask and the opening hint.
+  void ShowBox() override;
+  void OnTutorial_Click();
+  void OnTutorialEnd();
+  void OnStillHintStart();
+  // The first touch on the board: the hand stops and the tutorial goes.
+  void OnStillHintEnd();
+};
+
+}  // namespace sl
