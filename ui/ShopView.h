@@ -23,6 +23,8 @@ class ShopView : public UIBoxBase {
   static constexpr int kTrophyGain = 500;
   static constexpr int kLevelGain = 2;
   static constexpr const char* kCoinNotEnough = "Coin not enough!";
+  // Atlas GUI; taken when the layout's trophy icon had no sprite yet.
+  static constexpr const char* kTrophySpriteName = "Icon_ColorIcon_Trophy02_l";
 
   // Icon animation after the trophy exchange.
   Animator* RewardAnimator = nullptr;

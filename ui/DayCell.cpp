@@ -1,0 +1,84 @@
+#include "ui/DayCell.h"
+
+#include <iterator>
+
+#include "model/Model.h"
+#include "platform/Audio.h"
+#include "platform/Button.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Text.h"
+
+namespace sl {
+namespace {
+
+constexpr Color Rgb(int r, int g, int b) { return Color(r / 255.0f, g / 255.0f, b / 255.0f, 1.0f); }
+
+struct Look {
+  const char* icon;
+  const char* title;
+  Color titleColor;
+  Color numberColor;
+};
+
+// Indexed by SignState: claimable now, not yet, claimed.
+constexpr Look kLooks[] = {
+    {"DailyFrame01_s_Blue1", "DailyFrame01_s_Blue2", Rgb(52, 173, 252), Rgb(255, 151, 97)},
+    {"DailyFrame01_n_Gray1", "DailyFrame01_n_Gray2", Rgb(124, 138, 151), Rgb(79, 95, 144)},
+    {"DailyFrame01_n_Gray1", "DailyFrame01_n_Gray2", Rgb(200, 200, 200), Rgb(200, 200, 200)},
+};
+
+}  // namespace
+
+bool DayCell::HasParts(const GameObject& cell, const char*& missing) {
+  missing = nullptr;
+  const GameObject* button = cell.Find(kButtonPath);
+  const GameObject* title = cell.Find(kTitlePath);
+  const GameObject* titleText = cell.Find(kTitleTextPath);
+  const GameObject* number = cell.Find(kNumberPath);
+  if (!cell.GetComponent<Image>())
+    missing = "an image on the cell";
+  else if (!button || !button->GetComponent<Button>())
+    missing = "a button on Button";
+  else if (!title || !title->GetComponent<Image>())
+    missing = "an image on Title";
+  else if (!titleText || !titleText->GetComponent<Text>())
+    missing = "a text on Title/TxDay";
+  else if (!number || !number->GetComponent<Text>())
+    missing = "a text on TxNumber";
+  return missing == nullptr;
+}
+
+void DayCell::Initialize(int nIndex) {
+  if (!mInitialize) {
+    mIndex = nIndex;
+    GameObject& cell = gameObject();
+    if (GameObject* button = cell.Find(kButtonPath))
+      if (Button* b = button->GetComponent<Button>()) b->onClick.Add(this, &DayCell::OnBtnSign_Click);
+    if (GameObject* title = cell.Find(kTitlePath)) mTitleBg = title->GetComponent<Image>();
+    mIconBg = cell.GetComponent<Image>();
+    if (GameObject* titleText = cell.Find(kTitleTextPath)) mTitleTx = titleText->GetComponent<Text>();
+    if (GameObject* number = cell.Find(kNumberPath)) mNumberTx = number->GetComponent<Text>();
+    mInitialize = true;
+  }
+  RefreshState();
+}
+
+void DayCell::RefreshState() {
+  const int state = static_cast<int>(Model::Instance().Game().GetSignState(mIndex));
+  if (state < 0 || state >= static_cast<int>(std::size(kLooks))) return;
+  const Look& look = kLooks[state];
+  if (mIconBg) mIconBg->SetSprite("GUI", look.icon);
+  if (mTitleBg) mTitleBg->SetSprite("GUI", look.title);
+  if (mTitleTx) mTitleTx->SetColor(look.titleColor);
+  if (mNumberTx) mNumberTx->SetColor(look.numberColor);
+}
+
+void DayCell::OnBtnSign_Click() {
+  GameModel& game = Model::Instance().Game();
+  if (game.GetSignState(mIndex) != SignState::SignEnable) return;
+  AudioPlayer::Play("Button");
+  game.DailySign(mIndex);
+}
+
+}  // namespace sl
