@@ -24,7 +24,7 @@ void SafeArea::Start() {
 }
 
 void SafeArea::Update() {
-  if (Screen::safeArea() != mCurrentSafeArea) ApplySaftArea();
+  if (mRetry || Screen::safeArea() != mCurrentSafeArea) ApplySaftArea();
 }
 
 void SafeArea::ApplySaftArea() {
@@ -32,7 +32,8 @@ void SafeArea::ApplySaftArea() {
   const Rect s = Screen::safeArea();
   const Rect p = mCanvas ? mCanvas->pixelRect() : Rect{0, 0, float(Screen::width()), float(Screen::height())};
   // An empty surface has no fractions; try again next frame.
-  if (p.width <= 0 || p.height <= 0) return;
+  mRetry = p.width <= 0 || p.height <= 0;
+  if (mRetry) return;
   mRectTransform->SetAnchorMin({s.x / p.width, s.y / p.height});
   mRectTransform->SetAnchorMax({(s.x + s.width) / p.width, (s.y + s.height) / p.height});
   mCurrentSafeArea = Screen::safeArea();

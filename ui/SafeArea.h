@@ -32,6 +32,8 @@ class SafeArea : public Component {
   Canvas* mCanvas = nullptr;
   RectTransform* mRectTransform = nullptr;
   Rect mCurrentSafeArea;
+  // The last application found an empty surface; try again each frame.
+  bool mRetry = false;
 };
 
 }  // namespace sl
