@@ -19,6 +19,7 @@ void GameEntry::Initialize() {
   GameConfig::Instance().Initialize();
   Model::Instance().Initialize();
   FirebaseManager::Instance().Initialize();
+  FirebaseManager::Instance().BindingEvent();  // level pass/fail and ad start failures are reported
   AdsManager::Instance().Initialize();
   GooglePlayGameManager::Instance().Initialize();
   UIManager::instance->Initialize();

@@ -1,5 +1,14 @@
 #include "services/GooglePlayGameManager.h"
 
+#include <memory>
+
+#include "model/Model.h"
+#include "platform/Debug.h"
+#include "platform/FileSystem.h"
+#include "platform/GameServicesSdk.h"
+#include "services/BuildSettings.h"
+#include "services/LocalGameServicesProvider.h"
+
 namespace sl {
 
 GooglePlayGameManager& GooglePlayGameManager::Instance() {
@@ -7,12 +16,45 @@ GooglePlayGameManager& GooglePlayGameManager::Instance() {
   return instance;
 }
 
-void GooglePlayGameManager::Initialize() { SignIn(); }
+void GooglePlayGameManager::ChooseProvider() {
+  const BuildSettings& settings = BuildSettings::Current();
+  mLeaderboardID = settings.LeaderboardId().value;
+  GameServicesSdk* installed = GameServicesSdk::Installed();
+  if (settings.LeaderboardId().ok() && installed && !dynamic_cast<LocalGameServicesProvider*>(installed)) {
+    Debug::Log("game services: installed provider");
+    return;
+  }
+  // A fresh stand-in per start, keeping its totals in this start's data folder.
+  GameServicesSdk::Install(
+      std::make_unique<LocalGameServicesProvider>(DataFolder::File(LeaderboardRecord::kFileName)));
+  Debug::Log("game services: local provider");
+}
 
-void GooglePlayGameManager::SignIn() {}
+void GooglePlayGameManager::Initialize() {
+  ChooseProvider();
+  GameServicesSdk* sdk = GameServicesSdk::Installed();
+  sdk->Initialize(GameServicesConfig::Default());
+  sdk->SetDebugLogEnabled(true);
+  sdk->Activate();
+  SignIn();
+}
 
-void GooglePlayGameManager::AddScoreToLeadingBoard(int score) { mPosted.push_back(score); }
+void GooglePlayGameManager::SignIn() {
+  GameServicesSdk* sdk = GameServicesSdk::Active();
+  if (!sdk) return;
+  sdk->Authenticate(SignInInteractivity::CanPromptOnce, [](SignInStatus status) {
+    Debug::Log(std::string("sign in status ") + SignInStatusName(status));
+  });
+}
 
-void GooglePlayGameManager::ShowScoreBoardUI() {}
+void GooglePlayGameManager::AddScoreToLeadingBoard(int score) {
+  mPosted.push_back(score);
+  if (GameServicesSdk* sdk = GameServicesSdk::Active()) sdk->ReportScore(score, mLeaderboardID, [](bool) {});
+}
+
+void GooglePlayGameManager::ShowScoreBoardUI() {
+  if (GameServicesSdk* sdk = GameServicesSdk::Active()) sdk->ShowLeaderboardUI();
+  Model::Instance().MessageBox().ShowToast(kRequestToast);
+}
 
 }  // namespace sl
