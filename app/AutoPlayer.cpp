@@ -182,33 +182,21 @@ std::string AutoPlayer::FormatLine(const GameResult& r) {
 
 }  // namespace sl
 
-#include "app/BalanceReport.h"
-
 namespace sl {
 
-int RunAutoplay(GameApp& app, int games, bool report) {
+std::vector<AutoPlayer::GameResult> PlayGames(GameApp& app, int games, bool print) {
   // Start-up runs in the first frame.
   app.Step();
   std::vector<AutoPlayer::GameResult> results;
-  {
-    AutoPlayer bot(app);
-    for (int i = 1; i <= games; ++i) {
-      results.push_back(bot.PlayGame(i));
-      if (!report) std::printf("%s\n", AutoPlayer::FormatLine(results.back()).c_str());
+  AutoPlayer bot(app);
+  for (int i = 1; i <= games; ++i) {
+    results.push_back(bot.PlayGame(i));
+    if (print) {
+      std::printf("%s\n", AutoPlayer::FormatLine(results.back()).c_str());
       std::fflush(stdout);
     }
   }
-  BalanceReport figures = BalanceReport::From(results);
-  if (report) {
-    std::printf("%s", figures.Table().c_str());
-  } else {
-    int won = 0;
-    for (auto& r : results) won += r.won;
-    GameModel& model = Model::Instance().Game();
-    std::printf("summary: %d games, %d won, %d lost, median %d rounds, trophies %d, coins %d\n", games, won,
-                games - won, figures.roundsMedian, model.PlayerTrophy(), model.PlayerCoin());
-  }
-  return figures.unfinished == 0 ? 0 : 1;
+  return results;
 }
 
 }  // namespace sl

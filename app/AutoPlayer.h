@@ -58,7 +58,7 @@ class AutoPlayer {
   GameResult* mCurrent = nullptr;
 };
 
-// --autoplay N: plays N games and prints a line each and a summary.
-int RunAutoplay(GameApp& app, int games, bool report);
+// Plays `games` games on a booted app, printing a line for each if asked.
+std::vector<AutoPlayer::GameResult> PlayGames(GameApp& app, int games, bool print);
 
 }  // namespace sl

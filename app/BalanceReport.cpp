@@ -20,10 +20,9 @@ BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& res
   int firstWon = 0, firstCount = 0, laterWon = 0, laterCount = 0, roundsOk = 0, fightsOk = 0;
   std::vector<int> rounds;
   std::vector<float> fights;
-  for (size_t i = 0; i < results.size(); ++i) {
-    const auto& g = results[i];
+  for (const auto& g : results) {
     if (!g.finished) ++r.unfinished;
-    if (i < 5) {
+    if (g.number <= 5) {
       ++firstCount;
       firstWon += g.won;
     } else {
@@ -53,7 +52,7 @@ BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& res
 std::string BalanceReport::Table() const {
   char buf[1024];
   std::snprintf(buf, sizeof buf,
-                "| figure (%d games from an empty data folder) | measured | target |\n"
+                "| figure (%d games in %d series, each from an empty data folder) | measured | target |\n"
                 "|---|---|---|\n"
                 "| first five games won | %.0f %% | at least 70 %% |\n"
                 "| later games won | %.0f %% | 30 %% to 70 %% |\n"
@@ -62,7 +61,7 @@ std::string BalanceReport::Table() const {
                 "| fight length, median | %.1f s | 2 to 15 s |\n"
                 "| fights of 2 to 15 s | %.0f %% | most |\n"
                 "| games given up at the time limit | %d | 0 |\n",
-                games, firstFiveWinRate * 100, laterWinRate * 100, roundsMin, roundsMedian, roundsMax,
+                games, series, firstFiveWinRate * 100, laterWinRate * 100, roundsMin, roundsMedian, roundsMax,
                 roundsInRange * 100, fightMedian, fightsInRange * 100, unfinished);
   return buf;
 }

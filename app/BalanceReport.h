@@ -11,6 +11,7 @@ namespace sl {
 
 struct BalanceReport {
   int games = 0;
+  int series = 1;               // each from an empty data folder
   double firstFiveWinRate = 0;  // share of the first five games won
   double laterWinRate = 0;      // share of the games after them won
   int roundsMin = 0, roundsMedian = 0, roundsMax = 0;

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/AutoPlayer.h"
+#include "app/BalanceReport.h"
 #include "app/GameApp.h"
 #include "app/GhostCommand.h"
 #include "platform/Application.h"
@@ -52,45 +53,53 @@ int RunBot(const CommandLine& cl, int games) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
-  int rc = RunAutoplay(app, games, false);
+  auto results = PlayGames(app, games, true);
   app.Quit();
-  return rc;
+  int won = 0, unfinished = 0;
+  for (auto& r : results) {
+    won += r.won;
+    unfinished += !r.finished;
+  }
+  std::printf("summary: %d games, %d won, %d lost, median %d rounds, trophies %d, coins %d\n", games, won,
+              games - won, BalanceReport::From(results).roundsMedian, results.empty() ? 0 : results.back().trophies,
+              results.empty() ? 0 : results.back().coins);
+  return unfinished == 0 ? 0 : 1;
 }
 
-// Always from an empty data folder: a temporary one unless --data-dir names one.
-int RunBalanceReport(CommandLine cl, int games) {
-  std::string temp;
-  if (cl.dataDir.empty()) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "swipelegion-balance-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
+// Series of games, each from an empty data folder (a temporary one), with
+// seeds seed, seed+1, ...: the figures cover the first games of every series.
+int RunBalanceReport(const CommandLine& cl, int games) {
+  if (!cl.dataDir.empty()) {
+    std::fprintf(stderr, "swipelegion: --balance-report always plays from fresh temporary data folders\n%s", kUsage);
+    return 2;
+  }
+  const int series = games >= 20 ? 10 : 1;
+  std::vector<AutoPlayer::GameResult> all;
+  for (int i = 0; i < series; ++i) {
+    std::string dir = (std::filesystem::temp_directory_path() / "swipelegion-balance-XXXXXX").string();
+    if (!::mkdtemp(dir.data())) {
       std::fprintf(stderr, "swipelegion: cannot make a temporary data folder\n");
       return 1;
     }
-    cl.dataDir = temp = tmpl;
-  } else {
-    std::error_code ec;
-    if (std::filesystem::exists(cl.dataDir, ec) && !std::filesystem::is_empty(cl.dataDir, ec)) {
-      std::fprintf(stderr, "swipelegion: --balance-report needs an empty data folder; %s is not empty\n",
-                   cl.dataDir.c_str());
-      return 2;
+    {
+      GameApp::ResetProcessState();
+      GameApp app;
+      std::string error;
+      if (!app.Boot(GameOptions{dir, cl.seed.value_or(1) + static_cast<uint64_t>(i), cl.verbose}, error)) {
+        std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
+        return 1;
+      }
+      auto results = PlayGames(app, games / series + (i < games % series ? 1 : 0), false);
+      all.insert(all.end(), results.begin(), results.end());
+      app.Quit();
     }
-  }
-  int rc;
-  {
-    GameApp app;
-    std::string error;
-    if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
-      std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
-      return 1;
-    }
-    rc = RunAutoplay(app, games, true);
-    app.Quit();
-  }
-  if (!temp.empty()) {
     std::error_code ec;
-    std::filesystem::remove_all(temp, ec);
+    std::filesystem::remove_all(dir, ec);
   }
-  return rc;
+  BalanceReport figures = BalanceReport::From(all);
+  figures.series = series;
+  std::printf("%s", figures.Table().c_str());
+  return figures.unfinished == 0 ? 0 : 1;
 }
 
 }  // namespace

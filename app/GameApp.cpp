@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "app/GameScene.h"
+#include "core/GameEvent.h"
+#include "model/Model.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
@@ -57,6 +59,11 @@ bool GameApp::Boot(const GameOptions& options, std::string& error) {
   if (!BuildGameScene(*mScene, error)) return false;
   mScene->Load();
   return true;
+}
+
+void GameApp::ResetProcessState() {
+  GameEvent::ClearAllForTesting();
+  Model::ResetForTesting();
 }
 
 void GameApp::Step(float deltaTime) { mScene->Step(deltaTime); }

@@ -30,6 +30,10 @@ class GameApp {
 
   // Prepares everything and loads the scene; false with a reason on failure.
   bool Boot(const GameOptions& options, std::string& error);
+  // Clears what a previous run in this process left in the global event
+  // lists and models, so another run can boot (the balance report plays
+  // several series in one process).
+  static void ResetProcessState();
   // Advances one frame.
   void Step(float deltaTime = kFixedStep);
   // Delivers the quit notification (the preference store is flushed).

@@ -39,6 +39,9 @@ TEST_F(BattleBuildingTest, GameStartSetsBothBasesPlayerFirstFromTheirFormulas) {
 }
 
 TEST_F(BattleBuildingTest, HitsLowerTheBaseBelowZeroButAreAnnouncedAsZero) {
+  gc->PlayerMinHp = 200;
+  gc->PlayerLevelHp = 20;
+  gc->PlayerMaxHp = 1000;
   game().SetPlayerLevel(5);  // 200 + 20 * 5 = 300 hit points
   manager->StartGame();
   ASSERT_EQ(manager->PlayerBuilding->Hp(), 300);
