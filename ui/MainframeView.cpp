@@ -1,0 +1,39 @@
+#include "ui/MainframeView.h"
+
+#include "battle/BattleGameManager.h"
+#include "platform/Audio.h"
+#include "platform/GameObject.h"
+#include "ui/UIManager.h"
+#include "ui/UIScene.h"
+
+namespace sl {
+
+namespace {
+constexpr const char* kSettingScreen = "Setting";
+}
+
+bool MainframeView::Wire(GameObject& screen, std::string& error) {
+  MainframeView& view = screen.AddComponent<MainframeView>();
+  GameObject* setting = screen.parent() ? screen.parent()->Find(kSettingScreen) : nullptr;
+  if (!setting) {
+    error = screen.path() + ": no settings screen \"" + kSettingScreen + "\" beside it";
+    return false;
+  }
+  view.SettingObj = setting;
+  return BindScreenButton(screen, "BtnPlay", view, &MainframeView::PlayGame, error) &&
+         BindScreenButton(screen, "BtnSetting", view, &MainframeView::OnBtnSetting_Clicked, error);
+}
+
+void MainframeView::PlayGame() {
+  AudioPlayer::Play("Button");
+  HideBox();
+  UIManager::instance->ShowBox(UIBoxType::Game);
+  BattleGameManager::Instance->StartGame();
+}
+
+void MainframeView::OnBtnSetting_Clicked() {
+  AudioPlayer::Play("Button");
+  if (auto* setting = SettingObj->GetComponent<UIBoxBase>()) setting->ShowBox();
+}
+
+}  // namespace sl
