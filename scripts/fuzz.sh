@@ -8,15 +8,7 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
 jobs=$(nproc 2>/dev/null || echo 2)
-# clang 14 fails on coroutines (platform/Routine.cpp) under UBSan's function check with coverage
-# counters ("Cannot represent a difference across sections"); a launcher turns that one check off
-# after the build's own flags, which would otherwise switch it back on.
-mkdir -p build/fuzz
-launcher=$PWD/build/fuzz/cxx-launcher
-printf '#!/bin/sh\nexec "$@" -fno-sanitize=function\n' >"$launcher"
-chmod +x "$launcher"
-CC=clang CXX=clang++ cmake -S . -B build/fuzz -DSWIPELEGION_FUZZ=ON -DSWIPELEGION_TESTS=OFF \
-  -DCMAKE_CXX_COMPILER_LAUNCHER="$launcher"
+CC=clang CXX=clang++ cmake -S . -B build/fuzz -DSWIPELEGION_FUZZ=ON -DSWIPELEGION_TESTS=OFF
 cmake --build build/fuzz -j"$jobs" --target ghost_fuzz
 
 # New inputs go to a working corpus; the seeds in the tree are only read.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the game with warnings as errors and runs
 # the tests; then builds and runs them again under AddressSanitizer and
-# UndefinedBehaviorSanitizer.
+# UndefinedBehaviorSanitizer, and fuzzes the ghost file reader for a minute.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,3 +16,6 @@ cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DSWIPELEGION_WERROR=ON -D
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
+
+# The ghost record reader meets untrusted files: fuzz it for a bounded time.
+bash scripts/fuzz.sh "${SWIPELEGION_FUZZ_SECONDS:-60}"
