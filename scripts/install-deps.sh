@@ -7,6 +7,7 @@ packages=(
   libgtest-dev libbenchmark-dev
   nlohmann-json3-dev libcli11-dev
   mono-mcs mono-runtime
+  python3-pil
   clang libclang-rt-14-dev
 )
 
