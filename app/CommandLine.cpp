@@ -4,12 +4,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iostream>
 #include <filesystem>
 #include <thread>
 
 #include "app/AutoPlayer.h"
 #include "app/BalanceReport.h"
 #include "app/GameApp.h"
+#include "app/ScriptRunner.h"
 #include "app/GhostCommand.h"
 #include "platform/Application.h"
 
@@ -17,7 +19,8 @@ namespace sl {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: swipelegion [--headless [--frames N | --autoplay N]] [--data-dir DIR] [--seed N] [--verbose]\n"
+    "usage: swipelegion [--headless [--frames N | --autoplay N | --script FILE]] [--data-dir DIR] [--seed N]\n"
+    "                   [--verbose]\n"
     "       swipelegion --balance-report [--autoplay N] [--seed N]\n"
     "       swipelegion ghost show [FILE] [--data-dir DIR]\n"
     "       swipelegion --help | --version\n";
@@ -43,6 +46,24 @@ int RunHeadless(const CommandLine& cl) {
     }
   }
   app.Quit();
+  return 0;
+}
+
+int RunScriptSession(const CommandLine& cl, const std::string& path) {
+  GameApp app;
+  std::string error;
+  if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
+    std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
+    return 1;
+  }
+  app.Step();  // start-up runs in the first frame
+  ScriptRunner runner(app, std::cout);
+  bool ok = runner.RunFile(path, error);
+  app.Quit();
+  if (!ok) {
+    std::fprintf(stderr, "swipelegion: script %s: %s\n", path.c_str(), error.c_str());
+    return 2;
+  }
   return 0;
 }
 
@@ -121,6 +142,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
   int autoplay = 0;
   auto* autoplayOpt =
       cli.add_option("--autoplay", autoplay, "The bot plays N whole games headless")->check(CLI::PositiveNumber);
+  std::string script;
+  auto* scriptOpt = cli.add_option("--script", script, "Run a scripted session headless (see the README)");
   bool balance = false;
   cli.add_flag("--balance-report", balance, "Bot games from an empty data folder, then the balance figures");
   framesOpt->excludes(autoplayOpt);
@@ -153,6 +176,13 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (autoplayOpt->count() && !cl.headless && !balance) {
     std::fprintf(stderr, "swipelegion: --autoplay needs --headless\n%s", kUsage);
     return 2;
+  }
+  if (scriptOpt->count()) {
+    if (!cl.headless) {
+      std::fprintf(stderr, "swipelegion: --script needs --headless\n%s", kUsage);
+      return 2;
+    }
+    return RunScriptSession(cl, script);
   }
   if (balance) return RunBalanceReport(cl, autoplayOpt->count() ? autoplay : 200);
   if (autoplayOpt->count()) return RunBot(cl, autoplay);

@@ -1,0 +1,48 @@
+// Scripted sessions: a text file of commands, one a line, that plays the
+// game the way a player does (taps, swipes, waits) and reads its state back.
+//
+//   wait SECONDS                 run the game for that long (1/60 s frames)
+//   swipe left|right|up|down     a drag over the board
+//   tap OBJECT-PATH              click a button by its path, e.g. UIRoot/Hud/BtnShop
+//   clock YYYY-MM-DDTHH:MM       set the device clock (it then stays there)
+//   ads ready|none|fail          what the local ad provider does
+//   dump                         one line of JSON with the game's state
+//   quit                         end the session
+//
+// Blank lines and lines starting with '#' are skipped. A bad line, or a tap
+// that cannot reach its button, stops the script with its line number and
+// reason.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace sl {
+
+class GameApp;
+
+class ScriptRunner {
+ public:
+  ScriptRunner(GameApp& app, std::ostream& out);
+
+  // Runs the script file; false with "LINE: reason" in `error` when it stopped on a bad line.
+  bool RunFile(const std::string& path, std::string& error);
+  // Runs a script given as text.
+  bool Run(const std::string& text, std::string& error);
+  bool quitRequested() const { return mQuit; }
+
+  // The state that `dump` prints.
+  static nlohmann::json Dump();
+
+ private:
+  bool Execute(const std::string& line, std::string& reason);
+  void Frames(int count);
+
+  GameApp& mApp;
+  std::ostream& mOut;
+  bool mQuit = false;
+};
+
+}  // namespace sl
