@@ -426,6 +426,20 @@ def pine(cv, x, base, h, color=hexc("#2E8B4A"), snow=False):
             cv.fill(cap, hexc("#FFFFFF"))
 
 
+def tapered(cv, spine, width):
+    """A leaf along a curve: widest in the middle, pointed at both ends."""
+    left, right = [], []
+    for i, (x, y) in enumerate(spine):
+        x0, y0 = spine[max(0, i - 1)]
+        x1, y1 = spine[min(len(spine) - 1, i + 1)]
+        dx, dy = x1 - x0, y1 - y0
+        n = math.hypot(dx, dy) or 1.0
+        w = width / 2 * math.sin(math.pi * i / (len(spine) - 1)) ** 0.8
+        left.append((x - dy / n * w, y + dx / n * w))
+        right.append((x + dy / n * w, y - dx / n * w))
+    return cv.poly(left + right[::-1])
+
+
 def palm(cv, x, base, h):
     pts = []
     for i in range(12):
@@ -435,17 +449,17 @@ def palm(cv, x, base, h):
     cv.fill(cv.stroke(pts, h * 0.085), hexc("#8A5A2B"))
     for i in range(1, 11, 2):
         cv.fill(cv.stroke([(pts[i][0] - 4, pts[i][1]), (pts[i][0] + 4, pts[i][1] - 1)], 1.6), hexc("#5E3A18"))
-    for ang in (-160, -120, -60, -20, 20, 200):
+    for ang in (-165, -125, -85, -50, -15, 20, 195):
         a = math.radians(ang)
-        leaf = []
-        L = h * 0.5
-        for i in range(9):
-            t = i / 8
-            lx = top[0] + math.cos(a) * L * t
-            ly = top[1] + math.sin(a) * L * t + (L * 0.35) * t * t
-            leaf.append((lx, ly))
-        cv.fill(cv.stroke(leaf, h * 0.11), hexc("#2A9E3A"))
-        cv.fill(cv.stroke(leaf[:6], h * 0.04), hexc("#6FD84A"))
+        L = h * 0.52
+        spine = []
+        for i in range(13):
+            t = i / 12
+            spine.append((top[0] + math.cos(a) * L * t, top[1] + math.sin(a) * L * t + (L * 0.4) * t * t))
+        frond = tapered(cv, spine, h * 0.13)
+        cv.fill(dilate(frond, 1.0), hexc("#1C6E2A"))
+        cv.fill(frond, cv.vgrad([hexc("#5CCB48"), hexc("#2A9E3A")], top[1] - L * 0.5, top[1] + L * 0.6))
+        cv.fill(cv.stroke(spine[1:10], h * 0.018), hexc("#8FE070"))
     for dx in (-4, 4):
         cv.fill(cv.circle(top[0] + dx, top[1] + 5, 4), hexc("#6B4216"))
 
@@ -822,12 +836,13 @@ def draw_toggle(name):
     track = cv.rrect(5, 5, 155, 67, 31)
     cv.fill(track, cv.vgrad([darker(base, 0.8), base, lighter(base, 0.25)], 5, 67))
     cv.fill(sub(track, shift(track, 0, 4)), alpha(BLACK, 60))
-    kx = 126 if on else 34
-    knob = cv.circle(kx, 36, 24)
+    # a small knob close to the end leaves the middle free for the label
+    kx = 133 if on else 27
+    knob = cv.circle(kx, 36, 19)
     cv.shadow(knob, 0, 3, 2, 0.35)
-    cv.fill(cv.circle(kx, 36, 25.5), darker(base, 0.55))
-    cv.fill(knob, cv.vgrad([WHITE, hexc("#D6DEE8")], 12, 60))
-    cv.gloss(knob, kx - 16, 14, kx + 16, 36, 0.8)
+    cv.fill(cv.circle(kx, 36, 20.5), darker(base, 0.55))
+    cv.fill(knob, cv.vgrad([WHITE, hexc("#D6DEE8")], 17, 55))
+    cv.gloss(knob, kx - 12, 18, kx + 12, 36, 0.8)
     return cv.finish()
 
 
