@@ -4,15 +4,18 @@
 Every sprite is drawn from shapes and gradients (no image files, no fonts),
 four times larger than its final size and scaled down for smooth edges.
 The names to draw are the fixed ones the game code asks for plus every line of
-assets/SpriteAtlas/names.txt, which the screen layouts grow. A name is drawn by
-the first rule whose pattern matches it; a name that no rule matches stops the
-script with exit code 1 so that it gets a drawing before it ships.
+assets/SpriteAtlas/names.txt, which grows with the screen layouts. A name is
+drawn by its fixed rule, else by its role word ("Btn", "Panel", "Frame",
+"Bar", "Toggle", ...: see ROLE_RULES), else by a picture word ("Lock", "Gear",
+"Star", ...: see ICON_KEYWORDS). A name that no rule matches stops the script
+with exit code 1, writing nothing, so that it gets a drawing before it ships.
 
     /usr/bin/python3 scripts/make_art.py [--names FILE] [--out DIR] [--sheet FILE]
 
 Writes GUI.png and GUI.json ({"image": "GUI.png", "sprites": {NAME: [x, y, w, h]}})
-into assets/SpriteAtlas. --sheet also writes a labelled-free preview of every
-sprite on a checkerboard, for looking at the art.
+into assets/SpriteAtlas. --sheet also writes every sprite side by side on a
+checkerboard, for looking at the art. Names that only a generic badge could be
+found for are listed at the end of the run.
 """
 
 import argparse
@@ -23,7 +26,10 @@ import random
 import re
 import sys
 
-from PIL import Image, ImageChops, ImageDraw, ImageFilter
+try:
+    from PIL import Image, ImageChops, ImageDraw, ImageFilter
+except ImportError:
+    sys.exit("make_art: needs Pillow from Debian (python3-pil, scripts/install-deps.sh); run it with /usr/bin/python3")
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ATLAS_DIR = os.path.join(ROOT, "assets", "SpriteAtlas")
@@ -1161,9 +1167,9 @@ def icon_gear(name, on_button=False):
     for k in range(8):
         a = math.radians(k * 45)
         ca, sa = math.cos(a), math.sin(a)
-        w = 11
-        pts = [(64 + ca * 36 - sa * w, 64 + sa * 36 + ca * w), (64 + ca * 56 - sa * (w - 2), 64 + sa * 56 + ca * (w - 2)),
-               (64 + ca * 56 + sa * (w - 2), 64 + sa * 56 - ca * (w - 2)), (64 + ca * 36 + sa * w, 64 + sa * 36 - ca * w)]
+        # a tooth: from radius 36 out to 56, 22 wide at its root and 18 at its tip
+        pts = [(64 + ca * r - sa * w, 64 + sa * r + ca * w) for r, w in ((36, 11), (56, 9))]
+        pts += [(64 + ca * r + sa * w, 64 + sa * r - ca * w) for r, w in ((56, 9), (36, 11))]
         teeth.append(cv.poly(pts, 1.5))
     gear = sub(union(cv.circle(64, 64, 44), *teeth), cv.circle(64, 64, 17))
     glyph_style(cv, gear, on_button, cv.vgrad([hexc("#E4ECF4"), hexc("#8C9CB0")], 8, 120), hexc("#2E3A4C"))
@@ -1750,6 +1756,21 @@ def pack(sizes, width):
     return places, y + shelf
 
 
+def extrude(img, p):
+    """The sprite with its edge pixels repeated p times around it, so that filtering at its edges
+    never blends in the transparent gap between sprites."""
+    w, h = img.size
+    out = Image.new("RGBA", (w + 2 * p, h + 2 * p), (0, 0, 0, 0))
+    out.paste(img.crop((0, 0, w, 1)).resize((w, p)), (p, 0))
+    out.paste(img.crop((0, h - 1, w, h)).resize((w, p)), (p, h + p))
+    out.paste(img.crop((0, 0, 1, h)).resize((p, h)), (0, p))
+    out.paste(img.crop((w - 1, 0, w, h)).resize((p, h)), (w + p, p))
+    for cx, cy, ox, oy in ((0, 0, 0, 0), (w - 1, 0, w + p, 0), (0, h - 1, 0, h + p), (w - 1, h - 1, w + p, h + p)):
+        out.paste(img.getpixel((cx, cy)), (ox, oy, ox + p, oy + p))
+    out.paste(img, (p, p))
+    return out
+
+
 def build_atlas(images):
     names = list(images)
     sizes = [images[n].size for n in names]
@@ -1767,8 +1788,9 @@ def build_atlas(images):
     sheet = Image.new("RGBA", (width, height), (0, 0, 0, 0))
     rects = {}
     for n, (x, y) in zip(names, places):
-        sheet.alpha_composite(images[n], (x, y))
-        w, h = images[n].size
+        img = images[n]
+        w, h = img.size
+        sheet.paste(extrude(img, PADDING), (x - PADDING, y - PADDING))
         rects[n] = [x, y, w, h]
     return sheet, rects
 
