@@ -6,24 +6,9 @@
 #include "platform/Button.h"
 #include "platform/GameObject.h"
 #include "ui/DayCell.h"
+#include "ui/UIScene.h"
 
 namespace sl {
-namespace {
-
-GameObject* Need(GameObject& screen, const std::string& path, std::string& error) {
-  GameObject* obj = screen.Find(path);
-  if (!obj) error = "daily sign-in screen: no object " + screen.name() + "/" + path;
-  return obj;
-}
-
-Button* NeedButton(GameObject& screen, const std::string& path, std::string& error) {
-  GameObject* obj = Need(screen, path, error);
-  Button* button = obj ? obj->GetComponent<Button>() : nullptr;
-  if (obj && !button) error = "daily sign-in screen: " + screen.name() + "/" + path + " has no button";
-  return button;
-}
-
-}  // namespace
 
 DailySignView::~DailySignView() {
   // The refresh stays subscribed for the screen's whole life; a torn-down
@@ -35,26 +20,27 @@ bool DailySignView::Wire(GameObject& screen, std::string& error) {
   std::vector<GameObject*> days;
   for (int i = 0; i < kDayCount; ++i) {
     const std::string path = "Panel/Days/Day" + std::to_string(i + 1);
-    GameObject* day = Need(screen, path, error);
+    GameObject* day = FindScreenObject(screen, path, error);
     if (!day) return false;
     const char* missing = nullptr;
     if (!DayCell::HasParts(*day, missing)) {
-      error = "daily sign-in screen: " + screen.name() + "/" + path + " lacks " + missing;
+      error = day->path() + ": lacks " + missing;
       return false;
     }
     days.push_back(day);
   }
-  GameObject* mapReward = Need(screen, "Panel/Days/Day7/Day7MapReward", error);
-  GameObject* normalReward = mapReward ? Need(screen, "Panel/Days/Day7/Day7NormalReward", error) : nullptr;
-  Button* day7 = normalReward ? NeedButton(screen, "Panel/Days/Day7/BtnDay7Sign", error) : nullptr;
-  Button* close = day7 ? NeedButton(screen, "Panel/BtnClose", error) : nullptr;
+  const std::string day7 = "Panel/Days/Day7/";
+  GameObject* mapReward = FindScreenObject(screen, day7 + "Day7MapReward", error);
+  GameObject* normalReward = mapReward ? FindScreenObject(screen, day7 + "Day7NormalReward", error) : nullptr;
+  Button* day7Sign = normalReward ? FindScreenWidget<Button>(screen, day7 + "BtnDay7Sign", error, "button") : nullptr;
+  Button* close = day7Sign ? FindScreenWidget<Button>(screen, "Panel/BtnClose", error, "button") : nullptr;
   if (!close) return false;
 
   DailySignView& view = screen.AddComponent<DailySignView>();
   for (GameObject* day : days) view.DayCellArray.push_back(&day->AddComponent<DayCell>());
   view.Day7MapReward = mapReward;
   view.Day7NormalReward = normalReward;
-  day7->onClick.Add(&view, &DailySignView::OnBtnDay7Sign_Click);
+  day7Sign->onClick.Add(&view, &DailySignView::OnBtnDay7Sign_Click);
   close->onClick.Add(&view, &DailySignView::OnBtnClose_Click);
   return true;
 }

@@ -7,28 +7,15 @@
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Text.h"
+#include "ui/UIScene.h"
 
 namespace sl {
-namespace {
-
-template <class T>
-T* NeedWidget(GameObject& screen, const std::string& path, const char* kind, std::string& error) {
-  GameObject* obj = screen.Find(path);
-  T* widget = obj ? obj->GetComponent<T>() : nullptr;
-  if (!obj)
-    error = "map reward screen: no object " + screen.name() + "/" + path;
-  else if (!widget)
-    error = "map reward screen: " + screen.name() + "/" + path + " has no " + kind;
-  return widget;
-}
-
-}  // namespace
 
 bool MapRewardView::Wire(GameObject& screen, std::string& error) {
-  Image* image = NeedWidget<Image>(screen, "Panel/MapImage", "image", error);
-  Text* name = image ? NeedWidget<Text>(screen, "Panel/TxMapName", "text", error) : nullptr;
-  Button* equip = name ? NeedWidget<Button>(screen, "Panel/BtnEquip", "button", error) : nullptr;
-  Button* close = equip ? NeedWidget<Button>(screen, "Panel/BtnClose", "button", error) : nullptr;
+  Image* image = FindScreenWidget<Image>(screen, "Panel/MapImage", error, "image");
+  Text* name = image ? FindScreenWidget<Text>(screen, "Panel/TxMapName", error, "text") : nullptr;
+  Button* equip = name ? FindScreenWidget<Button>(screen, "Panel/BtnEquip", error, "button") : nullptr;
+  Button* close = equip ? FindScreenWidget<Button>(screen, "Panel/BtnClose", error, "button") : nullptr;
   if (!close) return false;
   MapRewardView& view = screen.AddComponent<MapRewardView>();
   view.MapImage = image;

@@ -9,55 +9,41 @@
 #include "platform/Image.h"
 #include "services/FirebaseManager.h"
 #include "ui/MapCell.h"
+#include "ui/UIScene.h"
 #include "ui/UIManager.h"
 
 namespace sl {
-namespace {
-
-GameObject* Need(GameObject& screen, const std::string& path, std::string& error) {
-  GameObject* obj = screen.Find(path);
-  if (!obj) error = "map screen: no object " + screen.name() + "/" + path;
-  return obj;
-}
-
-Button* NeedButton(GameObject& screen, const std::string& path, std::string& error) {
-  GameObject* obj = Need(screen, path, error);
-  if (!obj) return nullptr;
-  Button* button = obj->GetComponent<Button>();
-  if (!button) error = "map screen: " + screen.name() + "/" + path + " has no button";
-  return button;
-}
-
-}  // namespace
 
 bool MapView::Wire(GameObject& screen, std::string& error) {
   // Everything is looked up before the screen is added, so a bad layout adds nothing.
-  std::vector<GameObject*> cells;
+  struct CellParts {
+    Button* button;
+    Image* select;
+    GameObject* lock;
+  };
+  std::vector<CellParts> cells;
   for (int i = 0; i < GameModel::kMapCount; ++i) {
     const std::string cell = "Panel/Cells/Cell" + std::to_string(i);
-    if (!NeedButton(screen, cell, error) || !Need(screen, cell + "/LockImg", error)) return false;
-    GameObject* select = Need(screen, cell + "/SelectImg", error);
-    if (!select) return false;
-    if (!select->GetComponent<Image>()) {
-      error = "map screen: " + screen.name() + "/" + cell + "/SelectImg has no image";
+    CellParts parts{FindScreenWidget<Button>(screen, cell, error, "button"), nullptr, nullptr};
+    if (!parts.button || !(parts.select = FindScreenWidget<Image>(screen, cell + "/SelectImg", error, "image")) ||
+        !(parts.lock = FindScreenObject(screen, cell + "/LockImg", error)))
       return false;
-    }
-    cells.push_back(screen.Find(cell));
+    cells.push_back(parts);
   }
-  Button* use = NeedButton(screen, "Panel/BtnUse", error);
-  Button* unlock = use ? NeedButton(screen, "Panel/BtnUnlock", error) : nullptr;
-  Button* close = unlock ? NeedButton(screen, "Panel/BtnClose", error) : nullptr;
+  Button* use = FindScreenWidget<Button>(screen, "Panel/BtnUse", error, "button");
+  Button* unlock = use ? FindScreenWidget<Button>(screen, "Panel/BtnUnlock", error, "button") : nullptr;
+  Button* close = unlock ? FindScreenWidget<Button>(screen, "Panel/BtnClose", error, "button") : nullptr;
   if (!close) return false;
 
   MapView& view = screen.AddComponent<MapView>();
   for (int i = 0; i < GameModel::kMapCount; ++i) {
-    GameObject& obj = *cells[static_cast<size_t>(i)];
-    MapCell& cell = obj.AddComponent<MapCell>();
-    cell.SelectImg = obj.Find("SelectImg")->GetComponent<Image>();
-    cell.LockImg = obj.Find("LockImg");
+    const CellParts& parts = cells[static_cast<size_t>(i)];
+    MapCell& cell = parts.button->gameObject().AddComponent<MapCell>();
+    cell.SelectImg = parts.select;
+    cell.LockImg = parts.lock;
     view.MapCellList.push_back(&cell);
     // Each cell's button passes its own index.
-    obj.GetComponent<Button>()->onClick.Add(&cell, [&view, i] { view.OnBtnMap_Clicked(i); });
+    parts.button->onClick.Add(&cell, [&view, i] { view.OnBtnMap_Clicked(i); });
   }
   view.UseBtn = &use->gameObject();
   view.UnlockBtn = &unlock->gameObject();

@@ -8,23 +8,11 @@
 #include "platform/Image.h"
 #include "services/FirebaseManager.h"
 #include "ui/SpriteManager.h"
+#include "ui/UIScene.h"
 #include "ui/UIManager.h"
 
 namespace sl {
 namespace {
-
-GameObject* Need(GameObject& screen, const std::string& path, std::string& error) {
-  GameObject* obj = screen.Find(path);
-  if (!obj) error = "shop screen: no object " + screen.name() + "/" + path;
-  return obj;
-}
-
-Button* NeedButton(GameObject& screen, const std::string& path, std::string& error) {
-  GameObject* obj = Need(screen, path, error);
-  Button* button = obj ? obj->GetComponent<Button>() : nullptr;
-  if (obj && !button) error = "shop screen: " + screen.name() + "/" + path + " has no button";
-  return button;
-}
 
 // The object's animator; the clips behind its triggers are art, so none is added here.
 Animator& AnimatorOn(GameObject& obj) {
@@ -35,22 +23,18 @@ Animator& AnimatorOn(GameObject& obj) {
 }  // namespace
 
 bool ShopView::Wire(GameObject& screen, std::string& error) {
-  Button* trophy = NeedButton(screen, "Panel/ExchangeTrophy/BtnExchange", error);
-  Button* hp = trophy ? NeedButton(screen, "Panel/ExchangeHp/BtnExchange", error) : nullptr;
-  Button* close = hp ? NeedButton(screen, "Panel/BtnClose", error) : nullptr;
-  GameObject* rewardAnimation = close ? Need(screen, "Panel/RewardAnimation", error) : nullptr;
-  GameObject* hpAnimation = rewardAnimation ? Need(screen, "Panel/HpAnimation", error) : nullptr;
-  GameObject* trophyIcon = hpAnimation ? Need(screen, "Panel/ExchangeTrophy/IconGain", error) : nullptr;
-  if (!trophyIcon) return false;
-  Image* trophyImage = trophyIcon->GetComponent<Image>();
-  if (!trophyImage) {
-    error = "shop screen: " + screen.name() + "/Panel/ExchangeTrophy/IconGain has no image";
-    return false;
-  }
+  Button* trophy = FindScreenWidget<Button>(screen, "Panel/ExchangeTrophy/BtnExchange", error, "button");
+  Button* hp = trophy ? FindScreenWidget<Button>(screen, "Panel/ExchangeHp/BtnExchange", error, "button") : nullptr;
+  Button* close = hp ? FindScreenWidget<Button>(screen, "Panel/BtnClose", error, "button") : nullptr;
+  GameObject* rewardAnimation = close ? FindScreenObject(screen, "Panel/RewardAnimation", error) : nullptr;
+  GameObject* hpAnimation = rewardAnimation ? FindScreenObject(screen, "Panel/HpAnimation", error) : nullptr;
+  Image* trophyImage =
+      hpAnimation ? FindScreenWidget<Image>(screen, "Panel/ExchangeTrophy/IconGain", error, "image") : nullptr;
+  if (!trophyImage) return false;
   std::vector<Image*> icons;
   rewardAnimation->GetComponentsInChildren(icons);
   if (icons.empty()) {
-    error = "shop screen: " + screen.name() + "/Panel/RewardAnimation has no icon images";
+    error = rewardAnimation->path() + ": has no icon images";
     return false;
   }
 
