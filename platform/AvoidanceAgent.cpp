@@ -57,6 +57,7 @@ void AvoidanceAgent::Stop() {
   mDetourSide = 0;
   mDetourBlocked = 0;
   mDetourClear = 0;
+  mDetourHold = 0;
 }
 
 Vector3 AvoidanceAgent::MoveDelta() const {
@@ -97,6 +98,7 @@ void AvoidanceAgent::Warp(Vector3 position) {
   mDetourSide = 0;
   mDetourBlocked = 0;
   mDetourClear = 0;
+  mDetourHold = 0;
 }
 
 }  // namespace sl

@@ -92,8 +92,10 @@ class AvoidanceAgent : public Component {
   Vector2 mLastPosition;    // x-z position at the last step
   bool mHasLastPosition = false;
   int mDetourSide = 0;      // -1 right, +1 left, 0 none
+  int mDetourTurn = 0;      // which of the further turns a walled-in detour tries next
   float mDetourBlocked = 0;  // seconds the current detour has made no headway
   float mDetourClear = 0;    // seconds since the straight way was last blocked
+  float mDetourHold = 0;     // seconds before the detour looks at the straight way again
 };
 
 }  // namespace sl

@@ -12,8 +12,6 @@ namespace sl {
 namespace {
 
 constexpr float kEpsilon = 1e-5f;
-// Grid cells are clamped to this many per axis and side, far beyond any battlefield.
-constexpr int32_t kCellLimit = 1 << 28;
 // Below this fraction of its speed toward the destination an agent is blocked.
 constexpr float kBlockedFraction = 0.25f;
 // A detour that makes no headway for this long turns to the other side.
@@ -21,6 +19,8 @@ constexpr float kDetourFlipSeconds = 1.0f;
 // A side is remembered this long after the way cleared, so a crowd that
 // blocks again a moment later is passed on the same side.
 constexpr float kDetourMemorySeconds = 0.5f;
+// A detour under way looks again at the straight way this often.
+constexpr float kDetourRecheckSeconds = 0.15f;
 // Directions of a detour, (forward, sideways): 70, 110 and 150 degrees off the way.
 constexpr Vector2 kDetourTurns[] = {{0.342f, 0.940f}, {-0.342f, 0.940f}, {-0.866f, 0.5f}};
 // A goal agent is closed in on over at least this many seconds (soft landing).
@@ -32,7 +32,6 @@ float Det(Vector2 a, Vector2 b) { return a.x * b.y - a.y * b.x; }
 float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
 float Sqr(float v) { return v * v; }
 
-bool Less(float d1, int i1, float d2, int i2) { return d1 < d2 || (d1 == d2 && i1 < i2); }
 
 }  // namespace
 
@@ -55,10 +54,6 @@ void AvoidanceSystem::SetNeighbourDistance(float distance) {
 }
 
 void AvoidanceSystem::SetMaxNeighbours(int count) { mMaxNeighbours = std::clamp(count, 1, kMaxNeighboursLimit); }
-
-void AvoidanceSystem::SetCellSize(float size) {
-  if (std::isfinite(size)) mCellSize = std::max(size, 0.05f);
-}
 
 void AvoidanceSystem::SetGoalContactFactor(float factor) {
   if (std::isfinite(factor)) mGoalContactFactor = std::clamp(factor, 0.0f, 1.0f);
@@ -136,56 +131,70 @@ void AvoidanceSystem::Gather(float dt) {
   }
 }
 
-int32_t AvoidanceSystem::CellOf(float v) const {
-  const float c = std::floor(v * mInvCell);
-  if (!(c > -static_cast<float>(kCellLimit))) return -kCellLimit;
-  if (!(c < static_cast<float>(kCellLimit))) return kCellLimit;
-  return static_cast<int32_t>(c);
+int AvoidanceSystem::CellIndex(float v, float origin, int cells) const {
+  const float c = std::floor((v - origin) * mInvCell);
+  if (!(c >= 0)) return -1;
+  if (!(c < static_cast<float>(cells))) return cells;
+  return static_cast<int>(c);
 }
-
-uint32_t AvoidanceSystem::Bucket(int32_t cx, int32_t cz) const {
-  uint32_t h = static_cast<uint32_t>(cx) * 0x9E3779B1u ^ static_cast<uint32_t>(cz) * 0x85EBCA77u;
-  h ^= h >> 15;
-  return h & mBucketMask;
-}
-
-namespace {
-uint64_t CellKey(int32_t cx, int32_t cz) {
-  return (static_cast<uint64_t>(static_cast<uint32_t>(cx)) << 32) | static_cast<uint32_t>(cz);
-}
-}  // namespace
 
 void AvoidanceSystem::BuildGrid() {
-  mGridCell = mCellSize;
-  mInvCell = 1.0f / mGridCell;
   const size_t n = mAgents.size();
-  size_t buckets = 16;
-  while (buckets < 2 * n) buckets *= 2;
-  mBucketMask = static_cast<uint32_t>(buckets - 1);
-  Fit(mStart, buckets + 1);
+  float minX = 0, maxX = 0, minZ = 0, maxZ = 0;
+  bool any = false;
+  for (size_t i = 0; i < n; ++i) {
+    if (!mInGrid[i]) continue;
+    if (!any) {
+      minX = maxX = mX[i];
+      minZ = maxZ = mZ[i];
+      any = true;
+    }
+    minX = std::min(minX, mX[i]);
+    maxX = std::max(maxX, mX[i]);
+    minZ = std::min(minZ, mZ[i]);
+    maxZ = std::max(maxZ, mZ[i]);
+  }
+  // Cells over the box; larger ones when the box would need too many.
+  const double cap = 4.0 * static_cast<double>(n) + 256.0;
+  double cell = std::max(mNeighbourDistance, 0.25f) * 1.01;  // a little over, for the rounding margin
+  double columns = std::floor((static_cast<double>(maxX) - minX) / cell) + 1;
+  double rows = std::floor((static_cast<double>(maxZ) - minZ) / cell) + 1;
+  while (columns * rows > cap) {
+    cell *= std::max(1.1, std::sqrt(columns * rows / cap));
+    columns = std::floor((static_cast<double>(maxX) - minX) / cell) + 1;
+    rows = std::floor((static_cast<double>(maxZ) - minZ) / cell) + 1;
+  }
+  mGridCell = static_cast<float>(cell);
+  mInvCell = 1.0f / mGridCell;
+  mOriginX = minX;
+  mOriginZ = minZ;
+  mColumns = any ? static_cast<int>(columns) : 0;
+  mRows = any ? static_cast<int>(rows) : 0;
+  const size_t cells = static_cast<size_t>(mColumns) * static_cast<size_t>(mRows);
+  Fit(mStart, cells + 1);
   std::fill(mStart.begin(), mStart.end(), 0u);
-  Fit(mEntryBucket, n);
-  Fit(mEntryCell, n);
+  Fit(mEntryOf, n);
   Fit(mEntryX, n);
   Fit(mEntryZ, n);
   Fit(mEntryIndex, n);
 
-  // Counting sort by bucket: counts, running totals (the end of each
-  // bucket), then placement from the back so each bucket keeps index order.
+  // Counting sort by cell: counts, running totals (the end of each cell),
+  // then placement from the back so each cell keeps registration order.
   uint32_t total = 0;
   for (size_t i = 0; i < n; ++i) {
     if (!mInGrid[i]) continue;
-    const uint32_t b = Bucket(CellOf(mX[i]), CellOf(mZ[i]));
-    mEntryBucket[i] = b;
-    ++mStart[b];
+    const int cx = std::min(CellIndex(mX[i], mOriginX, mColumns), mColumns - 1);
+    const int cz = std::min(CellIndex(mZ[i], mOriginZ, mRows), mRows - 1);
+    const uint32_t c = static_cast<uint32_t>(cz) * static_cast<uint32_t>(mColumns) + static_cast<uint32_t>(cx);
+    mEntryOf[i] = c;
+    ++mStart[c];
     ++total;
   }
-  for (size_t b = 1; b < buckets; ++b) mStart[b] += mStart[b - 1];
-  mStart[buckets] = total;
+  for (size_t c = 1; c < cells; ++c) mStart[c] += mStart[c - 1];
+  mStart[cells] = total;
   for (size_t i = n; i-- > 0;) {
     if (!mInGrid[i]) continue;
-    const uint32_t e = --mStart[mEntryBucket[i]];
-    mEntryCell[e] = CellKey(CellOf(mX[i]), CellOf(mZ[i]));
+    const uint32_t e = --mStart[mEntryOf[i]];
     mEntryX[e] = mX[i];
     mEntryZ[e] = mZ[i];
     mEntryIndex[e] = static_cast<int>(i);
@@ -193,80 +202,126 @@ void AvoidanceSystem::BuildGrid() {
   mGridCount = static_cast<int>(total);
 }
 
+int AvoidanceSystem::Sorted(Selection& found) {
+  Neighbour* out = found.out;
+  for (int i = 1; i < found.count; ++i) {
+    const Neighbour v = out[i];
+    int pos = i;
+    for (; pos > 0 && out[pos - 1].key > v.key; --pos) out[pos] = out[pos - 1];
+    out[pos] = v;
+  }
+  return found.count;
+}
+
+template <bool kSkipRemoved>
+void AvoidanceSystem::ScanRun(uint32_t begin, uint32_t end, float x, float z, float rangeSq, int exclude,
+                              Selection& found) const {
+  // Plain locals, so the loop keeps them in registers. The found agents are
+  // kept unsorted; once there are k, a nearer one replaces the farthest.
+  const float* ex = mEntryX.data();
+  const float* ez = mEntryZ.data();
+  const int* index = mEntryIndex.data();
+  AvoidanceAgent* const* agents = mGridAgents.data();
+  Neighbour* out = found.out;
+  const int k = found.k;
+  int count = found.count, farthest = found.farthest;
+  uint64_t limit = found.limit;
+  for (uint32_t e = begin; e < end; ++e) {
+    const float dx = ex[e] - x;
+    const float dz = ez[e] - z;
+    const float d2 = dx * dx + dz * dz;
+    if (!(d2 < rangeSq)) continue;
+    const int j = index[e];
+    if (j == exclude) continue;
+    if constexpr (kSkipRemoved) {
+      if (!agents[j]) continue;
+    }
+    const uint64_t key = Neighbour::Make(d2, j).key;
+    if (key >= limit) continue;
+    if (count < k) {
+      out[count++].key = key;
+      if (count < k) continue;
+    } else {
+      out[farthest].key = key;
+    }
+    farthest = 0;
+    limit = out[0].key;
+    for (int t = 1; t < k; ++t) {
+      const bool farther = out[t].key > limit;
+      limit = farther ? out[t].key : limit;
+      farthest = farther ? t : farthest;
+    }
+  }
+  found.count = count;
+  found.farthest = farthest;
+  found.limit = limit;
+}
+
+template <bool kSkipRemoved>
 int AvoidanceSystem::Query(float x, float z, float range, int k, int exclude, Neighbour* out,
                            int64_t& candidates) const {
   if (k <= 0 || !(range > 0) || mGridCount == 0 || !std::isfinite(x) || !std::isfinite(z)) return 0;
+  range = std::min(range, 1e18f);
   const float rangeSq = range * range;
-  int count = 0;
-  auto consider = [&](size_t e) {
-    const int j = mEntryIndex[e];
-    if (j == exclude || !mGridAgents[static_cast<size_t>(j)]) return;
-    ++candidates;
-    const float dx = mEntryX[e] - x;
-    const float dz = mEntryZ[e] - z;
-    const float d2 = dx * dx + dz * dz;
-    if (!(d2 < rangeSq)) return;
-    if (count == k && !Less(d2, j, out[k - 1].distSq, out[k - 1].index)) return;
-    int pos = count < k ? count++ : k - 1;
-    while (pos > 0 && Less(d2, j, out[pos - 1].distSq, out[pos - 1].index)) {
-      out[pos] = out[pos - 1];
-      --pos;
+  const float cell = mGridCell;
+  const int rows = mRows, columns = mColumns;
+  const uint32_t* start = mStart.data();
+  Selection found{out, k, 0, 0, ~uint64_t{0}};
+  int64_t tested = 0;
+  // `margin` absorbs the rounding of the cell of a point.
+  const float margin = cell * 1e-3f + (std::fabs(x) + std::fabs(z) + std::fabs(mOriginX) + std::fabs(mOriginZ)) * 1e-6f;
+  const float rx = (x - mOriginX) * mInvCell, rz = (z - mOriginZ) * mInvCell;
+  if (range + margin <= cell && rx >= 0 && rz >= 0 && rx < static_cast<float>(columns) &&
+      rz < static_cast<float>(rows)) {
+    // Within a cell's side, as for the plan: the 3 x 3 cells around the
+    // point hold everything in range, three runs of entries.
+    const int hx = static_cast<int>(rx), hz = static_cast<int>(rz);
+    const size_t x0 = static_cast<size_t>(std::max(hx - 1, 0)), x1 = static_cast<size_t>(std::min(hx + 1, columns - 1));
+    for (int zc = std::max(hz - 1, 0); zc <= std::min(hz + 1, rows - 1); ++zc) {
+      const size_t row = static_cast<size_t>(zc) * static_cast<size_t>(columns);
+      const uint32_t begin = start[row + x0], end = start[row + x1 + 1];
+      tested += end - begin;
+      ScanRun<kSkipRemoved>(begin, end, x, z, rangeSq, exclude, found);
     }
-    out[pos] = {d2, j};
-  };
-
-  const float cs = mGridCell;
-  const int32_t cx = CellOf(x), cz = CellOf(z);
-  const int maxRing = std::isfinite(range) ? static_cast<int>(std::ceil(range / cs)) + 1 : kCellLimit;
-  const double ringCells = Sqr(2.0f * static_cast<float>(maxRing) + 1.0f);
-  const bool edge = cx <= -kCellLimit || cx >= kCellLimit || cz <= -kCellLimit || cz >= kCellLimit;
-  if (edge || ringCells > 2.0 * mGridCount + 64) {
-    // Far more cells than agents (a wide query, or the clamped rim): test every agent.
-    for (size_t e = 0; e < static_cast<size_t>(mGridCount); ++e) consider(e);
-    return count;
+    candidates += tested;
+    return Sorted(found);
   }
-
-  // Rings of cells around the query's cell, nearest first. A cell is
-  // skipped when even its nearest point is beyond the range or the k-th
-  // distance found so far; `margin` absorbs the rounding of the cell of a point.
-  const float fx = x - static_cast<float>(cx) * cs;
-  const float fz = z - static_cast<float>(cz) * cs;
-  const float margin = cs * 1e-3f + (std::fabs(x) + std::fabs(z)) * 1e-6f;
-  auto gap = [&](int d, float f) {
-    float g = d > 0 ? static_cast<float>(d) * cs - f : d < 0 ? f + static_cast<float>(-d - 1) * cs : 0.0f;
-    g -= margin;
-    return g > 0 ? g * g : 0.0f;
-  };
-  auto visit = [&](int dx, int dz) {
-    const float limit = count == k ? out[k - 1].distSq : rangeSq;
-    if (gap(dx, fx) + gap(dz, fz) > limit) return;
-    const int32_t ccx = cx + dx, ccz = cz + dz;
-    const uint64_t key = CellKey(ccx, ccz);
-    const uint32_t b = Bucket(ccx, ccz);
-    for (uint32_t e = mStart[b], end = mStart[b + 1]; e < end; ++e)
-      if (mEntryCell[e] == key) consider(e);
-  };
-  const float edgeGap = std::min(std::min(fx, cs - fx), std::min(fz, cs - fz));
-  for (int r = 0; r <= maxRing; ++r) {
-    if (r > 0) {
-      float g = static_cast<float>(r - 1) * cs + edgeGap - margin;
-      g = g > 0 ? g * g : 0.0f;
-      if (g > (count == k ? out[k - 1].distSq : rangeSq)) break;
+  // The rows of cells within the range, the point's own first and then
+  // outward; each is scanned over the cells within the bound (the range, or
+  // the k-th distance once k are found) as one run of entries.
+  const int z0 = CellIndex(z - range - margin, mOriginZ, rows);
+  const int z1 = CellIndex(z + range + margin, mOriginZ, rows);
+  const int first = std::clamp(CellIndex(z, mOriginZ, rows), z0, z1);
+  for (int zc = first, side = 0; side < 2;) {
+    const float limit = found.count == k ? Neighbour{found.limit}.distSq() : rangeSq;
+    const float low = mOriginZ + static_cast<float>(zc) * cell;
+    const float gz = std::max(std::max(low - z, z - (low + cell)) - margin, 0.0f);
+    const bool reached = gz * gz <= limit && zc >= z0 && zc <= z1;
+    if (reached && zc >= 0 && zc < rows) {
+      const float reach = std::sqrt(limit - gz * gz) + margin;
+      const int x0 = std::max(CellIndex(x - reach, mOriginX, columns), 0);
+      const int x1 = std::min(CellIndex(x + reach, mOriginX, columns), columns - 1);
+      if (x0 <= x1) {
+        const size_t row = static_cast<size_t>(zc) * static_cast<size_t>(columns);
+        const uint32_t begin = start[row + static_cast<size_t>(x0)], end = start[row + static_cast<size_t>(x1) + 1];
+        tested += end - begin;
+        ScanRun<kSkipRemoved>(begin, end, x, z, rangeSq, exclude, found);
+      }
     }
-    if (r == 0) {
-      visit(0, 0);
-      continue;
-    }
-    for (int dx = -r; dx <= r; ++dx) {
-      visit(dx, -r);
-      visit(dx, r);
-    }
-    for (int dz = -r + 1; dz <= r - 1; ++dz) {
-      visit(-r, dz);
-      visit(r, dz);
+    // Up from the first row until out of reach, then down from below it.
+    if (side == 0 && reached) {
+      ++zc;
+    } else if (side == 0) {
+      side = 1;
+      zc = first - 1;
+    } else if (reached) {
+      --zc;
+    } else {
+      side = 2;
     }
   }
-  return count;
+  candidates += tested;
+  return Sorted(found);
 }
 
 int AvoidanceSystem::FindNeighbours(Vector3 point, float radius, std::span<AvoidanceAgent*> out,
@@ -286,8 +341,8 @@ int AvoidanceSystem::FindNeighbours(Vector3 point, float radius, std::span<Avoid
   }
   const int k = static_cast<int>(std::min(out.size(), static_cast<size_t>(std::numeric_limits<int>::max())));
   int64_t candidates = 0;
-  const int count = Query(point.x, point.z, radius, k, excluded, found, candidates);
-  for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = mGridAgents[static_cast<size_t>(found[i].index)];
+  const int count = Query<true>(point.x, point.z, radius, k, excluded, found, candidates);
+  for (int i = 0; i < count; ++i) out[static_cast<size_t>(i)] = mGridAgents[static_cast<size_t>(found[i].index())];
   return count;
 }
 
@@ -389,7 +444,7 @@ void AvoidanceSystem::Plan(int i, float dt) {
   const float prefSpeed = std::min(std::min(a.mSpeed, maxSpeed), dist / dt);
   const Vector2 pref = prefDir * prefSpeed;
 
-  const int nn = Query(pos.x, pos.y, mNeighbourDistance, mMaxNeighbours, i, mNeighbours, mCandidates);
+  const int nn = Query<false>(pos.x, pos.y, mNeighbourDistance, mMaxNeighbours, i, mNeighbours, mCandidates);
 
   // The goal agent: the neighbour the destination was taken from. It stands
   // on the destination, give or take its own move in this frame, and it is
@@ -397,15 +452,15 @@ void AvoidanceSystem::Plan(int i, float dt) {
   int goal = -1;
   float goalDistSq = std::numeric_limits<float>::max();
   for (int n = 0; n < nn; ++n) {
-    const size_t j = static_cast<size_t>(mNeighbours[n].index);
+    const size_t j = static_cast<size_t>(mNeighbours[n].index());
     const float d2 = Sqr(mX[j] - a.mDestination.x) + Sqr(mZ[j] - a.mDestination.z);
-    const float slack = std::sqrt(Sqr(mVx[j]) + Sqr(mVz[j])) * dt * kGoalSlack + 1e-3f;
-    if (d2 > Sqr(slack) || d2 >= goalDistSq) continue;
+    const float slackSq = (Sqr(mVx[j]) + Sqr(mVz[j])) * Sqr(dt * kGoalSlack) + 1e-6f;
+    if (d2 > slackSq || d2 >= goalDistSq) continue;
     const AvoidanceAgent& other = *mAgents[j];
     if (other.mHasDestination && Sqr(other.mDestination.x - a.mDestination.x) +
                                          Sqr(other.mDestination.z - a.mDestination.z) <= 1e-6f)
       continue;
-    goal = mNeighbours[n].index;
+    goal = mNeighbours[n].index();
     goalDistSq = d2;
   }
 
@@ -413,11 +468,11 @@ void AvoidanceSystem::Plan(int i, float dt) {
   const float invStep = 1.0f / dt;
   int lineCount = 0;
   for (int n = 0; n < nn; ++n) {
-    const int jIndex = mNeighbours[n].index;
+    const int jIndex = mNeighbours[n].index();
     const size_t j = static_cast<size_t>(jIndex);
     const Vector2 relPos{mX[j] - pos.x, mZ[j] - pos.y};
     const Vector2 otherVel{mVx[j], mVz[j]};
-    const float distSq = mNeighbours[n].distSq;
+    const float distSq = mNeighbours[n].distSq();
     const float combined = radius + mRadius[j];
     Line& line = mLines[lineCount];
 
@@ -477,19 +532,34 @@ void AvoidanceSystem::Plan(int i, float dt) {
     ++lineCount;
   }
 
+  // The velocity allowed by every line closest to `preferred`; when the
+  // lines leave none, the one that breaks them least, whatever is preferred.
+  bool crammed = false;
   auto solve = [&](Vector2 preferred) {
     Vector2 result;
     const int failed = Program2(mLines, lineCount, maxSpeed, preferred, false, result);
-    if (failed < lineCount) Program3(lineCount, failed, maxSpeed, result);
+    if (failed < lineCount) {
+      Program3(lineCount, failed, maxSpeed, result);
+      crammed = true;
+    }
     return result;
   };
-  Vector2 result = solve(pref);
-
   // Detours: blocked far from the destination, walk around to one side.
+  // Crammed in, no other wish changes the answer: no detour then. A detour
+  // looks again at the straight way only every kDetourRecheckSeconds.
   const float goalRadius = goal >= 0 ? mRadius[static_cast<size_t>(goal)] : radius;
   const bool nearDestination = dist <= 2.0f * (radius + goalRadius);
-  const bool blocked =
-      prefSpeed > kEpsilon && !nearDestination && Dot(result, prefDir) < kBlockedFraction * prefSpeed;
+  bool blocked;
+  Vector2 result;
+  if (a.mDetourSide != 0 && a.mDetourHold > 0 && !nearDestination && prefSpeed > kEpsilon) {
+    a.mDetourHold -= dt;
+    blocked = true;
+  } else {
+    result = solve(pref);
+    blocked =
+        !crammed && prefSpeed > kEpsilon && !nearDestination && Dot(result, prefDir) < kBlockedFraction * prefSpeed;
+    a.mDetourHold = blocked ? kDetourRecheckSeconds : 0.0f;
+  }
   if (blocked) {
     a.mDetourClear = 0;
     if (a.mDetourSide == 0) {
@@ -500,21 +570,23 @@ void AvoidanceSystem::Plan(int i, float dt) {
         // Away from the side where the neighbours ahead are.
         float crowd = 0;
         for (int n = 0; n < nn; ++n) {
-          const size_t j = static_cast<size_t>(mNeighbours[n].index);
+          const size_t j = static_cast<size_t>(mNeighbours[n].index());
           const Vector2 relPos{mX[j] - pos.x, mZ[j] - pos.y};
-          if (Dot(relPos, prefDir) > 0) crowd += Det(prefDir, relPos) / std::max(mNeighbours[n].distSq, kEpsilon);
+          if (Dot(relPos, prefDir) > 0) crowd += Det(prefDir, relPos) / std::max(mNeighbours[n].distSq(), kEpsilon);
         }
         a.mDetourSide = crowd > 0 ? -1 : 1;
       }
       a.mDetourBlocked = 0;
     }
-    // The first way out to that side, the more sideways and then backward
-    // the more it is walled in; with none, the fastest of them.
+    // The way out to that side: the least turn if it is free, else a
+    // further one (sideways, then backward) for an agent walled in; the
+    // further turns take turns from frame to frame, to try one a frame.
     const Vector2 left{-prefDir.y, prefDir.x};
     const float side = static_cast<float>(a.mDetourSide);
     bool free = false;
     Vector2 fastest = result;
-    for (const Vector2 turn : kDetourTurns) {
+    for (const int t : {0, 1 + a.mDetourTurn}) {
+      const Vector2 turn = kDetourTurns[t];
       const Vector2 tried = solve((prefDir * turn.x + left * (side * turn.y)) * prefSpeed);
       if (tried.sqrMagnitude() >= Sqr(kBlockedFraction * prefSpeed)) {
         result = tried;
@@ -523,6 +595,7 @@ void AvoidanceSystem::Plan(int i, float dt) {
       }
       if (tried.sqrMagnitude() > fastest.sqrMagnitude()) fastest = tried;
     }
+    if (!free) a.mDetourTurn = 1 - a.mDetourTurn;
     if (free) {
       a.mDetourBlocked = 0;
     } else {

@@ -23,9 +23,13 @@
 //     around a standing line instead of waiting behind it.
 //
 // Neighbours come from a uniform grid of square cells in the x-z plane,
-// hashed into a bucket table, rebuilt at every step by a counting sort; each
-// agent takes its nearest neighbours within the neighbour distance. The
-// buffers are kept between steps: no heap use once the agent count peaked.
+// rebuilt at every step by a counting sort over the box the agents stand
+// in, row by row, so that a run of cells in a row is one run of entries. The
+// cells are as wide as the neighbour distance: an agent's neighbours are in
+// the 3 x 3 cells around it. Each agent avoids its nearest neighbours within
+// the neighbour distance. The buffers are kept between steps: no heap use
+// once the agent count peaked. (A hash of cells would also serve a field
+// without bounds; the battlefield has them, and the dense rows are faster.)
 //
 // Ordering contract: the system runs in Phase::AfterUpdate of its scene (or
 // when Step is called). It reads the world positions of all agents first,
@@ -36,6 +40,7 @@
 // the same positions.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -66,15 +71,16 @@ class AvoidanceSystem : public IFrameSystem {
   // How far ahead (seconds) agents look for collisions with each other (0.75).
   float timeHorizon() const { return mTimeHorizon; }
   void SetTimeHorizon(float seconds);
-  // Only agents closer than this (between centres) are avoided (5).
+  // Only agents closer than this (between centres) are avoided (2.5).
   float neighbourDistance() const { return mNeighbourDistance; }
   void SetNeighbourDistance(float distance);
-  // At most this many nearest neighbours are avoided, 1 to 32 (10).
+  // At most this many nearest neighbours are avoided, 1 to 32 (6).
   int maxNeighbours() const { return mMaxNeighbours; }
   void SetMaxNeighbours(int count);
-  // Side of a grid cell (2.5); takes effect at the next step.
-  float cellSize() const { return mCellSize; }
-  void SetCellSize(float size);
+  // Side of the grid's cells at the last step: the neighbour distance, so
+  // that an agent's neighbours lie in the 3 x 3 cells around it; larger when
+  // the agents spread so far that there would be over 4 cells per agent.
+  float cellSize() const { return mGridCell; }
   // Fraction of the sum of radii up to which an agent may close in on its
   // goal agent (0.5), 0 to 1.
   float goalContactFactor() const { return mGoalContactFactor; }
@@ -87,7 +93,8 @@ class AvoidanceSystem : public IFrameSystem {
   // The agents whose centres are closer than `radius` to `point` (x-z),
   // nearest first (equal distances in registration order), at most
   // out.size() of them, `exclude` left out; returns how many were written.
-  // Positions are those of the last step, the same the plan used.
+  // Positions are those of the last step, the same the plan used; the cost
+  // grows with the radius over the cell size.
   int FindNeighbours(Vector3 point, float radius, std::span<AvoidanceAgent*> out,
                      const AvoidanceAgent* exclude = nullptr) const;
 
@@ -98,9 +105,15 @@ class AvoidanceSystem : public IFrameSystem {
 
  private:
   friend class AvoidanceAgent;
+  // A found agent: its squared distance and index in one key that sorts by
+  // distance, then index (the bits of a float of 0 or more sort as it does).
   struct Neighbour {
-    float distSq;
-    int index;
+    uint64_t key;
+    static Neighbour Make(float distSq, int index) {
+      return {static_cast<uint64_t>(std::bit_cast<uint32_t>(distSq)) << 32 | static_cast<uint32_t>(index)};
+    }
+    float distSq() const { return std::bit_cast<float>(static_cast<uint32_t>(key >> 32)); }
+    int index() const { return static_cast<int>(static_cast<uint32_t>(key)); }
   };
   struct Line {
     Vector2 point;
@@ -114,10 +127,25 @@ class AvoidanceSystem : public IFrameSystem {
   void BuildGrid();
   void Plan(int i, float dt);
   // Nearest agents to (x, z) within `range`, sorted; writes at most `k` and
-  // adds the number of agents tested to `candidates`.
+  // adds the number of agents tested to `candidates`. With kSkipRemoved,
+  // agents removed since the step are left out.
+  template <bool kSkipRemoved>
   int Query(float x, float z, float range, int k, int exclude, Neighbour* out, int64_t& candidates) const;
-  int32_t CellOf(float v) const;
-  uint32_t Bucket(int32_t cx, int32_t cz) const;
+  // The nearest agents found so far: `count` of at most `k` in `out`,
+  // unsorted; with k of them, `farthest` holds the largest key, `limit`.
+  struct Selection {
+    Neighbour* out;
+    int k;
+    int count;
+    int farthest;
+    uint64_t limit;  // keys from here on are not taken
+  };
+  // Takes the agents of grid entries [begin, end) into `found`.
+  template <bool kSkipRemoved>
+  void ScanRun(uint32_t begin, uint32_t end, float x, float z, float rangeSq, int exclude, Selection& found) const;
+  // Sorts the found agents, nearest first; returns their count.
+  static int Sorted(Selection& found);
+  int CellIndex(float v, float origin, int cells) const;
   template <class T>
   void Fit(std::vector<T>& buffer, size_t size);
 
@@ -130,9 +158,8 @@ class AvoidanceSystem : public IFrameSystem {
   std::vector<AvoidanceAgent*> mAgents;
 
   float mTimeHorizon = 0.75f;
-  float mNeighbourDistance = 5.0f;
-  int mMaxNeighbours = 10;
-  float mCellSize = 2.5f;
+  float mNeighbourDistance = 2.5f;
+  int mMaxNeighbours = 6;
   float mGoalContactFactor = 0.5f;
 
   // State of the agents at the start of the step, by registration index.
@@ -142,15 +169,17 @@ class AvoidanceSystem : public IFrameSystem {
   std::vector<uint8_t> mInGrid;   // finite position
   std::vector<AvoidanceAgent*> mGridAgents;  // the agents of the last step; null once removed
 
-  // The grid: entries sorted by bucket, bucket b holds [mStart[b], mStart[b + 1]).
+  // The grid: cells of mGridCell over the box the agents took at the step,
+  // row by row; cell c holds the entries [mStart[c], mStart[c + 1]), so a run
+  // of cells in a row is one run of entries.
   float mGridCell = 2.5f;
   float mInvCell = 0.4f;
-  uint32_t mBucketMask = 0;
+  float mOriginX = 0, mOriginZ = 0;
+  int mColumns = 0, mRows = 0;
   std::vector<uint32_t> mStart;
-  std::vector<uint64_t> mEntryCell;
+  std::vector<uint32_t> mEntryOf;  // cell of each agent, for the sort
   std::vector<float> mEntryX, mEntryZ;
   std::vector<int> mEntryIndex;
-  std::vector<uint32_t> mEntryBucket;  // bucket of each agent, for the sort
   int mGridCount = 0;
 
   // Scratch of one agent's plan.
