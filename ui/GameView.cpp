@@ -83,6 +83,15 @@ bool GameView::Wire(GameObject& screen, std::string& error) {
   }
   view.FightAnimator = &banner->AddComponent<Animator>();
   view.FightAnimator->SetController(controller);
+  // The banner is seen while its fight clip plays; the clips switch it.
+  Image* ribbon = banner->GetComponent<Image>();
+  Text* label = view.RoundText;
+  auto showBanner = [ribbon, label](bool bShow) {
+    if (ribbon) ribbon->SetEnabled(bShow);
+    label->SetEnabled(bShow);
+  };
+  view.FightAnimator->AddEventReceiver("OnBannerShow", view, [showBanner] { showBanner(true); });
+  view.FightAnimator->AddEventReceiver("OnBannerHide", view, [showBanner] { showBanner(false); });
 
   return BindScreenButton(screen, "ContinueBtn", view, &GameView::ContinueGame, error) &&
          BindScreenButton(screen, "RewardBtn", view, &GameView::OnBtnReward_Clicked, error);

@@ -39,7 +39,10 @@ void HUDView::ShowBox() {
   UIBoxBase::ShowBox();
 }
 
-void HUDView::UpdateTrophyText() { TrophyText->SetText(Utility::FormatNumber(Model::Instance().Game().PlayerTrophy())); }
+void HUDView::UpdateTrophyText() {
+  TrophyText->SetText(Utility::FormatNumber(Model::Instance().Game().PlayerTrophy()));
+}
+
 void HUDView::UpdateCoinText() { CoinText->SetText(Utility::FormatNumber(Model::Instance().Game().PlayerCoin())); }
 
 void HUDView::OnBtnTrophy_Clicked() { GooglePlayGameManager::Instance().ShowScoreBoardUI(); }

@@ -36,6 +36,12 @@ bool RewardAnimationView::Wire(GameObject& screen, std::string& error) {
   }
   view.RewardAnimator = &screen.AddComponent<Animator>();
   view.RewardAnimator->SetController(controller);
+  // The icons are seen while a reward clip plays; the clips switch them.
+  auto showIcons = [&view](bool bShow) {
+    for (Image* image : view.AnimationImage) image->SetEnabled(bShow);
+  };
+  view.RewardAnimator->AddEventReceiver("OnIconsShow", view, [showIcons] { showIcons(true); });
+  view.RewardAnimator->AddEventReceiver("OnIconsHide", view, [showIcons] { showIcons(false); });
   return true;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
+#include "platform/RectTransform.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
 
@@ -30,6 +31,13 @@ bool TutorialView::Wire(GameObject& screen, std::string& error) {
   }
   view.HandAnimator = &hand->AddComponent<Animator>();
   view.HandAnimator->SetController(controller);
+  // Each hint's clip sends the hand to its marker in the layout.
+  auto point = [&screen, hand](const AnimationEvent& e) {
+    GameObject* marker = screen.Find(e.stringParameter);
+    auto* to = marker ? marker->GetComponent<RectTransform>() : nullptr;
+    if (to) RectTransform::Of(*hand).SetAnchoredPosition(to->anchoredPosition());
+  };
+  view.HandAnimator->AddEventReceiver("OnHandPoint", view, Animator::EventHandler(point));
   return BindScreenButton(screen, "PlayBtn", view, &TutorialView::OnTutorial_Click, error);
 }
 

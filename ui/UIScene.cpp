@@ -7,17 +7,21 @@
 
 #include "platform/Assets.h"
 #include "platform/Canvas.h"
-#include "platform/FileSystem.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/UILayout.h"
+#include "ui/DailySignView.h"
 #include "ui/GameView.h"
 #include "ui/HUDView.h"
 #include "ui/MainframeView.h"
+#include "ui/MapRewardView.h"
+#include "ui/MapView.h"
 #include "ui/MessageBoxView.h"
 #include "ui/RewardAnimationView.h"
 #include "ui/SafeArea.h"
 #include "ui/SettingView.h"
+#include "ui/ShopView.h"
+#include "ui/SpriteManager.h"
 #include "ui/ToastView.h"
 #include "ui/TutorialView.h"
 #include "ui/UIDimView.h"
@@ -41,25 +45,18 @@ struct ScreenEntry {
   GameObject* UIManager::*field;
 };
 
-// TODO(ui): the map, map reward, daily sign-in and shop screens get a plain
-// screen until MapView, MapRewardView, DailySignView and ShopView build.
-bool WirePending(GameObject& screen, std::string&) {
-  screen.AddComponent<UIBoxBase>();
-  return true;
-}
-
 const std::array<ScreenEntry, kUIBoxTypeCount + 2> kScreens = {{
     {"Main", &MainframeView::Wire, &UIManager::UIMainframe},
-    {"Shop", &WirePending, &UIManager::UIShop},
+    {"Shop", &ShopView::Wire, &UIManager::UIShop},
     {"MessageBox", &MessageBoxView::Wire, &UIManager::UIMessageBox},
     {"Toast", &ToastView::Wire, &UIManager::UIToast},
     {"Game", &GameView::Wire, &UIManager::UIGame},
     {"Dim", &UIDimView::Wire, &UIManager::UIDim},
-    {"Map", &WirePending, &UIManager::UIMap},
+    {"Map", &MapView::Wire, &UIManager::UIMap},
     {"Hud", &HUDView::Wire, &UIManager::UIHud},
-    {"MapReward", &WirePending, &UIManager::UIMapReward},
+    {"MapReward", &MapRewardView::Wire, &UIManager::UIMapReward},
     {"Tutorial", &TutorialView::Wire, &UIManager::UITutorial},
-    {"DailySign", &WirePending, &UIManager::UIDailySign},
+    {"DailySign", &DailySignView::Wire, &UIManager::UIDailySign},
     {"Setting", &SettingView::Wire, nullptr},
     {kRewardAnimation, &RewardAnimationView::Wire, nullptr},
 }};
@@ -184,11 +181,6 @@ bool ReadStartList(UIManager& manager, std::string& error) {
   return true;
 }
 
-// TODO(ui): remove with the stub above.
-bool IsPendingScreen(const std::string& name) {
-  return name == "Map" || name == "MapReward" || name == "DailySign" || name == "Shop";
-}
-
 }  // namespace
 
 GameObject* FindScreenObject(GameObject& screen, std::string_view path, std::string& error) {
@@ -213,19 +205,13 @@ bool BuildUIScene(Scene& scene, std::string& error) {
   UIManager& manager = root.AddComponent<UIManager>();
   if (!ReadStartList(manager, error)) return false;
 
+  // Layouts name their sprites, as scene data does: the atlases must be in
+  // before the first layout is built (the start-up's own load adds nothing).
+  SpriteManager::Instance().LoadFromResource();
   // Every layout first, so a screen's Wire may find the screens beside it.
   std::vector<std::pair<const ScreenEntry*, GameObject*>> built;
   for (const ScreenEntry* entry : data.order) {
     const std::string file = std::string("ui/") + entry->name + ".json";
-    // TODO(ui): remove once Map, MapReward, DailySign and Shop layouts land.
-    if (IsPendingScreen(entry->name) && !FileSystem::Exists(Assets::Path(file))) {
-      GameObject& stub = root.AddChild(entry->name);
-      stub.AddComponent<RectTransform>().Stretch();
-      stub.AddComponent<UIBoxBase>();
-      if (entry->field) manager.*(entry->field) = &stub;
-      stub.SetActive(false);
-      continue;
-    }
     GameObject* screen = UILayout::Load(file, root, error);
     if (!screen) return false;
     if (screen->name() != entry->name) {
