@@ -1,0 +1,369 @@
+// The game screen in the booted game: the round countdown and banner, the
+// win and loss panels with the prize they pay, the rewarded-video offer and
+// its payments through the local ad stand-in, the five seconds before the
+// continue button, and continuing with or without an interstitial.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "model/GameConst.h"
+#include "platform/AdSdk.h"
+#include "platform/Animator.h"
+#include "platform/Random.h"
+#include "services/RewardedAdView.h"
+#include "tests/ui_screen_fixture.h"
+#include "ui/GameView.h"
+#include "ui/SpriteManager.h"
+
+namespace sl {
+namespace {
+
+// A generator seed whose first draw from 0..99 is `r`.
+uint64_t SeedDrawing(int r) {
+  for (uint64_t seed = 1;; ++seed) {
+    Random::InitState(seed);
+    if (Random::Range(0, 100) == r) return seed;
+  }
+}
+
+class GameScreenTest : public test::UIScreenTest {
+ protected:
+  void TearDown() override {
+    GameEvent::OnRewardAnimation.Remove(this);
+    UIScreenTest::TearDown();
+  }
+  // Boots a returning player and starts a game from the menu.
+  void StartFromMenu(uint64_t seed = 7) {
+    BootReturningPlayer(seed);
+    GameEvent::OnRewardAnimation.Add(this, [this](std::string sprite, std::string trigger) {
+      animations.emplace_back(std::move(sprite), std::move(trigger));
+    });
+    Tap("UIRoot/Main/BtnPlay");
+  }
+  // Ends the game as won and waits for the battle's announcement.
+  void WinGame() {
+    Battle().GameSuccess();
+    Step(91);
+  }
+  GameView& View() { return *Get("UIRoot/Game").GetComponent<GameView>(); }
+  static LocalAdProvider& Ads() { return *static_cast<LocalAdProvider*>(AdSdk::Agent()); }
+  // Watches the offered video to its reward moment and closes it.
+  void WatchVideo() {
+    Tap("UIRoot/Game/RewardBtn");
+    ASSERT_TRUE(Ads().RewardedShown());
+    StepSeconds(RewardedAdView::kRewardSeconds + 0.1f);
+    ASSERT_EQ(Button::ClickPath("Canvas/AdRewarded/BtnClose"), Button::ClickResult::Clicked);
+  }
+  void CloseInterstitial() {
+    ASSERT_EQ(Button::ClickPath("Canvas/AdInterstitial/BtnClose"), Button::ClickResult::Clicked);
+  }
+
+  std::vector<std::pair<std::string, std::string>> animations;
+};
+
+TEST_F(GameScreenTest, TheCountdownCountsTheRoundDownToDashesAndTheFightShowsTheBanner) {
+  StartFromMenu();
+  const int roundTime = GameConst::Instance->GetPlayerRoundTime(1);
+  Image& ribbon = Widget<Image>("UIRoot/Game/RoundBanner");
+  std::vector<std::string> shown{TextOf("UIRoot/Game/CountDown/CountDownText")};
+  for (int frame = 0; frame < (roundTime + 1) * kFramesPerSecond; ++frame) {
+    Step();
+    if (shown.back() != "--") {
+      EXPECT_FALSE(ribbon.enabled()) << "no banner during the countdown";
+    }
+    const std::string text = TextOf("UIRoot/Game/CountDown/CountDownText");
+    if (text != shown.back()) shown.push_back(text);
+  }
+  std::vector<std::string> expected;
+  for (int n = roundTime; n >= 1; --n) expected.push_back(std::to_string(n));
+  expected.push_back("--");
+  EXPECT_EQ(shown, expected);
+
+  // Soldiers of at least one side are out by now; the first fight names
+  // round 1 on the banner, which is seen while its clip plays.
+  ASSERT_FALSE(Battle().LiveEnemyDict().empty() && Battle().LivePlayerDict().empty());
+  for (int frame = 0; frame < 120 && TextOf("UIRoot/Game/RoundBanner/RoundText").empty(); ++frame) Step();
+  EXPECT_EQ(TextOf("UIRoot/Game/RoundBanner/RoundText"), "ROUND1");
+  Step(2);
+  EXPECT_TRUE(Widget<Animator>("UIRoot/Game/RoundBanner").IsInState("Fight"));
+  EXPECT_TRUE(ribbon.enabled());
+  EXPECT_TRUE(Widget<Text>("UIRoot/Game/RoundBanner/RoundText").enabled());
+  StepSeconds(1.6f);
+  EXPECT_FALSE(ribbon.enabled());
+  EXPECT_FALSE(Widget<Text>("UIRoot/Game/RoundBanner/RoundText").enabled());
+
+  // A later round's fight: no space before the number.
+  Battle().Round = 12;
+  GameEvent::StartFight();
+  EXPECT_EQ(TextOf("UIRoot/Game/RoundBanner/RoundText"), "ROUND12");
+}
+
+// A whole game won or lost through the battle: the panel, one prize of the
+// formula's range paid into the model and shown, the reward animation.
+class GameResultTest : public GameScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GameResultTest, TheResultPanelPaysAndShowsTrophiesOrCoins) {
+  const bool win = GetParam();
+  std::set<bool> kinds;
+  for (uint64_t seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    animations.clear();
+    StartFromMenu(seed);
+    const GameConst& c = *GameConst::Instance;
+    const int trophies = Game().PlayerTrophy(), coins = Game().PlayerCoin();
+    AudioPlayer::ClearPlayed();
+    if (win)
+      WinGame();
+    else
+      Battle().GameFail();
+    const std::string panel = win ? "UIRoot/Game/Success" : "UIRoot/Game/Fail";
+    EXPECT_TRUE(Active(panel));
+    EXPECT_FALSE(Active(win ? "UIRoot/Game/Fail" : "UIRoot/Game/Success"));
+    EXPECT_FALSE(Active("UIRoot/Game/CountDown"));
+    EXPECT_TRUE(Shown(UIBoxType::Dim));
+    EXPECT_TRUE(Active("UIRoot/Game/ContinueBtn"));
+    EXPECT_FALSE(Active("UIRoot/Game/RewardBtn"));  // no video is ready
+
+    const bool trophy = Active(panel + (win ? "/WinTrophy" : "/FailTrophy"));
+    EXPECT_NE(trophy, Active(panel + (win ? "/WinCoin" : "/FailCoin")));
+    kinds.insert(trophy);
+    const int paid = trophy ? Game().PlayerTrophy() - trophies : Game().PlayerCoin() - coins;
+    EXPECT_EQ(trophy ? Game().PlayerCoin() : Game().PlayerTrophy(), trophy ? coins : trophies);
+    EXPECT_EQ(TextOf(panel + (win ? "/WinPrizeText" : "/FailPrizeText")), "+" + std::to_string(paid));
+    const int centre = trophy ? c.WinTrophy : c.WinCoin;
+    if (win) {
+      EXPECT_GE(paid, centre - 5);
+      EXPECT_LT(paid, centre + 5);
+    } else {
+      EXPECT_GE(paid, 1);
+      EXPECT_LT(paid, trophy ? c.FailTrophy : c.FailCoin);
+    }
+    ASSERT_EQ(animations.size(), 1u);
+    EXPECT_EQ(animations[0].first, trophy ? GameView::kTrophySprite : GameView::kCoinSprite);
+    EXPECT_EQ(animations[0].second, win ? "win" : "fail");
+    EXPECT_EQ(Played("Prize"), 1);
+    Step();
+    EXPECT_TRUE(Widget<Animator>("UIRoot/RewardAnimation").IsInState(win ? "Win" : "Fail"));
+    // Still shown after a while: no offer means no timer.
+    StepSeconds(6);
+    EXPECT_FALSE(Active("UIRoot/Game/RewardBtn"));
+  }
+  EXPECT_EQ(kinds.size(), 2u) << "twelve results all paid the same kind";
+}
+
+INSTANTIATE_TEST_SUITE_P(WinAndLoss, GameResultTest, ::testing::Values(true, false),
+                         [](const auto& info) { return info.param ? "Win" : "Loss"; });
+
+TEST_F(GameScreenTest, SevenResultsInTenPayTrophies) {
+  StartFromMenu();
+  struct Case {
+    int draw;
+    bool trophy;
+  } cases[] = {{0, true}, {69, true}, {70, false}, {99, false}};
+  for (const Case& c : cases) {
+    for (bool win : {true, false}) {
+      SCOPED_TRACE(testing::Message() << "draw " << c.draw << (win ? " win" : " loss"));
+      const int trophies = Game().PlayerTrophy(), coins = Game().PlayerCoin();
+      Random::InitState(SeedDrawing(c.draw));
+      if (win)
+        GameEvent::GameSuccess();
+      else
+        GameEvent::GameFail();
+      const std::string panel = win ? "UIRoot/Game/Success/Win" : "UIRoot/Game/Fail/Fail";
+      EXPECT_EQ(Active(panel + "Trophy"), c.trophy);
+      EXPECT_EQ(Active(panel + "Coin"), !c.trophy);
+      EXPECT_EQ(Game().PlayerTrophy() > trophies, c.trophy);
+      EXPECT_EQ(Game().PlayerCoin() > coins, !c.trophy);
+      UI().ShowBox(UIBoxType::Game);
+    }
+  }
+}
+
+TEST_F(GameScreenTest, TheVideoOfferFollowsTheDrawAndNeverOffersAMapWhenAllAreUnlocked) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  Battle().GameFail();
+  ASSERT_TRUE(Active("UIRoot/Game/RewardBtn"));
+  struct Case {
+    int draw;
+    bool allMapsUnlocked;
+    RewardType type;
+    const char* label;
+    const char* sprite;
+  } cases[] = {
+      {0, false, RewardType::Trophy, "+20", GameView::kTrophySprite},
+      {29, false, RewardType::Trophy, "+20", GameView::kTrophySprite},
+      {30, false, RewardType::Coin, "+20", GameView::kCoinSprite},
+      {59, false, RewardType::Coin, "+20", GameView::kCoinSprite},
+      {60, false, RewardType::Hp, "+50", GameView::kHeartSprite},
+      {89, false, RewardType::Hp, "+50", GameView::kHeartSprite},
+      {90, false, RewardType::Map, "+1", GameView::kMapSprite},
+      {99, false, RewardType::Map, "+1", GameView::kMapSprite},
+      {90, true, RewardType::Trophy, "+20", GameView::kTrophySprite},
+      {99, true, RewardType::Trophy, "+20", GameView::kTrophySprite},
+      {60, true, RewardType::Hp, "+50", GameView::kHeartSprite},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "draw " << c.draw << (c.allMapsUnlocked ? ", all maps unlocked" : ""));
+    if (c.allMapsUnlocked)
+      while (Game().LockMapIndex() != -1) Game().UnlockMap(Game().LockMapIndex());
+    Random::InitState(SeedDrawing(c.draw));
+    View().InitRewardBtn();
+    EXPECT_EQ(View().OfferedRewardType(), c.type);
+    EXPECT_EQ(TextOf("UIRoot/Game/RewardBtn/RewardCountText"), c.label);
+    const Sprite* icon = SpriteManager::Instance().GetSprite("GUI", c.sprite);
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(Widget<Image>("UIRoot/Game/RewardBtn/RewardAdsImage").sprite(), icon);
+    EXPECT_TRUE(Active("UIRoot/Game/RewardBtn"));
+    EXPECT_FALSE(Active("UIRoot/Game/ContinueBtn"));
+  }
+}
+
+TEST_F(GameScreenTest, AnOfferHoldsTheContinueButtonBackForFiveSeconds) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  Battle().GameFail();
+  EXPECT_TRUE(Active("UIRoot/Game/RewardBtn"));
+  EXPECT_FALSE(Active("UIRoot/Game/ContinueBtn"));
+  Step(5 * kFramesPerSecond - 1);
+  EXPECT_FALSE(Active("UIRoot/Game/ContinueBtn"));
+  Step();
+  EXPECT_TRUE(Active("UIRoot/Game/ContinueBtn"));
+  EXPECT_TRUE(Active("UIRoot/Game/RewardBtn"));  // both are offered now
+  EXPECT_FALSE(View().GameOverTimerRunning());
+}
+
+// What a watched video pays, by the offer: the animation comes before the
+// payment, a map opens the map reward screen instead.
+TEST_F(GameScreenTest, AWatchedVideoPaysItsOffer) {
+  struct Case {
+    int draw;
+    RewardType type;
+  } cases[] = {{0, RewardType::Trophy}, {30, RewardType::Coin}, {60, RewardType::Hp}, {90, RewardType::Map}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+    StartFromMenu();
+    Battle().GameFail();
+    Random::InitState(SeedDrawing(c.draw));
+    View().InitRewardBtn();
+    ASSERT_EQ(View().OfferedRewardType(), c.type);
+    animations.clear();
+    const int trophies = Game().PlayerTrophy(), coins = Game().PlayerCoin(), level = Game().PlayerLevel();
+    int trophiesAtAnimation = -1;
+    GameEvent::OnRewardAnimation.Add(&trophiesAtAnimation,
+                                     [&](std::string, std::string) { trophiesAtAnimation = Game().PlayerTrophy(); });
+    WatchVideo();
+    GameEvent::OnRewardAnimation.Remove(&trophiesAtAnimation);
+
+    EXPECT_TRUE(View().AdsPlayed());
+    EXPECT_TRUE(Active("UIRoot/Game/ContinueBtn"));
+    EXPECT_FALSE(Active("UIRoot/Game/RewardBtn"));
+    EXPECT_EQ(Game().PlayerTrophy(), trophies + (c.type == RewardType::Trophy ? 20 : 0));
+    EXPECT_EQ(Game().PlayerCoin(), coins + (c.type == RewardType::Coin ? 20 : 0));
+    EXPECT_EQ(Game().PlayerLevel(), level + (c.type == RewardType::Hp ? 1 : 0));
+    switch (c.type) {
+      case RewardType::Trophy:
+        ASSERT_EQ(animations.size(), 1u);
+        EXPECT_EQ(animations[0], std::make_pair(std::string(GameView::kTrophySprite), std::string("win")));
+        EXPECT_EQ(trophiesAtAnimation, trophies);
+        break;
+      case RewardType::Coin:
+        ASSERT_EQ(animations.size(), 1u);
+        EXPECT_EQ(animations[0], std::make_pair(std::string(GameView::kCoinSprite), std::string("win")));
+        break;
+      case RewardType::Hp:
+        ASSERT_EQ(animations.size(), 1u);
+        EXPECT_EQ(animations[0], std::make_pair(std::string(GameView::kHeartSprite), std::string("win")));
+        break;
+      case RewardType::Map:
+        EXPECT_TRUE(animations.empty());
+        EXPECT_FALSE(Game().IsMapLock(1));
+        EXPECT_EQ(Game().MapIndex(), 1);
+        EXPECT_TRUE(Shown(UIBoxType::MapReward));
+        break;
+    }
+  }
+}
+
+TEST_F(GameScreenTest, AVideoClosedEarlyPaysNothingAndItsTimerNeverFires) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  Battle().GameFail();
+  const int trophies = Game().PlayerTrophy(), coins = Game().PlayerCoin(), level = Game().PlayerLevel();
+  animations.clear();
+  Tap("UIRoot/Game/RewardBtn");
+  StepSeconds(1);
+  ASSERT_EQ(Button::ClickPath("Canvas/AdRewarded/BtnClose"), Button::ClickResult::Clicked);
+  EXPECT_TRUE(Active("UIRoot/Game/ContinueBtn"));
+  EXPECT_FALSE(Active("UIRoot/Game/RewardBtn"));
+  EXPECT_FALSE(View().GameOverTimerRunning());
+  EXPECT_EQ(Game().PlayerTrophy(), trophies);
+  EXPECT_EQ(Game().PlayerCoin(), coins);
+  EXPECT_EQ(Game().PlayerLevel(), level);
+  EXPECT_TRUE(animations.empty());
+
+  // The next game starts at once, with no interstitial after a video, and
+  // no stale timer brings the continue button back during it.
+  Tap("UIRoot/Game/ContinueBtn");
+  EXPECT_FALSE(Ads().InterstitialShown());
+  EXPECT_FALSE(Battle().GamePause);
+  StepSeconds(6);
+  EXPECT_FALSE(Active("UIRoot/Game/ContinueBtn"));
+}
+
+TEST_F(GameScreenTest, ContinuingWithoutAVideoShowsOneInterstitialPerResult) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  const int roundTime = GameConst::Instance->GetPlayerRoundTime(1);
+  for (int result = 0; result < 2; ++result) {
+    SCOPED_TRACE(result);
+    Battle().GameFail();
+    StepSeconds(5);
+    ASSERT_TRUE(Active("UIRoot/Game/ContinueBtn"));
+    AudioPlayer::ClearPlayed();
+    const int played = Game().PlayCount();
+    Tap("UIRoot/Game/ContinueBtn");
+    EXPECT_TRUE(Ads().InterstitialShown());
+    EXPECT_TRUE(View().AdsPlayed());
+    EXPECT_EQ(Played("Button"), 1);
+    // The next game is on, on the same screen.
+    EXPECT_TRUE(Shown(UIBoxType::Game));
+    EXPECT_FALSE(Shown(UIBoxType::Dim));
+    EXPECT_FALSE(Active("UIRoot/Game/Fail"));
+    EXPECT_FALSE(Active("UIRoot/Game/ContinueBtn"));
+    EXPECT_FALSE(Active("UIRoot/Game/RewardBtn"));
+    EXPECT_TRUE(Active("UIRoot/Game/CountDown"));
+    EXPECT_EQ(TextOf("UIRoot/Game/CountDown/CountDownText"), std::to_string(roundTime));
+    EXPECT_EQ(Game().PlayCount(), played + 1);
+    EXPECT_FALSE(Battle().GamePause);
+    CloseInterstitial();
+  }
+}
+
+TEST_F(GameScreenTest, LeavingTheResultForTheMapStopsTheOfferAndTheNextShowResets) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  WinGame();
+  ASSERT_TRUE(Active("UIRoot/Game/RewardBtn"));
+  ASSERT_TRUE(View().GameOverTimerRunning());
+  Tap("UIRoot/Hud/BtnMap");
+  EXPECT_FALSE(Shown(UIBoxType::Game));
+  EXPECT_FALSE(View().GameOverTimerRunning());
+  StepSeconds(6);
+  EXPECT_FALSE(Get("UIRoot/Game/ContinueBtn").activeSelf());
+
+  Tap("UIRoot/Hud/BtnMap");
+  Tap("UIRoot/Main/BtnPlay");
+  EXPECT_TRUE(Shown(UIBoxType::Game));
+  EXPECT_FALSE(Active("UIRoot/Game/Success"));
+  EXPECT_FALSE(Active("UIRoot/Game/RewardBtn"));
+  EXPECT_FALSE(Active("UIRoot/Game/ContinueBtn"));
+  EXPECT_TRUE(Active("UIRoot/Game/CountDown"));
+  EXPECT_FALSE(Shown(UIBoxType::Dim));
+}
+
+}  // namespace
+}  // namespace sl
