@@ -29,10 +29,10 @@ void LocalAnalyticsProvider::WaitForDependencyCheck() {
 
 void LocalAnalyticsProvider::LogEvent(const std::string& name, const std::string& parameterName,
                                       const std::string& parameterValue) {
-  nlohmann::json record = {{"name", name}, {"param", parameterName}, {"value", parameterValue},
+  nlohmann::ordered_json record = {{"name", name}, {"param", parameterName}, {"value", parameterValue},
                            {"time", TimeStamp::Now()}};
   // Texts that are not UTF-8 are written with replacement characters, never refused.
-  const std::string line = record.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  const std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
   // One write of the whole line to a file opened for appending: lines are
   // never torn or interleaved.
   int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);

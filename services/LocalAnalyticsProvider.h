@@ -1,5 +1,5 @@
 // The local stand-in for the analytics SDK: every event becomes one JSON
-// line {"name", "param", "value", "time"} appended to a file in the data
+// line {"name", "param", "value", "time"} (in that order) appended to a file in the data
 // folder (analytics.jsonl), so testers and tools can see what the game
 // reports. Its dependency check runs on a worker thread of its own and
 // always finds everything available.
