@@ -147,12 +147,3 @@ BENCHMARK_TEMPLATE(BM_BoardSwipe, SwipeStepped)->Name("BM_BoardSwipe/stepped");
 
 }  // namespace
 }  // namespace sl
-
-// Weak, so a shared benchmark main elsewhere takes over.
-__attribute__((weak)) int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

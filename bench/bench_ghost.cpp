@@ -96,5 +96,3 @@ BENCHMARK(BM_GhostRecordSpawn);
 
 }  // namespace
 }  // namespace sl
-
-BENCHMARK_MAIN();
