@@ -1,6 +1,7 @@
 #include "platform/AvoidanceSystem.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -19,6 +20,8 @@ constexpr float kDetourFlipSeconds = 1.0f;
 // A side is remembered this long after the way cleared, so a crowd that
 // blocks again a moment later is passed on the same side.
 constexpr float kDetourMemorySeconds = 0.5f;
+// Entries a scan takes at once.
+constexpr uint32_t kChunk = 16;
 // A detour under way looks again at the straight way this often.
 constexpr float kDetourRecheckSeconds = 0.15f;
 // Directions of a detour, (forward, sideways): 70, 110 and 150 degrees off the way.
@@ -174,9 +177,10 @@ void AvoidanceSystem::BuildGrid() {
   Fit(mStart, cells + 1);
   std::fill(mStart.begin(), mStart.end(), 0u);
   Fit(mEntryOf, n);
-  Fit(mEntryX, n);
-  Fit(mEntryZ, n);
-  Fit(mEntryIndex, n);
+  // Room past the last entry, so a scan may read whole chunks.
+  Fit(mEntryX, n + kChunk);
+  Fit(mEntryZ, n + kChunk);
+  Fit(mEntryIndex, n + kChunk);
 
   // Counting sort by cell: counts, running totals (the end of each cell),
   // then placement from the back so each cell keeps registration order.
@@ -226,30 +230,42 @@ void AvoidanceSystem::ScanRun(uint32_t begin, uint32_t end, float x, float z, fl
   const int k = found.k;
   int count = found.count, farthest = found.farthest;
   uint64_t limit = found.limit;
-  for (uint32_t e = begin; e < end; ++e) {
-    const float dx = ex[e] - x;
-    const float dz = ez[e] - z;
-    const float d2 = dx * dx + dz * dz;
-    if (!(d2 < rangeSq)) continue;
-    const int j = index[e];
-    if (j == exclude) continue;
-    if constexpr (kSkipRemoved) {
-      if (!agents[j]) continue;
+  for (uint32_t chunk = begin; chunk < end; chunk += kChunk) {
+    // Distances of a whole chunk first (a loop the compiler can vectorise),
+    // then only the entries near enough to be taken.
+    float d2[kChunk];
+    for (uint32_t t = 0; t < kChunk; ++t) {
+      const float dx = ex[chunk + t] - x;
+      const float dz = ez[chunk + t] - z;
+      d2[t] = dx * dx + dz * dz;
     }
-    const uint64_t key = Neighbour::Make(d2, j).key;
-    if (key >= limit) continue;
-    if (count < k) {
-      out[count++].key = key;
-      if (count < k) continue;
-    } else {
-      out[farthest].key = key;
-    }
-    farthest = 0;
-    limit = out[0].key;
-    for (int t = 1; t < k; ++t) {
-      const bool farther = out[t].key > limit;
-      limit = farther ? out[t].key : limit;
-      farthest = farther ? t : farthest;
+    const float cut = count == k ? std::min(rangeSq, Neighbour{limit}.distSq()) : rangeSq;
+    uint32_t near = 0;
+    for (uint32_t t = 0; t < kChunk; ++t) near |= static_cast<uint32_t>(d2[t] <= cut) << t;
+    if (end - chunk < kChunk) near &= (1u << (end - chunk)) - 1;
+    for (; near; near &= near - 1) {
+      const uint32_t t = static_cast<uint32_t>(std::countr_zero(near));
+      if (!(d2[t] < rangeSq)) continue;
+      const int j = index[chunk + t];
+      if (j == exclude) continue;
+      if constexpr (kSkipRemoved) {
+        if (!agents[j]) continue;
+      }
+      const uint64_t key = Neighbour::Make(d2[t], j).key;
+      if (key >= limit) continue;
+      if (count < k) {
+        out[count++].key = key;
+        if (count < k) continue;
+      } else {
+        out[farthest].key = key;
+      }
+      farthest = 0;
+      limit = out[0].key;
+      for (int q = 1; q < k; ++q) {
+        const bool farther = out[q].key > limit;
+        limit = farther ? out[q].key : limit;
+        farthest = farther ? q : farthest;
+      }
     }
   }
   found.count = count;
