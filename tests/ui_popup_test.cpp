@@ -4,10 +4,13 @@
 // screen lies over which.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/Animator.h"
+#include "platform/Assets.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/GameView.h"
 #include "ui/RewardAnimationView.h"
@@ -182,6 +185,79 @@ TEST_F(PopupTest, TheDimBackdropBlocksTheMenuButNotTheBar) {
   EXPECT_EQ(Click("UIRoot/Main/BtnPlay"), Button::ClickResult::Covered);
   Tap("UIRoot/Hud/BtnMap");
   EXPECT_TRUE(Shown(UIBoxType::Map));
+}
+
+// Screen data is designer data: a damaged drawing order, layout or clip
+// stops the boot with a message naming the file and the object.
+class ScreenDataTest : public test::UIScreenTest {
+ protected:
+  void SetUp() override {
+    UIScreenTest::SetUp();
+    original = Assets::Root();
+    std::filesystem::copy(original, assets.path(), std::filesystem::copy_options::recursive);
+    Assets::SetRoot(assets.path());
+  }
+  void TearDown() override {
+    UIScreenTest::TearDown();
+    Assets::SetRoot(original);
+  }
+  // Replaces the first `from` in an asset by `to`.
+  void Edit(const std::string& file, const std::string& from, const std::string& to) {
+    std::string text = test::ReadAll(assets.file(file));
+    const size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << file << " lacks " << from;
+    text.replace(at, from.size(), to);
+    std::ofstream(assets.file(file), std::ios::trunc) << text;
+  }
+  std::string BootError() {
+    GameEvent::ClearAllForTesting();
+    Model::ResetForTesting();
+    app = std::make_unique<GameApp>();
+    std::string error;
+    EXPECT_FALSE(app->Boot(GameOptions{dir.path(), 7, false}, error));
+    return error;
+  }
+
+  std::string original;
+  test::TempDir assets;
+};
+
+TEST_F(ScreenDataTest, ADamagedScreenFileStopsTheBootWithItsReason) {
+  struct Case {
+    const char* file;
+    const char* from;
+    const char* to;
+    const char* reason;
+  } cases[] = {
+      {"ui/Screens.json", "\"RewardAnimation\", \"Toast\"", "\"RewardAnimation\"",
+       "drawOrder lacks the screen Toast"},
+      {"ui/Screens.json", "\"Main\", \"Dim\"", "\"Main\", \"Main\", \"Dim\"", "drawOrder names Main twice"},
+      {"ui/Screens.json", "\"Dim\",", "\"Dim\", \"Popup\",", "drawOrder names an unknown screen \"Popup\""},
+      {"ui/Screens.json", "{", "[", "ui/Screens.json is not a JSON object"},
+      {"ui/Screens.json", "\"IsShopEnable\": true", "\"IsShopEnable\": 1", "IsShopEnable (true or false)"},
+      {"scene/UIManager.json", "\"Main\"", "\"Menu\"", "unknown screen \"Menu\" in StartShowUIType"},
+      {"ui/Game.json", "\"name\": \"Game\"", "\"name\": \"Play\"", "ui/Game.json: the layout's root is \"Play\""},
+      {"ui/Game.json", "\"name\": \"ContinueBtn\"", "\"name\": \"Continue\"",
+       "Canvas/UIRoot/Game/ContinueBtn: missing"},
+      {"ui/Hud.json", "\"sprite\": \"GUI/Btn_Shop\"", "\"sprite\": 7", "Hud/BtnShop.image.sprite: must be a string"},
+      {"ui/Hud.json", "\"name\": \"Icon\"", "\"name\": \"TrophyText\"",
+       "Canvas/UIRoot/Hud/BtnTrophy/TrophyText: has no text"},
+      {"ui/Main.json", "\"name\": \"BtnSetting\",", "\"name\": \"BtnGear\",", "Canvas/UIRoot/Main/BtnSetting: missing"},
+      {"ui/anim/RoundBanner.json", "\"Fight\", \"clip\"", "\"Fight\", \"clip\": \"Nope\", \"x\"",
+       "ui/anim/RoundBanner.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file + std::string(": ") + c.reason);
+    std::filesystem::remove_all(assets.path());
+    std::filesystem::copy(original, assets.path(), std::filesystem::copy_options::recursive);
+    Edit(c.file, c.from, c.to);
+    const std::string error = BootError();
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    app.reset();
+  }
+  // A layout that is missing altogether.
+  std::filesystem::remove(assets.file("ui/Setting.json"));
+  EXPECT_NE(BootError().find("ui/Setting.json: cannot be read"), std::string::npos);
 }
 
 }  // namespace

@@ -58,7 +58,8 @@ class GameView : public UIBoxBase {
   ~GameView() override;
 
   // Adds the screen to its object, finds the widgets and binds the buttons;
-  // the banner's animator comes from assets/ui/anim/RoundBanner.json.
+  // the banner's animator comes from assets/ui/anim/RoundBanner.json, whose
+  // clips show the banner while the fight clip plays and hide it otherwise.
   static bool Wire(GameObject& screen, std::string& error);
 
   // Resets to the playing look (panels and offers hidden, empty countdown),

@@ -25,7 +25,8 @@ class RewardAnimationView : public UIBoxBase {
   ~RewardAnimationView() override;
 
   // Adds the screen to its object, gives it the animator of
-  // assets/ui/anim/RewardAnimation.json and takes the images under "Icons".
+  // assets/ui/anim/RewardAnimation.json and takes the images under "Icons";
+  // the clips show the icons while a reward plays and hide them after.
   static bool Wire(GameObject& screen, std::string& error);
 
   void PlayRewardAnimation(std::string rSpriteName, std::string rTriggerName);

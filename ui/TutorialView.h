@@ -25,8 +25,10 @@ class TutorialView : public UIBoxBase {
 
   ~TutorialView() override;
 
-  // Adds the screen to its object, finds "Mask", "PlayBtn" and "Hand" (whose
-  // animator comes from assets/ui/anim/TutorialHand.json) and binds the play control.
+  // Adds the screen to its object, finds "Mask", "PlayBtn" and "Hand" and
+  // binds the play control. The hand's animator comes from
+  // assets/ui/anim/TutorialHand.json; each hint's clip moves the hand to the
+  // layout's marker object it names ("HandAtPlay", "HandAtBoard").
   static bool Wire(GameObject& screen, std::string& error);
 
   // Listens for the hint's end, shows the mask and the opening hint.
