@@ -240,11 +240,15 @@ void AvoidanceSystem::ScanRun(uint32_t begin, uint32_t end, float x, float z, fl
       d2[t] = dx * dx + dz * dz;
     }
     const float cut = count == k ? std::min(rangeSq, Neighbour{limit}.distSq()) : rangeSq;
-    uint32_t near = 0;
-    for (uint32_t t = 0; t < kChunk; ++t) near |= static_cast<uint32_t>(d2[t] <= cut) << t;
-    if (end - chunk < kChunk) near &= (1u << (end - chunk)) - 1;
-    for (; near; near &= near - 1) {
-      const uint32_t t = static_cast<uint32_t>(std::countr_zero(near));
+    const uint32_t valid = std::min(kChunk, end - chunk);
+    uint32_t near[kChunk];
+    uint32_t nearCount = 0;
+    for (uint32_t t = 0; t < valid; ++t) {
+      near[nearCount] = t;
+      nearCount += d2[t] <= cut;
+    }
+    for (uint32_t n = 0; n < nearCount; ++n) {
+      const uint32_t t = near[n];
       if (!(d2[t] < rangeSq)) continue;
       const int j = index[chunk + t];
       if (j == exclude) continue;
