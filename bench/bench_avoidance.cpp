@@ -144,7 +144,9 @@ void RunSteps(benchmark::State& state, bool melee) {
 void BM_AvoidanceCrossing(benchmark::State& state) { RunSteps(state, false); }
 void BM_AvoidanceMelee(benchmark::State& state) { RunSteps(state, true); }
 
-BENCHMARK(BM_AvoidanceCrossing)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AvoidanceMelee)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AvoidanceCrossing)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AvoidanceMelee)->Arg(100)->Arg(300)->Arg(1000)->Arg(3000)
+    ->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -13,19 +13,19 @@ namespace sl {
 namespace {
 
 constexpr float kEpsilon = 1e-5f;
+// Entries a grid scan takes at once.
+constexpr uint32_t kChunk = 16;
 // Below this fraction of its speed toward the destination an agent is blocked.
 constexpr float kBlockedFraction = 0.25f;
+// Directions of a detour, (forward, sideways): 70, 110 and 150 degrees off the way.
+constexpr Vector2 kDetourTurns[] = {{0.342f, 0.940f}, {-0.342f, 0.940f}, {-0.866f, 0.5f}};
+// A detour under way looks again at the straight way this often.
+constexpr float kDetourRecheckSeconds = 0.15f;
 // A detour that makes no headway for this long turns to the other side.
 constexpr float kDetourFlipSeconds = 1.0f;
 // A side is remembered this long after the way cleared, so a crowd that
 // blocks again a moment later is passed on the same side.
 constexpr float kDetourMemorySeconds = 0.5f;
-// Entries a scan takes at once.
-constexpr uint32_t kChunk = 16;
-// A detour under way looks again at the straight way this often.
-constexpr float kDetourRecheckSeconds = 0.15f;
-// Directions of a detour, (forward, sideways): 70, 110 and 150 degrees off the way.
-constexpr Vector2 kDetourTurns[] = {{0.342f, 0.940f}, {-0.342f, 0.940f}, {-0.866f, 0.5f}};
 // A goal agent is closed in on over at least this many seconds (soft landing).
 constexpr float kGoalEaseSeconds = 0.1f;
 // The goal agent may stand off the destination by its own move in this frame, times this.
@@ -34,7 +34,6 @@ constexpr float kGoalSlack = 1.5f;
 float Det(Vector2 a, Vector2 b) { return a.x * b.y - a.y * b.x; }
 float Dot(Vector2 a, Vector2 b) { return a.x * b.x + a.y * b.y; }
 float Sqr(float v) { return v * v; }
-
 
 }  // namespace
 
@@ -615,11 +614,11 @@ void AvoidanceSystem::Plan(int i, float dt) {
       }
       if (tried.sqrMagnitude() > fastest.sqrMagnitude()) fastest = tried;
     }
-    if (!free) a.mDetourTurn = 1 - a.mDetourTurn;
     if (free) {
       a.mDetourBlocked = 0;
     } else {
       result = fastest;
+      a.mDetourTurn = 1 - a.mDetourTurn;
       a.mDetourBlocked += dt;
       if (a.mDetourBlocked > kDetourFlipSeconds) {
         a.mDetourSide = -a.mDetourSide;
