@@ -1,6 +1,7 @@
 // Local avoidance: a lone agent's walk, pairs and crowds that must not
-// overlap, a standing line to walk around, the neighbour grid against a
-// brute-force search, disabled agents, reproducible runs and reused buffers.
+// overlap, soldiers closing in on their targets, a standing line to walk
+// around, the neighbour grid against a brute-force search, disabled agents,
+// two armies fighting it out, reproducible runs and reused buffers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
