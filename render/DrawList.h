@@ -52,6 +52,9 @@ struct DrawCmd {
   TextAlign align = TextAlign::Center;
   TextVAlign valign = TextVAlign::Middle;
   bool outline = false;   // a dark outline for text over busy art
+  // Sprite: drawn in shades of gray (a locked or unavailable item); front ends
+  // that cannot may draw it as usual.
+  bool grayscale = false;
 };
 
 class DrawList {

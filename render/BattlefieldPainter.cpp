@@ -1,0 +1,254 @@
+#include "render/BattlefieldPainter.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "battle/Charactor.h"
+#include "battle/CharactorEntity.h"
+#include "platform/Animator.h"
+#include "platform/GameObject.h"
+#include "platform/ParticleSystem.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/TextMesh.h"
+
+namespace sl::render {
+
+namespace {
+
+// Corner of a flat rounded shape over its shorter side.
+constexpr float kFlatRoundness = 0.15f;
+constexpr int kArcSteps = 4;
+
+}  // namespace
+
+void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Camera& camera, Rect clip,
+                               DrawList& out) {
+  mCamera = &camera;
+  mSeq = 0;
+  mSoldiers.clear();
+  mParts.clear();
+  mFlats.clear();
+  mSprites.clear();
+  mLabels.clear();
+  mEffects.clear();
+  mUprights.clear();
+  mHasGround = false;
+  mGround = kLand;
+
+  const Context top;
+  for (const GameObject* root : roots) Walk(*root, top);
+  for (Soldier& s : mSoldiers) {
+    s.view.parts = mParts.data() + s.firstPart;
+    mUprights.push_back({Kind::Soldier, 0, camera.Depth(s.view.position), mSeq++,
+                         static_cast<uint32_t>(&s - mSoldiers.data())});
+  }
+
+  PaintBackdrop(camera, clip, out);
+
+  // On the ground: by layer, then far to near.
+  std::sort(mFlats.begin(), mFlats.end(), [](const Flat& a, const Flat& b) {
+    if (a.sprite->sortingOrder != b.sprite->sortingOrder) return a.sprite->sortingOrder < b.sprite->sortingOrder;
+    if (a.depth != b.depth) return a.depth > b.depth;
+    return a.seq < b.seq;
+  });
+  for (const Flat& f : mFlats) {
+    if (f.soldier >= 0) {
+      const Soldier& s = mSoldiers[static_cast<size_t>(f.soldier)];
+      const Vector3 size = f.world.Vector({f.sprite->size.x, 0, 0});
+      SoldierPainter::PaintSideDisc(s.view.camp, s.view.position, size.magnitude(), camera, out);
+    }
+    PaintFlat(f, camera, out);
+  }
+
+  // Standing: far to near, then by layer.
+  std::sort(mUprights.begin(), mUprights.end(), [](const Upright& a, const Upright& b) {
+    if (a.depth != b.depth) return a.depth > b.depth;
+    if (a.order != b.order) return a.order < b.order;
+    return a.seq < b.seq;
+  });
+  for (const Upright& u : mUprights) {
+    switch (u.kind) {
+      case Kind::Sprite: PaintSprite(mSprites[u.index], camera, out); break;
+      case Kind::Label: PaintLabel(mLabels[u.index], camera, out); break;
+      case Kind::Soldier: mSoldierPainter.Paint(mSoldiers[u.index].view, camera, mShapes, out); break;
+      case Kind::Effect:
+        mParticlePainter.Paint(*static_cast<const ParticleSystem*>(mEffects[u.index].item),
+                               mEffects[u.index].position, camera, mShapes, out);
+        break;
+    }
+  }
+}
+
+void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
+  if (!obj.activeSelf()) return;
+  Context ctx = parent;
+  const WorldMatrix local = WorldMatrix::Local(obj);
+  ctx.world = parent.world * local;
+  ctx.rotation = parent.rotation * obj.localRotation();
+  ctx.scale = Vector3::Scale(parent.scale, obj.localScale());
+  if (ctx.inModel) {
+    ctx.model = parent.model * local;
+    ctx.modelScale = Vector3::Scale(parent.modelScale, obj.localScale());
+  }
+
+  for (const auto& owned : obj.components()) {
+    if (auto* entity = dynamic_cast<const CharactorEntity*>(owned.get()); entity && entity->enabled()) {
+      Soldier s;
+      s.root = &obj;
+      s.model = entity->ModelTran;
+      s.shadow = entity->ShadowRenderer;
+      s.view.position = ctx.world.translation();
+      s.view.rotation = ctx.rotation;
+      s.view.animator = entity->Anim;
+      if (const auto* brain = obj.GetComponent<Charactor>()) {
+        s.view.camp = brain->Camp();
+        s.view.level = brain->Level();
+      }
+      s.firstPart = static_cast<uint32_t>(mParts.size());
+      ctx.soldier = static_cast<int>(mSoldiers.size());
+      ctx.inModel = false;
+      mSoldiers.push_back(s);
+    }
+  }
+  if (ctx.soldier >= 0 && !ctx.inModel && &obj == mSoldiers[static_cast<size_t>(ctx.soldier)].model) {
+    ctx.inModel = true;
+    ctx.model = WorldMatrix{};
+    ctx.modelScale = Vector3::one();
+    Soldier& s = mSoldiers[static_cast<size_t>(ctx.soldier)];
+    s.view.modelScale = ctx.scale;
+    if (!s.view.animator) s.view.animator = obj.GetComponent<Animator>();
+  }
+
+  for (const auto& owned : obj.components()) {
+    const Component* c = owned.get();
+    if (!c->enabled()) continue;
+    if (auto* sr = dynamic_cast<const SpriteRenderer*>(c)) {
+      if (sr->flat) {
+        int soldier = -1;
+        if (ctx.soldier >= 0 && mSoldiers[static_cast<size_t>(ctx.soldier)].shadow == sr) soldier = ctx.soldier;
+        const float depth = mCamera->Depth(ctx.world.translation());
+        mFlats.push_back({sr, ctx.world, depth, mSeq++, soldier});
+        // The lowest flat layer is the map's ground; the land around takes its colour.
+        if (soldier < 0 && (!mHasGround || sr->sortingOrder < mGroundOrder)) {
+          mHasGround = true;
+          mGroundOrder = sr->sortingOrder;
+          mGround = sr->color;
+        }
+      } else if (ctx.inModel) {
+        Soldier& s = mSoldiers[static_cast<size_t>(ctx.soldier)];
+        mParts.push_back({sr, ctx.model.translation(), {ctx.modelScale.x, ctx.modelScale.y}});
+        ++s.view.partCount;
+      } else {
+        mUprights.push_back({Kind::Sprite, sr->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
+                             static_cast<uint32_t>(mSprites.size())});
+        mSprites.push_back({sr, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
+      }
+    } else if (auto* label = dynamic_cast<const TextMesh*>(c)) {
+      mUprights.push_back({Kind::Label, label->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
+                           static_cast<uint32_t>(mLabels.size())});
+      mLabels.push_back({label, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
+    } else if (auto* effect = dynamic_cast<const ParticleSystem*>(c); effect && effect->isPlaying()) {
+      mUprights.push_back({Kind::Effect, 100, mCamera->Depth(ctx.world.translation()), mSeq++,
+                           static_cast<uint32_t>(mEffects.size())});
+      mEffects.push_back({effect, ctx.world.translation(), {1, 1}});
+    }
+  }
+
+  for (const auto& child : obj.children()) Walk(*child, ctx);
+}
+
+void BattlefieldPainter::PaintBackdrop(const Camera& camera, Rect clip, DrawList& out) {
+  // Sky in a few bands, lighter toward the horizon.
+  constexpr int kBands = 6;
+  for (int i = 0; i < kBands; ++i) {
+    const float y0 = clip.y + clip.height * float(i) / kBands;
+    const float y1 = clip.y + clip.height * float(i + 1) / kBands;
+    out.FillRect({clip.x, y0, clip.width, y1 - y0 + 0.5f}, Mix(kSkyTop, kSkyHorizon, float(i) / (kBands - 1)));
+  }
+  // The land around the map, darker than its ground, up to the horizon.
+  const Color land = Scaled(Color{mGround.r, mGround.g, mGround.b, 1}, 0.82f);
+  mCorners.clear();
+  mCorners.push_back({-60, 0, -40});
+  mCorners.push_back({60, 0, -40});
+  mCorners.push_back({60, 0, kHorizonZ});
+  mCorners.push_back({-60, 0, kHorizonZ});
+  auto& pts = mShapes.points();
+  camera.ProjectPolygon(mCorners.data(), static_cast<int>(mCorners.size()), pts);
+  if (pts.size() >= 3) out.Polygon(pts, land);
+  // A soft haze along the horizon.
+  const Camera::Projected h = camera.Project({0, 0, kHorizonZ});
+  if (h.visible) {
+    const float t = 6 * camera.layoutScale();
+    out.FillRect({clip.x, h.point.y - t * 0.5f, clip.width, t}, Color{1, 1, 1, 0.25f});
+  }
+}
+
+void BattlefieldPainter::PaintFlat(const Flat& f, const Camera& camera, DrawList& out) {
+  const SpriteRenderer& sr = *f.sprite;
+  if (sr.color.a <= 0) return;
+  const float w = sr.size.x * 0.5f, h = sr.size.y * 0.5f;  // size.y runs along the ground's z
+  auto& pts = mShapes.points();
+  mCorners.clear();
+  switch (ShapePainter::Classify(sr.sprite)) {
+    case ShapePainter::Shape::Circle: {
+      const Vector3 centre = f.world.translation();
+      const Camera::Projected c = camera.Project(centre);
+      if (!c.visible) return;
+      const float dx = f.world.Vector({sr.size.x, 0, 0}).magnitude() * c.scale;
+      const float dz = f.world.Vector({0, 0, sr.size.y}).magnitude() * c.scale * camera.GroundSqueeze(centre);
+      out.Circle({c.point.x - dx / 2, c.point.y - dz / 2, dx, dz}, sr.color);
+      return;
+    }
+    case ShapePainter::Shape::Triangle:
+      mCorners.push_back(f.world.Point({0, 0, h}));
+      mCorners.push_back(f.world.Point({w, 0, -h}));
+      mCorners.push_back(f.world.Point({-w, 0, -h}));
+      break;
+    case ShapePainter::Shape::Rounded:
+    case ShapePainter::Shape::Capsule: {
+      const float r = std::min(w, h) * (ShapePainter::Classify(sr.sprite) == ShapePainter::Shape::Capsule
+                                            ? 1.0f
+                                            : kFlatRoundness * 2);
+      const Vector2 centres[4] = {{w - r, h - r}, {-(w - r), h - r}, {-(w - r), -(h - r)}, {w - r, -(h - r)}};
+      for (int k = 0; k < 4; ++k)
+        for (int i = 0; i <= kArcSteps; ++i) {
+          const float a = (float(k) + float(i) / kArcSteps) * kPi * 0.5f;
+          mCorners.push_back(
+              f.world.Point({centres[k].x + r * std::cos(a), 0, centres[k].y + r * std::sin(a)}));
+        }
+      break;
+    }
+    default:  // rectangles, and atlas sprites drawn as their area on the ground
+      mCorners.push_back(f.world.Point({-w, 0, -h}));
+      mCorners.push_back(f.world.Point({w, 0, -h}));
+      mCorners.push_back(f.world.Point({w, 0, h}));
+      mCorners.push_back(f.world.Point({-w, 0, h}));
+      break;
+  }
+  camera.ProjectPolygon(mCorners.data(), static_cast<int>(mCorners.size()), pts);
+  if (pts.size() >= 3) out.Polygon(pts, sr.color);
+}
+
+void BattlefieldPainter::PaintSprite(const Placed& p, const Camera& camera, DrawList& out) {
+  const auto& sr = *static_cast<const SpriteRenderer*>(p.item);
+  const Camera::Projected c = camera.Project(p.position);
+  if (!c.visible) return;
+  const Vector2 size{sr.size.x * std::fabs(p.scale.x) * c.scale, sr.size.y * std::fabs(p.scale.y) * c.scale};
+  mShapes.Upright(out, sr.sprite, sr.color, c.point, size, 0.3f);
+}
+
+void BattlefieldPainter::PaintLabel(const Placed& p, const Camera& camera, DrawList& out) {
+  const auto& label = *static_cast<const TextMesh*>(p.item);
+  if (label.text.empty() || label.color.a <= 0) return;
+  const Camera::Projected c = camera.Project(p.position);
+  if (!c.visible) return;
+  const float font = label.fontSize * std::fabs(p.scale.y) * c.scale;
+  if (font < 1) return;
+  const float w = font * (0.7f * float(label.text.size()) + 1);
+  mRun[0].text = label.text;
+  mRun[0].color = label.color;
+  out.Text(mRun, {c.point.x - w / 2, c.point.y - font * 0.6f, w, font * 1.2f}, font, TextAlign::Center,
+           TextVAlign::Middle, true);
+}
+
+}  // namespace sl::render

@@ -1,0 +1,107 @@
+// Draws the battlefield through the camera: the sky and the land around the
+// map, then everything lying on the ground (the map's ground and lane,
+// flat props, the side discs and shadows of the soldiers), then everything
+// standing (props, the bases and their health bars, soldiers, world labels
+// and burst effects) from the farthest to the nearest. Reads the world
+// objects' sprite renderers, text labels, particle systems and soldier
+// bodies once per frame, composing transforms on the way down.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "battle/CampType.h"
+#include "platform/Math.h"
+#include "render/Camera.h"
+#include "render/DrawList.h"
+#include "render/ParticlePainter.h"
+#include "render/ShapePainter.h"
+#include "render/SoldierPainter.h"
+#include "render/WorldMatrix.h"
+
+namespace sl {
+class GameObject;
+class ParticleSystem;
+class SpriteRenderer;
+class TextMesh;
+}  // namespace sl
+
+namespace sl::render {
+
+class BattlefieldPainter {
+ public:
+  static constexpr Color kSkyTop{0.45f, 0.72f, 0.95f, 1};
+  static constexpr Color kSkyHorizon{0.80f, 0.92f, 0.99f, 1};
+  // Land around the map when no map is shown.
+  static constexpr Color kLand{0.36f, 0.55f, 0.33f, 1};
+  // How far the land runs behind the enemy base before the sky.
+  static constexpr float kHorizonZ = 16;
+
+  // Draws the world objects under `roots`; `clip` is the area the battlefield may cover.
+  void Paint(const std::vector<GameObject*>& roots, const Camera& camera, Rect clip, DrawList& out);
+
+  // Soldiers found in the last frame.
+  int soldierCount() const { return static_cast<int>(mSoldiers.size()); }
+
+ private:
+  struct Context {
+    WorldMatrix world;
+    Quaternion rotation;
+    Vector3 scale{1, 1, 1};
+    int soldier = -1;        // index into mSoldiers while under a soldier
+    bool inModel = false;    // under the soldier's model
+    WorldMatrix model;       // relative to the model
+    Vector3 modelScale{1, 1, 1};
+  };
+  struct Soldier {
+    const GameObject* root = nullptr;
+    const GameObject* model = nullptr;
+    const SpriteRenderer* shadow = nullptr;
+    SoldierView view;
+    uint32_t firstPart = 0;
+  };
+  struct Flat {
+    const SpriteRenderer* sprite;
+    WorldMatrix world;
+    float depth;
+    uint32_t seq;
+    int soldier;  // the soldier whose shadow it is, or -1
+  };
+  enum class Kind : uint8_t { Sprite, Label, Soldier, Effect };
+  struct Upright {
+    Kind kind;
+    int order;
+    float depth;
+    uint32_t seq;
+    uint32_t index;  // into the list of its kind
+  };
+  struct Placed {
+    const void* item;  // SpriteRenderer, TextMesh or ParticleSystem
+    Vector3 position;
+    Vector2 scale;
+  };
+
+  void Walk(const GameObject& obj, const Context& parent);
+  void PaintBackdrop(const Camera& camera, Rect clip, DrawList& out);
+  void PaintFlat(const Flat& f, const Camera& camera, DrawList& out);
+  void PaintSprite(const Placed& p, const Camera& camera, DrawList& out);
+  void PaintLabel(const Placed& p, const Camera& camera, DrawList& out);
+
+  const Camera* mCamera = nullptr;
+  uint32_t mSeq = 0;
+  std::vector<Soldier> mSoldiers;
+  std::vector<SoldierPart> mParts;
+  std::vector<Flat> mFlats;
+  std::vector<Placed> mSprites, mLabels, mEffects;
+  std::vector<Upright> mUprights;
+  std::vector<Vector3> mCorners;
+  std::vector<TextRunCmd> mRun{1};
+  ShapePainter mShapes;
+  SoldierPainter mSoldierPainter;
+  ParticlePainter mParticlePainter;
+  Color mGround = kLand;
+  bool mHasGround = false;
+  int mGroundOrder = 0;
+};
+
+}  // namespace sl::render

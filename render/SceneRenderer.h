@@ -1,0 +1,70 @@
+// Turns the live scene into one frame's draw list for any front end. The
+// picture is the 720x1280 portrait layout in a 9:16 viewport centred in the
+// output (the bars beside or above it filled dark). Drawing order: the sky
+// and the battlefield through the perspective camera (clipped to the area
+// above the board), then the swipe board, then the UI canvases. Only what is
+// active and enabled is drawn; the scene is only read, never changed.
+//
+// The renderer keeps its scratch lists between frames, so after the first
+// frames building a frame of the same scene allocates next to nothing; keep
+// one renderer and one DrawList for the life of a front end.
+//
+// Front ends: make the device screen (Screen::SetSize and the safe area) the
+// viewport's size, so the UI lays itself out for the picture and touches land
+// where things are drawn; the canvas is drawn onto the viewport in any case.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/Math.h"
+#include "render/BattlefieldPainter.h"
+#include "render/BoardPainter.h"
+#include "render/Camera.h"
+#include "render/CanvasPainter.h"
+#include "render/DrawList.h"
+
+namespace sl {
+class GameObject;
+class Scene;
+}  // namespace sl
+
+namespace sl::render {
+
+class SceneRenderer {
+ public:
+  // Width over height of the picture.
+  static constexpr float kAspect = 9.0f / 16.0f;
+  static constexpr Color kLetterbox{0.06f, 0.06f, 0.08f, 1};
+
+  // Where each layer's commands are in the last frame's list: [begin, end).
+  struct Sections {
+    uint32_t battlefieldBegin = 0, battlefieldEnd = 0;
+    uint32_t boardBegin = 0, boardEnd = 0;
+    uint32_t uiBegin = 0, uiEnd = 0;
+  };
+
+  // The 9:16 picture centred in an output of that size, in output pixels
+  // (origin top-left), whole pixels as the front ends use them.
+  static Rect Viewport(Vector2 outputSize);
+
+  // Replaces `out` with the frame of `scene` for an output of `outputSize` pixels.
+  void Build(Scene& scene, Vector2 outputSize, DrawList& out);
+
+  // The camera of the last frame (fitted to its viewport).
+  const Camera& camera() const { return mCamera; }
+  Camera& camera() { return mCamera; }
+  const Sections& sections() const { return mSections; }
+  // Soldiers drawn in the last frame.
+  int soldierCount() const { return mBattlefield.soldierCount(); }
+
+ private:
+  Camera mCamera;
+  Sections mSections;
+  std::vector<GameObject*> mWorld, mBoards, mCanvases;
+  BattlefieldPainter mBattlefield;
+  BoardPainter mBoard;
+  CanvasPainter mUI;
+};
+
+}  // namespace sl::render
