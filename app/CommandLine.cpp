@@ -19,11 +19,26 @@ namespace sl {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: swipelegion [--headless [--frames N | --autoplay N | --script FILE]] [--data-dir DIR] [--seed N]\n"
+    "usage: swipelegion [--size WxH] [--stats] [--data-dir DIR] [--seed N] [--verbose]\n"
+    "       swipelegion --headless [--frames N | --autoplay N | --script FILE] [--data-dir DIR] [--seed N]\n"
     "                   [--verbose]\n"
+    "       swipelegion --screenshot FILE.png [--frames N] [--script FILE] [--size WxH] [--data-dir DIR] [--seed N]\n"
     "       swipelegion --balance-report [--autoplay N] [--seed N]\n"
     "       swipelegion ghost show [FILE] [--data-dir DIR]\n"
     "       swipelegion --help | --version\n";
+
+FrontEndModes gFrontEnd;
+
+// "WxH" with both sides from 16 to 8192 pixels.
+bool ParseSize(const std::string& text, int& width, int& height) {
+  int w = 0, h = 0;
+  char x = 0, extra = 0;
+  if (std::sscanf(text.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 || (x != 'x' && x != 'X')) return false;
+  if (w < 16 || h < 16 || w > 8192 || h > 8192) return false;
+  width = w;
+  height = h;
+  return true;
+}
 
 int RunHeadless(const CommandLine& cl) {
   GameApp app;
@@ -125,6 +140,8 @@ int RunBalanceReport(const CommandLine& cl, int games) {
 
 }  // namespace
 
+void SetFrontEndModes(const FrontEndModes& modes) { gFrontEnd = modes; }
+
 int RunCommandLine(const std::vector<std::string>& args) {
   // "ghost ..." tools, also after a leading --data-dir DIR.
   if (!args.empty() && args[0] == "ghost") return RunGhostCommand({args.begin() + 1, args.end()});
@@ -143,7 +160,13 @@ int RunCommandLine(const std::vector<std::string>& args) {
   auto* autoplayOpt =
       cli.add_option("--autoplay", autoplay, "The bot plays N whole games headless")->check(CLI::PositiveNumber);
   std::string script;
-  auto* scriptOpt = cli.add_option("--script", script, "Run a scripted session headless (see the README)");
+  auto* scriptOpt =
+      cli.add_option("--script", script, "Run a scripted session headless, or before --screenshot (see the README)");
+  auto* screenshotOpt =
+      cli.add_option("--screenshot", cl.screenshot, "Draw offscreen after --frames N (default 1) into a PNG file");
+  std::string size;
+  auto* sizeOpt = cli.add_option("--size", size, "Size of the window or the screenshot in pixels, e.g. 720x1280");
+  cli.add_flag("--stats", cl.stats, "Print the frame time of the window each second");
   bool balance = false;
   cli.add_flag("--balance-report", balance, "Bot games from an empty data folder, then the balance figures");
   framesOpt->excludes(autoplayOpt);
@@ -165,9 +188,23 @@ int RunCommandLine(const std::vector<std::string>& args) {
     std::fprintf(stderr, "swipelegion: %s\n%s", e.what(), kUsage);
     return 2;
   }
+  const bool screenshot = screenshotOpt->count() > 0;
+  if (sizeOpt->count() && !ParseSize(size, cl.width, cl.height)) {
+    std::fprintf(stderr, "swipelegion: --size needs WxH from 16x16 to 8192x8192, not '%s'\n%s", size.c_str(), kUsage);
+    return 2;
+  }
+  if (screenshot && (cl.screenshot.empty() || autoplayOpt->count() || balance || cl.stats)) {
+    std::fprintf(stderr, "swipelegion: --screenshot takes a file name and goes with --frames, --script, --size,"
+                         " --data-dir and --seed\n%s", kUsage);
+    return 2;
+  }
+  if (cl.stats && cl.headless) {
+    std::fprintf(stderr, "swipelegion: --stats is for the window\n%s", kUsage);
+    return 2;
+  }
   if (framesOpt->count()) {
-    if (!cl.headless) {
-      std::fprintf(stderr, "swipelegion: --frames needs --headless\n%s", kUsage);
+    if (!cl.headless && !screenshot) {
+      std::fprintf(stderr, "swipelegion: --frames needs --headless or --screenshot\n%s", kUsage);
       return 2;
     }
     cl.frames = frames;
@@ -177,9 +214,17 @@ int RunCommandLine(const std::vector<std::string>& args) {
     std::fprintf(stderr, "swipelegion: --autoplay needs --headless\n%s", kUsage);
     return 2;
   }
+  if (screenshot) {
+    cl.script = script;
+    if (!gFrontEnd.screenshot) {
+      std::fprintf(stderr, "swipelegion: this build has no SDL front end, so no screenshots\n");
+      return 1;
+    }
+    return gFrontEnd.screenshot(cl);
+  }
   if (scriptOpt->count()) {
     if (!cl.headless) {
-      std::fprintf(stderr, "swipelegion: --script needs --headless\n%s", kUsage);
+      std::fprintf(stderr, "swipelegion: --script needs --headless or --screenshot\n%s", kUsage);
       return 2;
     }
     return RunScriptSession(cl, script);
@@ -188,7 +233,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (autoplayOpt->count()) return RunBot(cl, autoplay);
 
   if (cl.headless) return RunHeadless(cl);
-  std::fprintf(stderr, "swipelegion: this build has no window front end yet; run it with --headless\n");
+  if (gFrontEnd.window) return gFrontEnd.window(cl);
+  std::fprintf(stderr, "swipelegion: this build has no window front end; run it with --headless\n");
   return 1;
 }
 

@@ -9,6 +9,9 @@ packages=(
   mono-mcs mono-runtime
   python3-pil
   clang libclang-rt-14-dev
+  libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
+  fonts-dejavu-core fonts-wqy-microhei
+  xvfb xauth xdotool
 )
 
 missing=()

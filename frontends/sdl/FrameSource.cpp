@@ -1,0 +1,32 @@
+#include "frontends/sdl/FrameSource.h"
+
+#include "frontends/sdl/TestPattern.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+
+namespace sl::sdl {
+
+void FrameSource::ApplyViewport(const Viewport& viewport) {
+  if (viewport.width() <= 0 || viewport.height() <= 0) return;  // a minimised window keeps the last size
+  if (Screen::width() != viewport.width() || Screen::height() != viewport.height())
+    Screen::SetSize(viewport.width(), viewport.height());
+}
+
+bool FrameSource::HasSceneRenderer() {
+#ifdef SWIPELEGION_SCENE_RENDERER
+  return true;
+#else
+  return false;
+#endif
+}
+
+void FrameSource::Build(Scene& scene, const Viewport& viewport, render::DrawList& out) {
+  out.Clear();
+#ifdef SWIPELEGION_SCENE_RENDERER
+  mRenderer.Build(scene, Vector2{float(viewport.outputWidth()), float(viewport.outputHeight())}, out);
+#else
+  TestPattern::Build(viewport, scene.time(), out);
+#endif
+}
+
+}  // namespace sl::sdl

@@ -1,0 +1,53 @@
+#include "frontends/sdl/MixerAudio.h"
+
+#include <SDL.h>
+
+#include "frontends/sdl/CueSynth.h"
+#include "platform/Debug.h"
+
+namespace sl::sdl {
+
+MixerAudio::~MixerAudio() { Close(); }
+
+bool MixerAudio::Open() {
+  if (mOpen) return true;
+  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    Debug::Log(std::string("audio: no sound output (") + SDL_GetError() + "); playing silently");
+    return false;
+  }
+  if (Mix_OpenAudio(CueSynth::kSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
+    Debug::Log(std::string("audio: no sound output (") + Mix_GetError() + "); playing silently");
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return false;
+  }
+  mOpen = true;
+  Mix_AllocateChannels(16);
+  for (const std::string& name : CueSynth::CueNames()) {
+    // The mixer converts the mono WAV to whatever the device opened with.
+    const std::string wav = CueSynth::ToWav(CueSynth::Synthesize(name));
+    SDL_RWops* rw = SDL_RWFromConstMem(wav.data(), static_cast<int>(wav.size()));
+    if (Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr)
+      mChunks[name] = chunk;
+    else
+      Debug::Log("audio: cannot make the cue " + name + ": " + Mix_GetError());
+  }
+  return true;
+}
+
+void MixerAudio::Close() {
+  if (!mOpen) return;
+  Mix_HaltChannel(-1);
+  for (auto& [name, chunk] : mChunks) Mix_FreeChunk(chunk);
+  mChunks.clear();
+  Mix_CloseAudio();
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  mOpen = false;
+}
+
+void MixerAudio::PlayCue(const std::string& name) {
+  auto it = mChunks.find(name);
+  if (it == mChunks.end()) return;
+  Mix_PlayChannel(-1, it->second, 0);  // with every channel busy the cue is dropped
+}
+
+}  // namespace sl::sdl
