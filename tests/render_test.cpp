@@ -1,0 +1,546 @@
+// The frame as the front ends get it: the real game scene built from
+// assets/, played for a while with swipes, turned into draw lists for a
+// phone-sized, a larger and a wide output.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/GameApp.h"
+#include "battle/BattleGameManager.h"
+#include "battle/Charactor.h"
+#include "battle/ParticleManager.h"
+#include "board/BasicBlock.h"
+#include "board/Game2048Manager.h"
+#include "core/GameEvent.h"
+#include "model/GameConst.h"
+#include "model/Model.h"
+#include "platform/Animator.h"
+#include "platform/AnimatorController.h"
+#include "platform/Button.h"
+#include "platform/DeviceClock.h"
+#include "platform/GameObject.h"
+#include "platform/Image.h"
+#include "platform/Input.h"
+#include "platform/Random.h"
+#include "platform/Scene.h"
+#include "platform/Screen.h"
+#include "platform/SpriteRenderer.h"
+#include "platform/Text.h"
+#include "render/Camera.h"
+#include "render/SceneRenderer.h"
+#include "render/SoldierPainter.h"
+#include "tests/TestSupport.h"
+#include "ui/SpriteManager.h"
+#include "ui/UIManager.h"
+
+namespace sl {
+namespace {
+
+using render::CmdType;
+using render::DrawCmd;
+using render::DrawList;
+using render::SceneRenderer;
+
+constexpr Vector2 kPhone{720, 1280};
+constexpr Vector2 kLarge{1080, 1920};
+constexpr Vector2 kWide{1920, 1080};
+const Vector2 kOutputs[] = {kPhone, kLarge, kWide};
+
+bool Near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
+bool SameColor(Color a, Color b) {
+  return Near(a.r, b.r, 1e-4f) && Near(a.g, b.g, 1e-4f) && Near(a.b, b.b, 1e-4f) && Near(a.a, b.a, 1e-4f);
+}
+Vector2 Centre(Rect r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+std::string TextOf(const DrawList& list, const DrawCmd& cmd) {
+  std::string s;
+  for (uint32_t i = 0; i < cmd.count; ++i) s += list.runs[cmd.first + i].text;
+  return s;
+}
+
+class RenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 23, 15, 0));
+    Screen::Reset();
+    GameEvent::ClearAllForTesting();
+    Model::ResetForTesting();
+    app = std::make_unique<GameApp>();
+    std::string error;
+    ASSERT_TRUE(app->Boot(GameOptions{dir.path(), 7, false}, error)) << error;
+    app->Step();
+  }
+  void TearDown() override {
+    app.reset();
+    Screen::Reset();
+    DeviceClock::Unpin();
+  }
+
+  void Steps(int n) {
+    for (int i = 0; i < n; ++i) app->Step();
+  }
+  // Past the calendar and the tutorial into the first game, as a player would.
+  void StartGame() {
+    Button::ClickPath("Canvas/UIRoot/DailySign/Panel/BtnClose");
+    Steps(5);
+    if (Button::ClickPath("Canvas/UIRoot/Tutorial/PlayBtn") != Button::ClickResult::Clicked)
+      BattleGameManager::Instance->StartGame();
+    Steps(30);  // the board starts a moment after the game
+    ASSERT_FALSE(BattleGameManager::Instance->GamePause);
+  }
+  // One drag on the board; it is read when the finger lifts.
+  void Swipe(Vector2 drag) {
+    const Vector2 from{360, 380};
+    Input::InjectPointerDown(from);
+    Input::InjectPointerMove(from + drag * 0.5f);
+    app->Step();
+    Input::InjectPointerUp(from + drag);
+    app->Step();
+  }
+  bool BoardAtRest() const {
+    const Game2048Manager* board = Game2048Manager::Instance;
+    return board->MoveCount() == 0 && board->MergeCount() == 0;
+  }
+  void Settle() {
+    for (int i = 0; i < 60 && !BoardAtRest(); ++i) app->Step();
+    Steps(15);  // the upgrade pop ends too
+  }
+  const DrawList& Build(Vector2 output) {
+    renderer.Build(app->scene(), output, list);
+    return list;
+  }
+  // Where a board point (layout pixels, origin bottom-left) lands in the output.
+  static Vector2 BoardToOutput(Vector2 p, Vector2 output) {
+    const Rect vp = SceneRenderer::Viewport(output);
+    const float s = vp.width / 720;
+    return {vp.x + p.x * s, vp.y + (1280 - p.y) * s};
+  }
+  static Vector2 CellCentre(Vector2Int cell) {
+    const Game2048Manager* board = Game2048Manager::Instance;
+    return board->GridStartPosition + Vector2{float(cell.x), float(cell.y)} * board->GridDistance;
+  }
+  // Commands of a type in a section of the last frame.
+  std::vector<const DrawCmd*> Commands(CmdType type, uint32_t begin, uint32_t end) const {
+    std::vector<const DrawCmd*> found;
+    for (uint32_t i = begin; i < end && i < list.cmds.size(); ++i)
+      if (list.cmds[i].type == type) found.push_back(&list.cmds[i]);
+    return found;
+  }
+  const DrawCmd* FindText(const std::string& text, uint32_t begin, uint32_t end) const {
+    for (uint32_t i = begin; i < end; ++i)
+      if (list.cmds[i].type == CmdType::Text && TextOf(list, list.cmds[i]) == text) return &list.cmds[i];
+    return nullptr;
+  }
+
+  test::TempDir dir;
+  std::unique_ptr<GameApp> app;
+  SceneRenderer renderer;
+  DrawList list;
+};
+
+TEST_F(RenderTest, EveryOutputGetsTheWholePictureInALetterboxedPortraitViewport) {
+  StartGame();
+  Swipe({0, -240});
+  Settle();
+  struct Case {
+    Vector2 output;
+    Rect viewport;
+  } cases[] = {
+      {kPhone, {0, 0, 720, 1280}},
+      {kLarge, {0, 0, 1080, 1920}},
+      {kWide, {656, 0, 608, 1080}},  // bars at the sides
+      {{1000, 2400}, {0, 311, 1000, 1778}},  // a tall phone: bars above and below
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.output.x << "x" << c.output.y);
+    EXPECT_EQ(SceneRenderer::Viewport(c.output), c.viewport);
+    const DrawList& frame = Build(c.output);
+    ASSERT_FALSE(frame.cmds.empty());
+    const auto& sec = renderer.sections();
+    EXPECT_LT(sec.battlefieldBegin, sec.battlefieldEnd);
+    EXPECT_LT(sec.boardBegin, sec.boardEnd);
+    EXPECT_LT(sec.uiBegin, sec.uiEnd);
+    EXPECT_LE(sec.battlefieldEnd, sec.boardBegin);
+    EXPECT_LE(sec.boardEnd, sec.uiBegin);
+    // Everything is drawn inside a clip to the viewport; the bars outside it are dark.
+    uint32_t clip = 0;
+    while (clip < frame.cmds.size() && frame.cmds[clip].type != CmdType::ClipPush) ++clip;
+    ASSERT_LT(clip, frame.cmds.size());
+    EXPECT_EQ(frame.cmds[clip].rect, c.viewport);
+    float barArea = 0;
+    for (uint32_t i = 0; i < clip; ++i) {
+      EXPECT_EQ(frame.cmds[i].type, CmdType::FillRect);
+      EXPECT_TRUE(SameColor(frame.cmds[i].color, SceneRenderer::kLetterbox));
+      barArea += frame.cmds[i].rect.width * frame.cmds[i].rect.height;
+    }
+    EXPECT_NEAR(barArea, c.output.x * c.output.y - c.viewport.width * c.viewport.height, 1.0f);
+    int depth = 0;
+    for (const DrawCmd& cmd : frame.cmds) {
+      depth += cmd.type == CmdType::ClipPush ? 1 : cmd.type == CmdType::ClipPop ? -1 : 0;
+      EXPECT_GE(depth, 0);
+    }
+    EXPECT_EQ(depth, 0) << "every clip is closed";
+  }
+}
+
+TEST_F(RenderTest, TilesAreRoundedRectsAtTheirCellsInTheirColoursWithTheirNumbers) {
+  StartGame();
+  for (Vector2 drag : {Vector2{0, -240}, Vector2{-240, 0}, Vector2{0, -240}}) {
+    Swipe(drag);
+    Settle();
+  }
+  // A known tile at a known place, beside those the swipes left.
+  Game2048Manager& board = *Game2048Manager::Instance;
+  Vector2Int free{-1, -1};
+  for (int x = 0; x < 4 && free.x < 0; ++x)
+    for (int y = 3; y >= 0 && free.x < 0; --y)
+      if (!board.GetBlock({x, y})) free = {x, y};
+  ASSERT_GE(free.x, 0) << "the board has an empty cell";
+  board.SpawnGrid(6, free);
+  app->Step();
+
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
+    Build(output);
+    const Rect vp = SceneRenderer::Viewport(output);
+    const float s = vp.width / 720;
+    const auto& sec = renderer.sections();
+    const auto rects = Commands(CmdType::RoundedRect, sec.boardBegin, sec.boardEnd);
+    int tiles = 0;
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 4; ++y) {
+        const BasicBlock* tile = board.GetBlock({x, y});
+        if (!tile) continue;
+        ++tiles;
+        SCOPED_TRACE(testing::Message() << "cell " << x << "," << y << " level " << tile->Number);
+        const Vector2 at = BoardToOutput(CellCentre({x, y}), output);
+        const Color colour = GameConst::Instance->GetColor(tile->Number);
+        const DrawCmd* face = nullptr;
+        for (const DrawCmd* r : rects)
+          if (SameColor(r->color, colour) && Vector2::Distance(Centre(r->rect), at) < 1 &&
+              Near(r->rect.width, 148 * s, 1))
+            face = r;
+        ASSERT_NE(face, nullptr);
+        EXPECT_GE(face->rect.y, vp.y + 580 * s) << "inside the bottom 700 layout pixels";
+        EXPECT_LE(face->rect.y + face->rect.height, vp.y + vp.height);
+        EXPECT_GT(face->radius, 0);
+        const DrawCmd* number = FindText(BasicBlock::NumberText(tile->Number), sec.boardBegin, sec.boardEnd);
+        ASSERT_NE(number, nullptr);
+        bool onFace = false;
+        for (uint32_t i = sec.boardBegin; i < sec.boardEnd; ++i)
+          onFace = onFace || (list.cmds[i].type == CmdType::Text &&
+                              TextOf(list, list.cmds[i]) == BasicBlock::NumberText(tile->Number) &&
+                              Vector2::Distance(Centre(list.cmds[i].rect), at) < 1);
+        EXPECT_TRUE(onFace);
+      }
+    EXPECT_GE(tiles, 3);
+    // The known tile: level 6 shows 64 in its colour at its cell.
+    const Vector2 at = BoardToOutput(CellCentre(free), output);
+    bool found = false;
+    for (const DrawCmd* r : rects)
+      found = found || (SameColor(r->color, GameConst::Instance->GetColor(6)) && Vector2::Distance(Centre(r->rect), at) < 1);
+    EXPECT_TRUE(found);
+  }
+}
+
+TEST_F(RenderTest, SlidingTilesAreDrawnOnTheirWayAndUpgradedTilesPop) {
+  StartGame();
+  Game2048Manager& board = *Game2048Manager::Instance;
+  // Swipe round until a swipe moves a tile and another merges, watching the frames in between.
+  const Vector2 drags[] = {{0, -240}, {-240, 0}, {0, 240}, {240, 0}};
+  bool sawSlide = false, sawPop = false;
+  for (int attempt = 0; attempt < 24 && !(sawSlide && sawPop); ++attempt) {
+    struct Before {
+      const BasicBlock* tile;
+      Vector2Int cell;
+    };
+    std::vector<Before> before;
+    for (int x = 0; x < 4; ++x)
+      for (int y = 0; y < 4; ++y)
+        if (const BasicBlock* b = board.GetBlock({x, y})) before.push_back({b, {x, y}});
+    Swipe(drags[attempt % 4]);
+    app->Step();
+    // Mid-slide: a moved tile is between its old cell and its new one.
+    Build(kPhone);
+    for (const Before& b : before) {
+      if (b.tile->Grid == b.cell || b.tile->Dispear()) continue;
+      const Vector2 from = BoardToOutput(CellCentre(b.cell), kPhone);
+      const Vector2 to = BoardToOutput(CellCentre(b.tile->Grid), kPhone);
+      const auto& sec = renderer.sections();
+      for (const DrawCmd* r : Commands(CmdType::RoundedRect, sec.boardBegin, sec.boardEnd)) {
+        if (!SameColor(r->color, GameConst::Instance->GetColor(b.tile->Number))) continue;
+        const Vector2 c = Centre(r->rect);
+        const float along = Vector2::Dot(c - from, to - from) / (to - from).sqrMagnitude();
+        const float off = std::fabs((c.x - from.x) * (to.y - from.y) - (c.y - from.y) * (to.x - from.x)) /
+                          (to - from).magnitude();
+        if (along > 0.05f && along < 0.95f && off < 1) sawSlide = true;
+      }
+    }
+    // While a tile plays its upgrade, it is drawn larger than a tile at rest.
+    for (int frame = 0; frame < 20 && !sawPop; ++frame) {
+      app->Step();
+      for (const auto& child : board.Container->children()) {
+        const Animator* anim = child->activeSelf() ? child->GetChild(0)->GetComponent<Animator>() : nullptr;
+        if (!anim || anim->currentState() == &anim->controller()->states[anim->controller()->defaultStateIndex()])
+          continue;
+        if (anim->normalizedTime() < 0.3f || anim->normalizedTime() > 0.7f) continue;
+        Build(kPhone);
+        const auto& sec = renderer.sections();
+        for (const DrawCmd* r : Commands(CmdType::RoundedRect, sec.boardBegin, sec.boardEnd))
+          sawPop = sawPop || r->rect.width > 148 * 1.05f;
+      }
+    }
+    Settle();
+  }
+  EXPECT_TRUE(sawSlide);
+  EXPECT_TRUE(sawPop);
+}
+
+TEST_F(RenderTest, HudTextsSitNearTheTopAndFollowTheSafeArea) {
+  StartGame();
+  GameObject* trophy = app->scene().Find("Canvas/UIRoot/Hud/BtnTrophy/TrophyText");
+  ASSERT_NE(trophy, nullptr);
+  const std::string shown = trophy->GetComponent<Text>()->displayedText();
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
+    Build(output);
+    const Rect vp = SceneRenderer::Viewport(output);
+    const float s = vp.width / 720;
+    const DrawCmd* text = FindText(shown, renderer.sections().uiBegin, renderer.sections().uiEnd);
+    ASSERT_NE(text, nullptr);
+    EXPECT_GE(text->rect.y, vp.y);
+    EXPECT_LE(text->rect.y + text->rect.height, vp.y + 110 * s);
+    EXPECT_NEAR(text->fontSize, 36 * s, 0.05f);
+    EXPECT_EQ(text->align, render::TextAlign::Center);
+  }
+  // A notch taking the top 80 pixels: the heads-up bar moves under it.
+  Build(kPhone);
+  const float before = FindText(shown, renderer.sections().uiBegin, renderer.sections().uiEnd)->rect.y;
+  Screen::SetSafeArea({0, 0, 720, 1200});
+  Steps(2);
+  Build(kPhone);
+  const DrawCmd* moved = FindText(shown, renderer.sections().uiBegin, renderer.sections().uiEnd);
+  ASSERT_NE(moved, nullptr);
+  EXPECT_NEAR(moved->rect.y, before + 80, 0.5f);
+}
+
+TEST_F(RenderTest, SoldiersOfTheTwoSidesAreDrawnInTheirColoursFarthestFirst) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  for (int i = 0; i < 3; ++i) {
+    battle.SpawnEnemy(3);
+    battle.SpawnPlayer(5);
+  }
+  app->Step();
+  ASSERT_EQ(battle.LivePlayerDict().size(), 3u);
+  ASSERT_GE(battle.LiveEnemyDict().size(), 3u);
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
+    Build(output);
+    EXPECT_EQ(renderer.soldierCount(), int(battle.LivePlayerDict().size() + battle.LiveEnemyDict().size()));
+    const auto& sec = renderer.sections();
+    // Each soldier wears a badge in its side's colour.
+    std::vector<uint32_t> players, enemies;
+    for (uint32_t i = sec.battlefieldBegin; i < sec.battlefieldEnd; ++i) {
+      if (list.cmds[i].type != CmdType::Circle) continue;
+      if (SameColor(list.cmds[i].color, render::SoldierPainter::kPlayerSide)) players.push_back(i);
+      if (SameColor(list.cmds[i].color, render::SoldierPainter::kEnemySide)) enemies.push_back(i);
+    }
+    EXPECT_EQ(players.size(), battle.LivePlayerDict().size());
+    EXPECT_EQ(enemies.size(), battle.LiveEnemyDict().size());
+    ASSERT_FALSE(players.empty());
+    ASSERT_FALSE(enemies.empty());
+    // The enemies stand far up the field: drawn before the nearer player soldiers, higher and smaller.
+    EXPECT_LT(enemies.back(), players.front());
+    EXPECT_LT(list.cmds[enemies.front()].rect.y, list.cmds[players.front()].rect.y);
+    // Back to front within a side too: depth never grows along the list.
+    float last = INFINITY;
+    for (uint32_t i : players) {
+      const Vector2 c = Centre(list.cmds[i].rect);
+      float depth = INFINITY;
+      float best = INFINITY;
+      for (const auto& [id, soldier] : battle.LivePlayerDict()) {
+        const auto p = renderer.camera().Project(soldier->transform().position());
+        if (std::fabs(p.point.x - c.x) < best) best = std::fabs(p.point.x - c.x), depth = p.depth;
+      }
+      EXPECT_LE(depth, last + 1e-3f);
+      last = depth;
+    }
+  }
+  // Body parts keep their template colours: the sides' bodies differ.
+  const Charactor* player = battle.LivePlayerDict().front().second;
+  const Charactor* enemy = battle.LiveEnemyDict().front().second;
+  const Color playerBody = player->transform().Find("Model")->GetChild(0)->GetComponent<SpriteRenderer>()->color;
+  const Color enemyBody = enemy->transform().Find("Model")->GetChild(0)->GetComponent<SpriteRenderer>()->color;
+  EXPECT_FALSE(SameColor(playerBody, enemyBody));
+  Build(kPhone);
+  int playerBodies = 0, enemyBodies = 0;
+  for (uint32_t i = renderer.sections().battlefieldBegin; i < renderer.sections().battlefieldEnd; ++i) {
+    playerBodies += SameColor(list.cmds[i].color, playerBody);
+    enemyBodies += SameColor(list.cmds[i].color, enemyBody);
+  }
+  EXPECT_GE(playerBodies, 1);
+  EXPECT_GE(enemyBodies, 1);
+}
+
+TEST_F(RenderTest, ThePerspectivePutsThePlayersLineLowAndLargeAndTheEnemysHighAndSmall) {
+  StartGame();
+  const BattleGameManager& battle = *BattleGameManager::Instance;
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
+    Build(output);
+    const render::Camera& camera = renderer.camera();
+    const Rect band = camera.band();
+    const auto player = camera.Project(battle.PlayerContainer->position());
+    const auto enemy = camera.Project(battle.EnemyContainer->position());
+    ASSERT_TRUE(player.visible && enemy.visible);
+    EXPECT_GT(player.point.y, enemy.point.y);
+    EXPECT_GT(player.scale, enemy.scale * 1.2f) << "soldiers shrink with distance";
+    EXPECT_LT(player.depth, enemy.depth);
+    for (const auto& p : {player, enemy}) {
+      EXPECT_GT(p.point.y, band.y);
+      EXPECT_LT(p.point.y, band.y + band.height);
+      EXPECT_NEAR(p.point.x, band.x + band.width / 2, 0.5f) << "the field's middle is the picture's middle";
+    }
+  }
+  // A polygon that reaches behind the camera is cut, not thrown across the screen.
+  const render::Camera& camera = renderer.camera();
+  const Vector3 eye = camera.eye();
+  const Vector3 quad[] = {{-5, eye.y + 10, eye.z - 10}, {5, eye.y + 10, eye.z - 10}, {5, 0, 5}, {-5, 0, 5}};
+  std::vector<Vector2> out;
+  camera.ProjectPolygon(quad, 4, out);
+  ASSERT_GE(out.size(), 3u);
+  for (Vector2 p : out) EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  // The corners in front keep their places; the ones behind are replaced by the cut.
+  for (const Vector3& corner : {quad[2], quad[3]}) {
+    const Vector2 at = camera.Project(corner).point;
+    EXPECT_TRUE(std::any_of(out.begin(), out.end(), [&](Vector2 p) { return Vector2::Distance(p, at) < 0.01f; }));
+  }
+  for (const Vector3& corner : {quad[0], quad[1]}) {
+    const Vector2 at = camera.Project(corner).point;
+    EXPECT_FALSE(std::any_of(out.begin(), out.end(), [&](Vector2 p) { return Vector2::Distance(p, at) < 1; }));
+  }
+  ASSERT_LT(camera.Depth(quad[0]), 0) << "two corners are behind the camera";
+  const Vector3 behind[] = {quad[0], quad[1], {0, eye.y + 20, eye.z - 20}};
+  camera.ProjectPolygon(behind, 3, out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(RenderTest, HiddenScreensAndDisabledGraphicsDrawNothing) {
+  StartGame();
+  GameObject* setting = app->scene().Find("Canvas/UIRoot/Setting");
+  ASSERT_NE(setting, nullptr);
+  ASSERT_FALSE(setting->activeSelf());
+  auto shows = [&](const std::string& text) {
+    Build(kPhone);
+    return FindText(text, renderer.sections().uiBegin, renderer.sections().uiEnd) != nullptr;
+  };
+  EXPECT_FALSE(shows("SETTINGS"));
+  setting->SetActive(true);
+  EXPECT_TRUE(shows("SETTINGS"));
+  setting->SetActive(false);
+  EXPECT_FALSE(shows("SETTINGS"));
+
+  // A disabled image of a shown screen leaves no sprite behind.
+  auto* shop = app->scene().Find("Canvas/UIRoot/Hud/BtnShop")->GetComponent<Image>();
+  ASSERT_NE(shop->sprite(), nullptr);
+  auto sprites = [&]() {
+    Build(kPhone);
+    int n = 0;
+    for (const DrawCmd& cmd : list.cmds) n += cmd.type == CmdType::Sprite && cmd.src == shop->sprite()->rect;
+    return n;
+  };
+  const int with = sprites();
+  EXPECT_GE(with, 1);
+  shop->SetEnabled(false);
+  EXPECT_EQ(sprites(), with - 1);
+}
+
+TEST_F(RenderTest, BuildingAFrameReadsTheSceneOnly) {
+  StartGame();
+  BattleGameManager::Instance->SpawnEnemy(2);
+  Steps(3);
+  Build(kLarge);
+  const DrawList first = list;
+  // The game's random numbers are untouched and the same scene gives the same frame.
+  Random::InitState(99);
+  const int32_t expected = Random::Range(0, 1 << 30);
+  Random::InitState(99);
+  Build(kLarge);
+  EXPECT_EQ(Random::Range(0, 1 << 30), expected);
+  ASSERT_EQ(list.cmds.size(), first.cmds.size());
+  for (size_t i = 0; i < list.cmds.size(); ++i) {
+    EXPECT_EQ(list.cmds[i].type, first.cmds[i].type) << i;
+    EXPECT_EQ(list.cmds[i].rect, first.cmds[i].rect) << i;
+  }
+  EXPECT_EQ(list.points, first.points);
+}
+
+TEST_F(RenderTest, BurstEffectsShowWhilePlayingAndVanishAfter) {
+  StartGame();
+  BattleGameManager::Instance->PauseGame(true);  // no soldier comes or goes meanwhile
+  ParticleManager& particles = *ParticleManager::Instance;
+  struct Case {
+    const char* kind;
+    void (*play)(ParticleManager&);
+    int frames;  // into the effect
+    float lasts;
+  } cases[] = {
+      {"death", [](ParticleManager& p) { p.PlayEnemyParticle({1, 0, 2}); }, 6, 0.6f},
+      {"hit", [](ParticleManager& p) { p.PlayFightParticle({-1, 0, 0}); }, 3, 0.3f},
+      {"win", [](ParticleManager& p) { p.PlayWinParticle(); }, 30, 1.5f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Steps(120);  // earlier effects are over
+    Build(kPhone);
+    const uint32_t quiet = renderer.sections().battlefieldEnd - renderer.sections().battlefieldBegin;
+    c.play(particles);
+    Steps(c.frames);
+    Build(kPhone);
+    const uint32_t busy = renderer.sections().battlefieldEnd - renderer.sections().battlefieldBegin;
+    EXPECT_GT(busy, quiet + 3);
+    Steps(int(c.lasts * 60) + 5);
+    Build(kPhone);
+    EXPECT_EQ(renderer.sections().battlefieldEnd - renderer.sections().battlefieldBegin, quiet);
+  }
+}
+
+TEST(SoldierPoseTest, TheThreeAttacksReadDifferently) {
+  using render::SoldierPainter;
+  // At the hit moment of each clip.
+  const auto slash = SoldierPainter::PoseAt(SoldierPainter::kSlash, 0.5f);
+  const auto thrust = SoldierPainter::PoseAt(SoldierPainter::kThrust, 0.5f);
+  const auto smash = SoldierPainter::PoseAt(SoldierPainter::kSmash, 0.6f);
+  // A slash sweeps its weapon in an arc it leaves behind.
+  EXPECT_GT(slash.trail, 0.5f);
+  EXPECT_GT(slash.weaponAngle - slash.trailFrom, 45.0f);
+  EXPECT_LT(slash.lunge, 0.2f);
+  // A thrust lunges with the weapon levelled, speed lines behind it.
+  EXPECT_GT(thrust.lunge, 0.4f);
+  EXPECT_NEAR(thrust.weaponAngle, 90, 1);
+  EXPECT_GT(thrust.streaks, 0.5f);
+  EXPECT_EQ(thrust.trail, 0);
+  // A smash comes down from overhead, squashing the body and ringing the ground.
+  EXPECT_LT(SoldierPainter::PoseAt(SoldierPainter::kSmash, 0.45f).weaponAngle, -120);
+  EXPECT_GT(smash.weaponAngle, 60);
+  EXPECT_LT(smash.squashY, 0.95f);
+  EXPECT_GE(smash.shock, 0);
+  // Running bobs and swings the legs; standing holds the weapon as the template does.
+  const auto run = SoldierPainter::PoseAt(SoldierPainter::kRun, 0.25f);
+  EXPECT_GT(run.lift, 0.05f);
+  EXPECT_GT(std::fabs(run.legSwing), 0.5f);
+  EXPECT_FALSE(SoldierPainter::PoseAt(SoldierPainter::kStand, 0.3f).weaponPosed);
+  // Every pose is back at rest where its clip loops.
+  for (int state : {SoldierPainter::kSlash, SoldierPainter::kThrust, SoldierPainter::kSmash}) {
+    const auto a = SoldierPainter::PoseAt(state, 0.0f), b = SoldierPainter::PoseAt(state, 0.9999f);
+    EXPECT_NEAR(a.weaponAngle, b.weaponAngle, 1) << state;
+    EXPECT_NEAR(a.lunge, b.lunge, 0.01f) << state;
+  }
+}
+
+}  // namespace
+}  // namespace sl
