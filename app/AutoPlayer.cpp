@@ -8,9 +8,13 @@
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
+#include "linkboard/LinkBlock.h"
+#include "linkboard/LinkGameManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
+#include "platform/Button.h"
 #include "platform/Input.h"
+#include "ui/UIManager.h"
 #include "platform/Scene.h"
 
 namespace sl {
@@ -117,10 +121,83 @@ void AutoPlayer::ReadGrid(Grid& out) const {
       if (BasicBlock* b = board->GetBlock({x, y})) out[x][y] = b->Number;
 }
 
+std::vector<Vector2Int> AutoPlayer::ChooseChain(const LinkGrid& grid) {
+  const int columns = static_cast<int>(grid.size());
+  const int rows = columns > 0 ? static_cast<int>(grid[0].size()) : 0;
+  auto level = [&](Vector2Int c) {
+    return c.x >= 0 && c.y >= 0 && c.x < columns && c.y < rows ? grid[static_cast<size_t>(c.x)][static_cast<size_t>(c.y)] : 0;
+  };
+  std::vector<Vector2Int> best, path;
+  std::vector<char> used(static_cast<size_t>(columns * rows), 0);
+  int budget = 200000;  // path extensions; equal neighbours rarely come in large groups
+  auto better = [&] {
+    if (path.size() != best.size()) return path.size() > best.size();
+    return !best.empty() && level(path[0]) > level(best[0]);
+  };
+  auto extend = [&](auto& self, Vector2Int c) -> void {
+    if (better()) best = path;
+    static constexpr Vector2Int kSteps[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    for (Vector2Int d : kSteps) {
+      const Vector2Int n = c + d;
+      if (level(n) != level(c) || used[static_cast<size_t>(n.x * rows + n.y)] || --budget < 0) continue;
+      used[static_cast<size_t>(n.x * rows + n.y)] = 1;
+      path.push_back(n);
+      self(self, n);
+      path.pop_back();
+      used[static_cast<size_t>(n.x * rows + n.y)] = 0;
+    }
+  };
+  for (int x = 0; x < columns; ++x)
+    for (int y = 0; y < rows; ++y) {
+      if (level({x, y}) <= 0) continue;
+      used[static_cast<size_t>(x * rows + y)] = 1;
+      path.assign(1, {x, y});
+      extend(extend, {x, y});
+      used[static_cast<size_t>(x * rows + y)] = 0;
+    }
+  if (best.size() == 1) {
+    // No pair anywhere: tap the lowest tile away.
+    for (int x = 0; x < columns; ++x)
+      for (int y = 0; y < rows; ++y)
+        if (level({x, y}) > 0 && level({x, y}) < level(best[0])) best[0] = {x, y};
+  }
+  return best;
+}
+
+void AutoPlayer::LinkFrame() {
+  LinkGameManager* link = LinkGameManager::Instance;
+  if (mGestureStep == 1) {
+    Input::InjectPointerUp(mLinkRelease);
+    mGestureStep = 0;
+    return;
+  }
+  if (!link || !BattleGameManager::Instance->CountDownEnable() || !link->GameOn || !link->IsLinkEnable() ||
+      link->IsMouseDown)
+    return;
+  LinkGrid grid(static_cast<size_t>(std::max(0, link->GridSize.x)),
+                std::vector<int>(static_cast<size_t>(std::max(0, link->GridSize.y)), 0));
+  for (int x = 0; x < link->GridSize.x; ++x)
+    for (int y = 0; y < link->GridSize.y; ++y)
+      if (LinkBlock* b = link->GetBlock({x, y})) grid[static_cast<size_t>(x)][static_cast<size_t>(y)] = b->Number();
+  const std::vector<Vector2Int> chain = ChooseChain(grid);
+  if (chain.empty()) return;
+  // Board space is surface pixels: press on the first tile, move through the others.
+  auto at = [&](Vector2Int c) {
+    const Vector3 p = link->GridToPosition(c);
+    return Vector2{p.x, p.y};
+  };
+  Input::InjectPointerDown(at(chain.front()));
+  for (size_t i = 1; i < chain.size(); ++i) Input::InjectPointerMove(at(chain[i]));
+  mLinkRelease = at(chain.back());
+  mGestureStep = 1;
+}
+
 void AutoPlayer::Frame() {
   BattleGameManager* battle = BattleGameManager::Instance;
   Game2048Manager* board = Game2048Manager::Instance;
-  if (mGestureStep == 1) {
+  if (battle->LinkBoardGame()) {
+    LinkFrame();
+  } else if (mGestureStep == 1) {
     Input::InjectPointerUp(kPressPoint + DragVector(mMove));
     mGestureStep = 0;
   } else if (battle->CountDownEnable() && !board->GamePause && board->mMoveCount == 0 && board->mMergeCount == 0) {
@@ -144,6 +221,32 @@ void AutoPlayer::Frame() {
   }
 }
 
+bool AutoPlayer::Tap(const std::string& path) {
+  return Button::ClickPath("Canvas/UIRoot/" + path) == Button::ClickResult::Clicked;
+}
+
+bool AutoPlayer::StartThroughScreens() {
+  UIManager* ui = UIManager::instance;
+  if (!ui) return false;
+  // The calendar opens over everything on a new day: sign if it offers the day, then close it.
+  if (ui->IsUIActive(UIBoxType::DailySign)) {
+    for (int day = 1; day <= 7; ++day) Tap("DailySign/Panel/Days/Day" + std::to_string(day) + "/Button");
+    Tap("DailySign/Panel/BtnClose");
+    for (int i = 0; i < 5; ++i) mApp.Step();
+  }
+  if (ui->IsUIActive(UIBoxType::MapReward)) Tap("MapReward/Panel/BtnClose");
+  // As a player: the tutorial's play control, the menu's play button, or the continue
+  // button after a result (it may take the reward offer's 5 s to appear).
+  for (int frame = 0; frame < 8 * 60; ++frame) {
+    if (!BattleGameManager::Instance->GamePause) return true;
+    if ((ui->IsUIActive(UIBoxType::Tutorial) && Tap("Tutorial/PlayBtn")) ||
+        (ui->IsUIActive(UIBoxType::Main) && Tap("Main/BtnPlay")) || Tap("Game/ContinueBtn"))
+      return !BattleGameManager::Instance->GamePause;
+    mApp.Step();
+  }
+  return false;
+}
+
 AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
   GameResult result;
   result.number = number;
@@ -152,7 +255,7 @@ AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
   mInFight = false;
   mGestureStep = 0;
   BattleGameManager* battle = BattleGameManager::Instance;
-  battle->StartGame();
+  if (!StartThroughScreens()) battle->StartGame();
   result.ghostArmed = battle->FakeSpawnSeris() != nullptr;
   float elapsed = 0;
   while (!mEnded && elapsed < kGameTimeLimit) {
@@ -163,7 +266,8 @@ AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
   result.finished = mEnded;
   result.won = mWon;
   result.rounds = battle->Round;
-  // Let the announcements and payouts that follow a game's end run.
+  // Let the announcements that follow a game's end run (the win is told 1.5 s
+  // late, the heads-up bar comes back 2 s after a loss); the game screen pays.
   for (int i = 0; i < 150; ++i) mApp.Step();
   GameModel& model = Model::Instance().Game();
   result.trophies = model.PlayerTrophy();

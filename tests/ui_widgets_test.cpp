@@ -96,7 +96,7 @@ TEST_F(SafeAreaTest, TheAnchorsAreTheSafeAreasShareOfTheSurface) {
     Screen::SetSafeArea(c.safe);
     Scene fresh;  // each case starts the component anew
     fresh.MakeCurrent();
-    GameObject& root = fresh.CreateObject("RootCanvas");
+    GameObject& root = fresh.CreateObject("Canvas");
     root.AddComponent<Canvas>();
     GameObject& obj = root.AddChild("SafeArea");
     RectTransform& rt = obj.AddComponent<RectTransform>();
@@ -167,7 +167,7 @@ TEST_F(SafeAreaWithoutRootCanvasTest, ThePanelIsFittedToTheCanvasItLiesOnAndThat
   EXPECT_EQ(safeArea->canvas(), canvas);
   ExpectAnchors({0, 0.05f}, {1, 0.95f}, "fitted");
   ASSERT_FALSE(Debug::history().empty());
-  EXPECT_NE(Debug::history().back().find("no RootCanvas"), std::string::npos) << Debug::history().back();
+  EXPECT_NE(Debug::history().back().find("no Canvas"), std::string::npos) << Debug::history().back();
 }
 
 TEST_F(WidgetFixture, ASafeAreaWithoutALayoutRectangleDoesNothing) {
@@ -333,7 +333,7 @@ TEST_F(WidgetFixture, AnEmptyGraphicMakesAnInvisibleButton) {
   area.Rebuild();
   EXPECT_TRUE(area.mesh().empty());
   area.SetRaycastTarget(false);
-  EXPECT_EQ(Button::ClickPath("RootCanvas/Invisible"), Button::ClickResult::NotHit);
+  EXPECT_EQ(Button::ClickPath(std::string(SafeArea::kCanvasName) + "/Invisible"), Button::ClickResult::NotHit);
 }
 
 }  // namespace

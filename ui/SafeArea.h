@@ -16,7 +16,7 @@ class RectTransform;
 
 class SafeArea : public Component {
  public:
-  static constexpr const char* kCanvasName = "RootCanvas";
+  static constexpr const char* kCanvasName = "Canvas";
 
   // Sets the anchors from the device safe area and remembers the area.
   void ApplySaftArea();
