@@ -13,6 +13,7 @@
 #include "app/GameApp.h"
 #include "app/ScriptRunner.h"
 #include "app/GhostCommand.h"
+#include "linkboard/BoardChoice.h"
 #include "platform/Application.h"
 
 namespace sl {
@@ -20,8 +21,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: swipelegion [--size WxH] [--stats] [--data-dir DIR] [--seed N] [--verbose]\n"
-    "       swipelegion --headless [--frames N | --autoplay N | --script FILE] [--data-dir DIR] [--seed N]\n"
-    "                   [--verbose]\n"
+    "       swipelegion --headless [--frames N | --autoplay N [--board swipe|link] | --script FILE]\n"
+    "                   [--data-dir DIR] [--seed N] [--verbose]\n"
     "       swipelegion --screenshot FILE.png [--frames N] [--script FILE] [--size WxH] [--data-dir DIR] [--seed N]\n"
     "       swipelegion --balance-report [--autoplay N] [--seed N]\n"
     "       swipelegion ghost show [FILE] [--data-dir DIR]\n"
@@ -82,13 +83,16 @@ int RunScriptSession(const CommandLine& cl, const std::string& path) {
   return 0;
 }
 
-int RunBot(const CommandLine& cl, int games) {
+// `board` "swipe" or "link" is stored as the board choice, as the settings
+// screen would; empty keeps the stored choice.
+int RunBot(const CommandLine& cl, int games, const std::string& board) {
   GameApp app;
   std::string error;
   if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
+  if (!board.empty()) BoardChoice::SetLink(board == "link");
   auto results = PlayGames(app, games, true);
   app.Quit();
   int won = 0, unfinished = 0;
@@ -167,6 +171,9 @@ int RunCommandLine(const std::vector<std::string>& args) {
   std::string size;
   auto* sizeOpt = cli.add_option("--size", size, "Size of the window or the screenshot in pixels, e.g. 720x1280");
   cli.add_flag("--stats", cl.stats, "Print the frame time of the window each second");
+  std::string board;
+  auto* boardOpt = cli.add_option("--board", board, "With --autoplay: the board the bot plays on, swipe or link")
+                       ->check(CLI::IsMember({"swipe", "link"}));
   bool balance = false;
   cli.add_flag("--balance-report", balance, "Bot games from an empty data folder, then the balance figures");
   framesOpt->excludes(autoplayOpt);
@@ -214,6 +221,10 @@ int RunCommandLine(const std::vector<std::string>& args) {
     std::fprintf(stderr, "swipelegion: --autoplay needs --headless\n%s", kUsage);
     return 2;
   }
+  if (boardOpt->count() && (!autoplayOpt->count() || balance)) {
+    std::fprintf(stderr, "swipelegion: --board goes with --headless --autoplay N\n%s", kUsage);
+    return 2;
+  }
   if (screenshot) {
     cl.script = script;
     if (!gFrontEnd.screenshot) {
@@ -230,7 +241,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
     return RunScriptSession(cl, script);
   }
   if (balance) return RunBalanceReport(cl, autoplayOpt->count() ? autoplay : 200);
-  if (autoplayOpt->count()) return RunBot(cl, autoplay);
+  if (autoplayOpt->count()) return RunBot(cl, autoplay, board);
 
   if (cl.headless) return RunHeadless(cl);
   if (gFrontEnd.window) return gFrontEnd.window(cl);

@@ -5,6 +5,7 @@
 #include "battle/BattleScene.h"
 #include "board/BoardScene.h"
 #include "core/GameEntry.h"
+#include "linkboard/LinkBoardScene.h"
 #include "model/GameConst.h"
 #include "platform/Assets.h"
 #include "platform/Scene.h"
@@ -41,6 +42,7 @@ bool BuildGameScene(Scene& scene, std::string& error) {
   if (!BuildUIScene(scene, error)) return false;
   if (!BuildBattleScene(scene, error)) return false;
   if (!BuildBoardScene(scene, error)) return false;
+  if (!BuildLinkBoardScene(scene, error)) return false;
   scene.CreateObject("GameEntry").AddComponent<GameEntry>();
   return true;
 }

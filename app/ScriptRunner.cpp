@@ -5,12 +5,17 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "battle/BattleGameManager.h"
 #include "battle/Building.h"
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
+#include "linkboard/BoardChoice.h"
+#include "linkboard/LinkBlock.h"
+#include "linkboard/LinkGameManager.h"
 #include "model/GameModel.h"
 #include "model/MessageBoxModel.h"
 #include "model/Model.h"
@@ -108,6 +113,30 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
     Frames(1);
     return true;
   }
+  if (cmd == "drag") {
+    if (w.size() < 2) {
+      reason = "drag takes one or more points X,Y";
+      return false;
+    }
+    std::vector<Vector2> points;
+    for (size_t i = 1; i < w.size(); ++i) {
+      float x = 0, y = 0;
+      if (!ParsePoint(w[i], x, y)) {
+        reason = "drag needs points X,Y inside the 720x1280 surface, not '" + w[i] + "'";
+        return false;
+      }
+      points.push_back({x, y});
+    }
+    Input::InjectPointerDown(points.front());
+    Frames(1);
+    for (size_t i = 1; i < points.size(); ++i) {
+      Input::InjectPointerMove(points[i]);
+      Frames(1);
+    }
+    Input::InjectPointerUp(points.back());
+    Frames(1);
+    return true;
+  }
   if (cmd == "tap") {
     if (!arity(1)) return false;
     // Paths are taken from the scene root, or under the UI canvas.
@@ -158,6 +187,18 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
   return false;
 }
 
+bool ScriptRunner::ParsePoint(const std::string& text, float& x, float& y) {
+  const size_t comma = text.find(',');
+  if (comma == std::string::npos) return false;
+  auto number = [](const char* from, const char* to, float& out) {
+    auto [end, ec] = std::from_chars(from, to, out);
+    return ec == std::errc() && end == to && std::isfinite(out);
+  };
+  const char* s = text.data();
+  if (!number(s, s + comma, x) || !number(s + comma + 1, s + text.size(), y)) return false;
+  return x >= 0 && y >= 0 && x <= 720 && y <= 1280;
+}
+
 nlohmann::json ScriptRunner::Dump() {
   using nlohmann::json;
   GameModel& game = Model::Instance().Game();
@@ -188,6 +229,20 @@ nlohmann::json ScriptRunner::Dump() {
     }
   }
   d["grid"] = grid;
+  // The link board the same way, while a game runs on it.
+  d["board"] = BoardChoice::BoardType();
+  json linkGrid = json::array();
+  if (LinkGameManager* link = LinkGameManager::Instance; link && link->GridBlockCount() > 0) {
+    for (int y = link->GridSize.y - 1; y >= 0; --y) {
+      json row = json::array();
+      for (int x = 0; x < link->GridSize.x; ++x) {
+        LinkBlock* b = link->GetBlock({x, y});
+        row.push_back(b ? b->Number() : 0);
+      }
+      linkGrid.push_back(row);
+    }
+  }
+  d["linkGrid"] = linkGrid;
   if (BattleGameManager* battle = BattleGameManager::Instance) {
     d["round"] = battle->Round;
     d["countdown"] = battle->CountDownTimer();

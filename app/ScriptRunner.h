@@ -2,7 +2,10 @@
 // game the way a player does (taps, swipes, waits) and reads its state back.
 //
 //   wait SECONDS                 run the game for that long (1/60 s frames)
-//   swipe left|right|up|down     a drag over the board
+//   swipe left|right|up|down     a drag over the swipe board
+//   drag X1,Y1 X2,Y2 ...         a drag through points in surface pixels (origin bottom-left):
+//                                press at the first, move through the others a frame each,
+//                                release at the last (the link board's chains; one point taps)
 //   tap OBJECT-PATH              click a button by its path, e.g. UIRoot/Hud/BtnShop
 //   clock YYYY-MM-DDTHH:MM       set the device clock (it then stays there)
 //   ads ready|none|fail          what the local ad provider does
@@ -35,6 +38,8 @@ class ScriptRunner {
 
   // The state that `dump` prints.
   static nlohmann::json Dump();
+  // "X,Y" in surface pixels, within the 720x1280 surface.
+  static bool ParsePoint(const std::string& text, float& x, float& y);
 
  private:
   bool Execute(const std::string& line, std::string& reason);

@@ -11,6 +11,8 @@
 #include "battle/SpawnSeris.h"
 #include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
+#include "linkboard/BoardChoice.h"
+#include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
@@ -74,6 +76,7 @@ void BattleGameManager::Initialize() {
   if (PlayerHp) PlayerHp->SetActive(true);
   if (EnemyHp) EnemyHp->SetActive(true);
   if (Game2048Manager* board = Game2048Manager::Instance) board->Initialize();
+  if (LinkGameManager* link = LinkGameManager::Instance) link->Initialize();
 }
 
 void BattleGameManager::StartGame() {
@@ -89,9 +92,13 @@ void BattleGameManager::StartGame() {
   if (PlayerBuilding) PlayerBuilding->Initialize(pc, lvl);
   if (EnemyBuilding) EnemyBuilding->Initialize(pc, lvl);
   Game().SetPlayCount(pc + 1);
+  mLinkBoardGame = BoardChoice::IsLink() && LinkGameManager::Instance;
   Tween::DelayedCall(0.1f, [this] {
     if (GamePause) return;
-    if (Game2048Manager* board = Game2048Manager::Instance) board->StartGame();
+    if (LinkGameManager* link = LinkBoard())
+      link->StartGame();
+    else if (Game2048Manager* board = Game2048Manager::Instance)
+      board->StartGame();
   }).SetTarget(*this);
   HudClickedEnable(false);
   GameEvent::MergeCountDown.Invoke(mCountDownTimer);
@@ -101,9 +108,11 @@ void BattleGameManager::StartGame() {
 }
 
 void BattleGameManager::Update() {
-  Game2048Manager* board = Game2048Manager::Instance;
-  // The fight waits for the board to come to rest, paused or not.
-  if (mFightStart && (!board || (board->mMoveCount == 0 && board->mMergeCount == 0))) {
+  Game2048Manager* board = mLinkBoardGame ? nullptr : Game2048Manager::Instance;
+  LinkGameManager* link = LinkBoard();
+  // The fight waits for the board to come to rest, paused or not: on the link
+  // board also for the particles that still owe their soldiers.
+  if (mFightStart && (!board || (board->mMoveCount == 0 && board->mMergeCount == 0)) && (!link || link->IsAtRest())) {
     mFightStart = false;
     if (!mLivePlayerDict.empty() || !mLiveEnemyDict.empty()) {
       GameEvent::StartFight.Invoke();
@@ -124,13 +133,15 @@ void BattleGameManager::Update() {
     if (mCountDownTimer <= 0) {
       mCountDownEnable = false;
       mFightStart = true;
+      if (link) link->PauseGame(true);  // its tiles take input only during a countdown
     }
   }
 }
 
 void BattleGameManager::NextRound() {
   Debug::Log(std::to_string(Round) + "回合结束");
-  if (Game2048Manager* board = Game2048Manager::Instance; board && board->IsGameFail()) {
+  // The link board never jams.
+  if (Game2048Manager* board = Game2048Manager::Instance; board && !mLinkBoardGame && board->IsGameFail()) {
     GameFail();
     return;
   }
@@ -144,6 +155,7 @@ void BattleGameManager::NextRound() {
   Round += 1;
   GameEvent::MergeCountDown.Invoke(mRountTime);
   mCountDownEnable = true;
+  if (LinkGameManager* link = LinkBoard()) link->PauseGame(GamePause);
 }
 
 void BattleGameManager::GameFail() {
@@ -151,7 +163,10 @@ void BattleGameManager::GameFail() {
   GamePause = true;
   ClearCharactor();
   SaveSpawnSeris();
-  if (Game2048Manager* board = Game2048Manager::Instance) board->GameFail();
+  if (LinkGameManager* link = LinkBoard())
+    link->GameFail();
+  else if (Game2048Manager* board = Game2048Manager::Instance)
+    board->GameFail();
   AudioPlayer::Play("Fail");
   GameEvent::GameFail.Invoke();
   Tween::DelayedCall(2.0f, [] { HudClickedEnable(true); }).SetTarget(*this);
@@ -163,7 +178,10 @@ void BattleGameManager::GameSuccess() {
   mWinCount += 1;
   ClearCharactor();
   SaveSpawnSeris();
-  if (Game2048Manager* board = Game2048Manager::Instance) board->GameSuccess();
+  if (LinkGameManager* link = LinkBoard())
+    link->GameSuccess();
+  else if (Game2048Manager* board = Game2048Manager::Instance)
+    board->GameSuccess();
   AudioPlayer::Play("Win");
   if (ParticleManager* particles = ParticleManager::Instance) particles->PlayWinParticle();
   Tween::DelayedCall(1.5f, [] {
@@ -174,14 +192,22 @@ void BattleGameManager::GameSuccess() {
 
 void BattleGameManager::PauseGame(bool bPause) {
   GamePause = bPause;
-  if (Game2048Manager* board = Game2048Manager::Instance) board->GamePause = bPause;
+  if (LinkGameManager* link = LinkBoard())
+    link->PauseGame(bPause || !mCountDownEnable);
+  else if (Game2048Manager* board = Game2048Manager::Instance)
+    board->GamePause = bPause;
 }
 
 void BattleGameManager::ExitGame() {
   GamePause = true;
   ClearCharactor();
-  if (Game2048Manager* board = Game2048Manager::Instance) board->GamePause = true;
+  if (LinkGameManager* link = LinkBoard())
+    link->ExitGame();
+  else if (Game2048Manager* board = Game2048Manager::Instance)
+    board->GamePause = true;
 }
+
+LinkGameManager* BattleGameManager::LinkBoard() const { return mLinkBoardGame ? LinkGameManager::Instance : nullptr; }
 
 void BattleGameManager::HudClickedEnable(bool bEnable) {
   if (UIManager::instance) UIManager::instance->HudClickedEnable = bEnable;

@@ -34,6 +34,7 @@ namespace sl {
 
 class Building;
 class FakePlayer;
+class LinkGameManager;
 class RoundSpawnData;
 class SpawnSeris;
 
@@ -129,6 +130,8 @@ class BattleGameManager : public Component {
   int CountDownTimer() const { return mCountDownTimer; }
   int RountTime() const { return mRountTime; }
   bool CountDownEnable() const { return mCountDownEnable; }
+  // The current game is played on the link board (the board choice when it started).
+  bool LinkBoardGame() const { return mLinkBoardGame; }
   bool FightStart() const { return mFightStart; }
   int EnemySpawnProbility() const { return mEnemySpawnProbility; }
   int MaxCharactorLevel() const { return mMaxCharactorLevel; }
@@ -149,6 +152,8 @@ class BattleGameManager : public Component {
   // Takes a soldier of that level and side from its pool and puts it on the field.
   Charactor* Spawn(int nLevel, CampType rCamp);
   static void HudClickedEnable(bool bEnable);
+  // The link board when the current game is played on it, else null.
+  LinkGameManager* LinkBoard() const;
   static Charactor* Find(const LiveTable& rTable, int32_t nID);
   static void Remove(LiveTable& rTable, int32_t nID);
 
@@ -169,6 +174,7 @@ class BattleGameManager : public Component {
   std::shared_ptr<RoundSpawnData> mPlayerRoundSpawnData;
   bool mCountDownEnable = false;
   bool mFightStart = false;
+  bool mLinkBoardGame = false;
   float mTimer = 0;
   int mCountDownTimer = 0;
   int mRountTime = 0;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "board/Game2048Manager.h"
+#include "linkboard/LinkGameManager.h"
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
@@ -47,7 +48,7 @@ void SceneRenderer::Build(Scene& scene, Vector2 outputSize, DrawList& out) {
     if (!obj->activeSelf()) continue;
     if (obj->GetComponent<Canvas>())
       mCanvases.push_back(obj);
-    else if (obj->GetComponent<Game2048Manager>())
+    else if (obj->GetComponent<Game2048Manager>() || obj->GetComponent<LinkGameManager>())
       mBoards.push_back(obj);
     else
       mWorld.push_back(obj);

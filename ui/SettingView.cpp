@@ -1,6 +1,7 @@
 #include "ui/SettingView.h"
 
 #include "core/PlayerPrefManager.h"
+#include "linkboard/BoardChoice.h"
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
@@ -12,6 +13,8 @@ namespace sl {
 namespace {
 constexpr const char* kAtlas = "GUI";
 constexpr const char* kSoundButton = "Panel/SoundRow/BtnSound";
+constexpr const char* kSwipeButton = "Panel/BoardRow/BtnSwipe";
+constexpr const char* kLinkButton = "Panel/BoardRow/BtnLink";
 }  // namespace
 
 bool SettingView::Wire(GameObject& screen, std::string& error) {
@@ -20,8 +23,14 @@ bool SettingView::Wire(GameObject& screen, std::string& error) {
   if (!view.SoundImage) return false;
   view.SoundText = FindScreenWidget<Text>(screen, std::string(kSoundButton) + "/Label", error, "text");
   if (!view.SoundText) return false;
+  view.SwipeImage = FindScreenWidget<Image>(screen, kSwipeButton, error, "image");
+  if (!view.SwipeImage) return false;
+  view.LinkImage = FindScreenWidget<Image>(screen, kLinkButton, error, "image");
+  if (!view.LinkImage) return false;
   if (!BindScreenButton(screen, "Panel/BtnClose", view, &SettingView::OnBtnClose_Clicked, error) ||
-      !BindScreenButton(screen, kSoundButton, view, &SettingView::OnBtnSound_Clicked, error))
+      !BindScreenButton(screen, kSoundButton, view, &SettingView::OnBtnSound_Clicked, error) ||
+      !BindScreenButton(screen, kSwipeButton, view, &SettingView::OnBtnSwipe_Clicked, error) ||
+      !BindScreenButton(screen, kLinkButton, view, &SettingView::OnBtnLink_Clicked, error))
     return false;
   // The screen starts hidden; the switch must hold from the first sound on.
   ApplySound();
@@ -38,7 +47,10 @@ void SettingView::SetSoundEnable(bool bEnable) {
 
 void SettingView::ApplySound() { AudioPlayer::SetMute(!SoundEnable()); }
 
-void SettingView::OnEnable() { RefreshSound(); }
+void SettingView::OnEnable() {
+  RefreshSound();
+  RefreshBoard();
+}
 
 void SettingView::OnBtnClose_Clicked() { HideBox(); }
 
@@ -47,6 +59,22 @@ void SettingView::OnBtnSound_Clicked() {
   RefreshSound();
   // Heard only when the sound was just switched on.
   AudioPlayer::Play("Button");
+}
+
+void SettingView::OnBtnSwipe_Clicked() { ChooseBoard(false); }
+
+void SettingView::OnBtnLink_Clicked() { ChooseBoard(true); }
+
+void SettingView::ChooseBoard(bool bLink) {
+  BoardChoice::SetLink(bLink);
+  RefreshBoard();
+  AudioPlayer::Play("Button");
+}
+
+void SettingView::RefreshBoard() {
+  const bool link = BoardChoice::IsLink();
+  SwipeImage->SetSprite(kAtlas, link ? kSoundOffSprite : kSoundOnSprite);
+  LinkImage->SetSprite(kAtlas, link ? kSoundOnSprite : kSoundOffSprite);
 }
 
 void SettingView::RefreshSound() {

@@ -1,7 +1,7 @@
-// The settings pop-up: a sound switch and the close button. The switch is
-// kept in the preference store and applied to the audio cue player at
-// start-up and whenever it changes. The panel leaves a row free for a later
-// choice of board ("Swipe" or "Link").
+// The settings pop-up: a sound switch, the choice of board ("Swipe" or
+// "Link") and the close button. The switch is kept in the preference store
+// and applied to the audio cue player at start-up and whenever it changes;
+// the board choice is kept there too and counts from the next game on.
 #pragma once
 
 #include <string>
@@ -23,9 +23,13 @@ class SettingView : public UIBoxBase {
   // The switch's look: its sprite and its "ON"/"OFF" label.
   Image* SoundImage = nullptr;
   Text* SoundText = nullptr;
+  // The two board buttons; the chosen one shows the "on" look.
+  Image* SwipeImage = nullptr;
+  Image* LinkImage = nullptr;
 
-  // Adds the screen to its object, binds "Panel/BtnClose" and
-  // "Panel/SoundRow/BtnSound", and applies the stored sound switch.
+  // Adds the screen to its object, binds "Panel/BtnClose",
+  // "Panel/SoundRow/BtnSound" and the two buttons of "Panel/BoardRow", and
+  // applies the stored sound switch.
   static bool Wire(GameObject& screen, std::string& error);
 
   // Whether sound is on (stored; on by default).
@@ -38,12 +42,17 @@ class SettingView : public UIBoxBase {
   void OnBtnClose_Clicked();
   // Flips the sound switch.
   void OnBtnSound_Clicked();
+  // Chooses the board of the next games.
+  void OnBtnSwipe_Clicked();
+  void OnBtnLink_Clicked();
 
  protected:
   void OnEnable() override;
 
  private:
   void RefreshSound();
+  void RefreshBoard();
+  void ChooseBoard(bool bLink);
 };
 
 }  // namespace sl
