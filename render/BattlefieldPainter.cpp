@@ -91,8 +91,23 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
     ctx.modelScale = Vector3::Scale(parent.modelScale, obj.localScale());
   }
 
+  if (ctx.soldier >= 0 && !ctx.inModel && &obj == mSoldiers[static_cast<size_t>(ctx.soldier)].model) {
+    ctx.inModel = true;
+    ctx.model = WorldMatrix{};
+    ctx.modelScale = Vector3::one();
+    Soldier& s = mSoldiers[static_cast<size_t>(ctx.soldier)];
+    s.view.modelScale = ctx.scale;
+    if (!s.view.animator) s.view.animator = obj.GetComponent<Animator>();
+  }
+
   for (const auto& owned : obj.components()) {
-    if (auto* entity = dynamic_cast<const CharactorEntity*>(owned.get()); entity && entity->enabled()) {
+    const Component* c = owned.get();
+    if (!c->enabled()) continue;
+    // Sprites first: they are most of what the walk meets.
+    if (auto* sr = dynamic_cast<const SpriteRenderer*>(c)) {
+      AddSprite(*sr, ctx);
+    } else if (auto* entity = dynamic_cast<const CharactorEntity*>(c)) {
+      // A soldier: its model's parts are posed and drawn as one figure.
       Soldier s;
       s.root = &obj;
       s.model = entity->ModelTran;
@@ -108,53 +123,41 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
       ctx.soldier = static_cast<int>(mSoldiers.size());
       ctx.inModel = false;
       mSoldiers.push_back(s);
-    }
-  }
-  if (ctx.soldier >= 0 && !ctx.inModel && &obj == mSoldiers[static_cast<size_t>(ctx.soldier)].model) {
-    ctx.inModel = true;
-    ctx.model = WorldMatrix{};
-    ctx.modelScale = Vector3::one();
-    Soldier& s = mSoldiers[static_cast<size_t>(ctx.soldier)];
-    s.view.modelScale = ctx.scale;
-    if (!s.view.animator) s.view.animator = obj.GetComponent<Animator>();
-  }
-
-  for (const auto& owned : obj.components()) {
-    const Component* c = owned.get();
-    if (!c->enabled()) continue;
-    if (auto* sr = dynamic_cast<const SpriteRenderer*>(c)) {
-      if (sr->flat) {
-        int soldier = -1;
-        if (ctx.soldier >= 0 && mSoldiers[static_cast<size_t>(ctx.soldier)].shadow == sr) soldier = ctx.soldier;
-        const float depth = mCamera->Depth(ctx.world.translation());
-        mFlats.push_back({sr, ctx.world, depth, mSeq++, soldier});
-        // The lowest flat layer is the map's ground; the land around takes its colour.
-        if (soldier < 0 && (!mHasGround || sr->sortingOrder < mGroundOrder)) {
-          mHasGround = true;
-          mGroundOrder = sr->sortingOrder;
-          mGround = sr->color;
-        }
-      } else if (ctx.inModel) {
-        Soldier& s = mSoldiers[static_cast<size_t>(ctx.soldier)];
-        mParts.push_back({sr, ctx.model.translation(), {ctx.modelScale.x, ctx.modelScale.y}});
-        ++s.view.partCount;
-      } else {
-        mUprights.push_back({Kind::Sprite, sr->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
-                             static_cast<uint32_t>(mSprites.size())});
-        mSprites.push_back({sr, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
-      }
+    } else if (auto* effect = dynamic_cast<const ParticleSystem*>(c)) {
+      if (!effect->isPlaying()) continue;
+      mUprights.push_back({Kind::Effect, 100, mCamera->Depth(ctx.world.translation()), mSeq++,
+                           static_cast<uint32_t>(mEffects.size())});
+      mEffects.push_back({effect, ctx.world.translation(), {1, 1}});
     } else if (auto* label = dynamic_cast<const TextMesh*>(c)) {
       mUprights.push_back({Kind::Label, label->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
                            static_cast<uint32_t>(mLabels.size())});
       mLabels.push_back({label, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
-    } else if (auto* effect = dynamic_cast<const ParticleSystem*>(c); effect && effect->isPlaying()) {
-      mUprights.push_back({Kind::Effect, 100, mCamera->Depth(ctx.world.translation()), mSeq++,
-                           static_cast<uint32_t>(mEffects.size())});
-      mEffects.push_back({effect, ctx.world.translation(), {1, 1}});
     }
   }
-
   for (const auto& child : obj.children()) Walk(*child, ctx);
+}
+
+void BattlefieldPainter::AddSprite(const SpriteRenderer& sprite, const Context& ctx) {
+  const SpriteRenderer* sr = &sprite;
+  if (sr->flat) {
+    int soldier = -1;
+    if (ctx.soldier >= 0 && mSoldiers[static_cast<size_t>(ctx.soldier)].shadow == sr) soldier = ctx.soldier;
+    mFlats.push_back({sr, ctx.world, mCamera->Depth(ctx.world.translation()), mSeq++, soldier});
+    // The lowest flat layer is the map's ground; the land around takes its colour.
+    if (soldier < 0 && (!mHasGround || sr->sortingOrder < mGroundOrder)) {
+      mHasGround = true;
+      mGroundOrder = sr->sortingOrder;
+      mGround = sr->color;
+    }
+  } else if (ctx.inModel) {
+    Soldier& s = mSoldiers[static_cast<size_t>(ctx.soldier)];
+    mParts.push_back({sr, ctx.model.translation(), {ctx.modelScale.x, ctx.modelScale.y}});
+    ++s.view.partCount;
+  } else {
+    mUprights.push_back({Kind::Sprite, sr->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
+                         static_cast<uint32_t>(mSprites.size())});
+    mSprites.push_back({sr, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
+  }
 }
 
 void BattlefieldPainter::PaintBackdrop(const Camera& camera, Rect clip, DrawList& out) {

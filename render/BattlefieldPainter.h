@@ -82,6 +82,7 @@ class BattlefieldPainter {
   };
 
   void Walk(const GameObject& obj, const Context& parent);
+  void AddSprite(const SpriteRenderer& sprite, const Context& ctx);
   void PaintBackdrop(const Camera& camera, Rect clip, DrawList& out);
   void PaintFlat(const Flat& f, const Camera& camera, DrawList& out);
   void PaintSprite(const Placed& p, const Camera& camera, DrawList& out);
