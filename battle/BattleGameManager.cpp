@@ -304,15 +304,35 @@ void BattleGameManager::AutoSpawnEnemy() {
   RandomSpawnEnemy();
 }
 
-Charactor* BattleGameManager::Find(const LiveTable& rTable, int32_t nID) {
-  for (const auto& [id, soldier] : rTable)
-    if (id == nID) return soldier;
-  return nullptr;
-}
-
 void BattleGameManager::Remove(LiveTable& rTable, int32_t nID) {
   auto it = std::find_if(rTable.begin(), rTable.end(), [nID](const auto& entry) { return entry.first == nID; });
   if (it != rTable.end()) rTable.erase(it);
+}
+
+BattleGameManager::Snapshot::Snapshot(BattleGameManager& rManager, const LiveTable& rTable) : mManager(rManager) {
+  if (!rManager.mSpareTables.empty()) {
+    mTable = std::move(rManager.mSpareTables.back());
+    rManager.mSpareTables.pop_back();
+  }
+  mTable.assign(rTable.begin(), rTable.end());
+}
+
+BattleGameManager::Snapshot::~Snapshot() {
+  mTable.clear();
+  mManager.mSpareTables.push_back(std::move(mTable));
+}
+
+Charactor* BattleGameManager::Nearest(const LiveTable& rTable, const std::vector<Vector3>& rPositions, Vector3 rOwn) {
+  Charactor* chosen = nullptr;
+  float best = 0;
+  for (size_t i = 0; i < rTable.size(); ++i) {
+    const float q = (rPositions[i] - rOwn).sqrMagnitude();
+    if (!chosen || q < best) {
+      chosen = rTable[i].second;
+      best = q;
+    }
+  }
+  return chosen;
 }
 
 Charactor* BattleGameManager::FindNearestEnemy(Charactor* rCharactor) {
@@ -322,18 +342,16 @@ Charactor* BattleGameManager::FindNearestEnemy(Charactor* rCharactor) {
                                                                         : nullptr;
   if (!candidates || candidates->empty()) return nullptr;
   const Vector3 own = rCharactor->transform().position();
-  int32_t chosen = 0;
+  Charactor* chosen = nullptr;
   float best = 0;
-  bool found = false;
-  for (const auto& [id, soldier] : *candidates) {
-    const float q = (soldier->transform().position() - own).sqrMagnitude();
-    if (!found || q < best) {
-      chosen = id;
+  for (const auto& entry : *candidates) {
+    const float q = (entry.second->transform().position() - own).sqrMagnitude();
+    if (!chosen || q < best) {
+      chosen = entry.second;
       best = q;
-      found = true;
     }
   }
-  return Find(*candidates, chosen);
+  return chosen;
 }
 
 void BattleGameManager::OnCharactorBorn(Charactor* rCharactor) {
@@ -342,8 +360,8 @@ void BattleGameManager::OnCharactorBorn(Charactor* rCharactor) {
                             : rCharactor->Camp() == CampType::Enemy ? &mLivePlayerDict
                                                                     : nullptr;
   if (!others) return;
-  const LiveTable snapshot = *others;
-  for (const auto& entry : snapshot)
+  const Snapshot snapshot(*this, *others);
+  for (const auto& entry : snapshot.table())
     if (!entry.second->Target()) entry.second->SetTarget(rCharactor);
 }
 
@@ -353,10 +371,20 @@ void BattleGameManager::OnCharactorDie(Charactor* rDieChar) {
   if (rDieChar->Camp() != CampType::None) {
     LiveTable& own = player ? mLivePlayerDict : mLiveEnemyDict;
     Remove(own, rDieChar->ID());
-    const LiveTable snapshot = player ? mLiveEnemyDict : mLivePlayerDict;
-    for (const auto& entry : snapshot) {
+    // Everybody who aimed at the dead soldier takes the nearest one left of
+    // its side. Nothing moves while they choose, so the side's positions are
+    // read once, when the first of them chooses.
+    bool positionsRead = false;
+    const Snapshot snapshot(*this, player ? mLiveEnemyDict : mLivePlayerDict);
+    for (const auto& entry : snapshot.table()) {
       Charactor* soldier = entry.second;
-      if (soldier->Target() && soldier->Target()->ID() == rDieChar->ID()) soldier->SetTarget(FindNearestEnemy(soldier));
+      if (!soldier->Target() || soldier->Target()->ID() != rDieChar->ID()) continue;
+      if (!positionsRead || mPositions.size() != own.size()) {
+        mPositions.clear();
+        for (const auto& candidate : own) mPositions.push_back(candidate.second->transform().position());
+        positionsRead = true;
+      }
+      soldier->SetTarget(own.empty() ? nullptr : Nearest(own, mPositions, soldier->transform().position()));
     }
     if (player)
       mPlayerSpawnCounter -= 1;

@@ -154,8 +154,24 @@ class BattleGameManager : public Component {
   static void HudClickedEnable(bool bEnable);
   // The link board when the current game is played on it, else null.
   LinkGameManager* LinkBoard() const;
-  static Charactor* Find(const LiveTable& rTable, int32_t nID);
   static void Remove(LiveTable& rTable, int32_t nID);
+  // The first soldier of the table nearest to `own`; `positions` holds the
+  // table's world positions in table order.
+  static Charactor* Nearest(const LiveTable& rTable, const std::vector<Vector3>& rPositions, Vector3 rOwn);
+  // A copy of a live table to walk while handlers run; its storage is reused
+  // from copy to copy, so walks do not touch the heap once warm.
+  class Snapshot {
+   public:
+    Snapshot(BattleGameManager& rManager, const LiveTable& rTable);
+    ~Snapshot();
+    Snapshot(const Snapshot&) = delete;
+    Snapshot& operator=(const Snapshot&) = delete;
+    const LiveTable& table() const { return mTable; }
+
+   private:
+    BattleGameManager& mManager;
+    LiveTable mTable;
+  };
 
   int mMaxCharactorLevel = 1;
   int mPoolEnemyCount = 0;
@@ -180,6 +196,9 @@ class BattleGameManager : public Component {
   int mRountTime = 0;
   int mEnemySpawnProbility = 0;
   bool mUseMapSubscribed = false;
+  // Storage of finished snapshots, and the positions of a table's soldiers.
+  std::vector<LiveTable> mSpareTables;
+  std::vector<Vector3> mPositions;
 };
 
 }  // namespace sl

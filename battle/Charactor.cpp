@@ -130,8 +130,9 @@ void Charactor::Think() {
       mState = CharactorState::Run;
       SetAnimState(2);
     }
+    const Vector3 position = transform().position();
     if (manager) {
-      const float z = transform().position().z;
+      const float z = position.z;
       // The base is hit first: if that ends the game, the field is already
       // cleared when this soldier's death runs.
       if (mCamp == CampType::Player && manager->EnemyContainer && z > manager->EnemyContainer->position().z) {
@@ -144,13 +145,15 @@ void Charactor::Think() {
     }
     if (!isUsing()) return;  // died at the line: the next spawn places it anew
     if (agent)
-      agent->SetDestination(transform().position() + mForwardDirection * kRunAheadDistance, mSpeed,
-                            mSpeed + kExtraAvoidanceSpeed);
-    MoveStep();
+      agent->SetDestination(position + mForwardDirection * kRunAheadDistance, mSpeed, mSpeed + kExtraAvoidanceSpeed);
+    MoveStep(position);
     return;
   }
 
-  const Vector3 d = mTarget->transform().position() - transform().position();
+  // Read once: nothing below moves either soldier before MoveStep.
+  const Vector3 position = transform().position();
+  const Vector3 targetPosition = mTarget->transform().position();
+  const Vector3 d = targetPosition - position;
   const float m = d.magnitude();
   // The plain distance against the squared range, as the game has always done here.
   if (m > AttackSqrDistance()) {
@@ -158,8 +161,8 @@ void Charactor::Think() {
       mState = CharactorState::Run;
       SetAnimState(2);
     }
-    if (agent) agent->SetDestination(mTarget->transform().position(), mSpeed, mSpeed + kExtraAvoidanceSpeed);
-    MoveStep();
+    if (agent) agent->SetDestination(targetPosition, mSpeed, mSpeed + kExtraAvoidanceSpeed);
+    MoveStep(position);
     return;
   }
   if (m < kTiny) return;
@@ -173,11 +176,10 @@ void Charactor::Think() {
   }
 }
 
-void Charactor::MoveStep() {
+void Charactor::MoveStep(Vector3 rPosition) {
   AvoidanceAgent* agent = mCharactor ? mCharactor->Controller : nullptr;
   if (!agent) return;
-  const Vector3 position = transform().position();
-  transform().SetPosition(position + agent->MoveDelta(position, Time::deltaTime()));
+  transform().SetPosition(rPosition + agent->MoveDelta(rPosition, Time::deltaTime()));
 }
 
 int Charactor::FightStateOf(int nLevel) {

@@ -76,7 +76,8 @@ class Charactor : public PoolingObject {
 
  private:
   void SetAnimState(int nState);
-  void MoveStep();
+  // Moves by the avoidance's delta from `rPosition`, the soldier's world position now.
+  void MoveStep(Vector3 rPosition);
   void Unsubscribe();
 
   int32_t mID = 0;

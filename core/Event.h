@@ -137,9 +137,12 @@ class Event {
       }
     }
   }
-  // Only outside raises: running raises index the list.
+  // Only outside raises: running raises index the list. Removed entries are
+  // dropped together once they are as many as the live ones, so a long list
+  // whose pooled objects come and go is not rewritten at every removal.
   void Compact() {
-    if (mLive == mEntries.size()) return;
+    const size_t removed = mEntries.size() - mLive;
+    if (removed == 0 || removed < mLive) return;
     std::erase_if(mEntries, [](const Entry& e) { return e.removedAt != 0; });
   }
 

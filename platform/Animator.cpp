@@ -87,11 +87,15 @@ void Animator::SetController(std::shared_ptr<const AnimatorController> controlle
     Complain("the controller was not resolved");
     return;
   }
+  if (mAdvancing && !mAdvancedController) mAdvancedController = mController;
   mController = std::move(controller);
   mParams.clear();
   mUnheard.clear();
-  if (mController)
+  mHasExitTimes = false;
+  if (mController) {
     for (const AnimatorParameter& p : mController->parameters) mParams.push_back({p.name, p.type});
+    for (const AnimatorTransition& t : mController->transitions) mHasExitTimes |= t.exitTime.has_value();
+  }
   Rebind();
 }
 
@@ -119,6 +123,7 @@ void Animator::Play(std::string_view stateName, float normalizedTime) {
 }
 
 void Animator::Enter(int state) {
+  mSettled = false;
   mState = state;
   mTime = 0;
   mFreshState = true;
@@ -164,6 +169,7 @@ const Animator::Param* Animator::FindParam(std::string_view name) const {
 }
 
 Animator::Param* Animator::FindParam(std::string_view name, AnimatorParameterType type, bool create) {
+  mSettled = false;  // the caller is about to change a value
   auto* p = const_cast<Param*>(static_cast<const Animator*>(this)->FindParam(name));
   if (!p && !mController && create) p = &mParams.emplace_back(Param{std::string(name), type});
   if (!p) {
@@ -310,7 +316,10 @@ void Animator::EvaluateTransitions() {
         chosen = &t;
         break;
       }
-  if (!chosen) return;
+  if (!chosen) {
+    mSettled = !mHasExitTimes;
+    return;
+  }
   for (const AnimatorCondition& c : chosen->conditions) {
     Param& p = mParams[static_cast<size_t>(c.parameterIndex)];
     if (p.type == AnimatorParameterType::Trigger) p.b = false;
@@ -320,16 +329,23 @@ void Animator::EvaluateTransitions() {
 
 void Animator::Advance(float deltaTime) {
   if (!mController || mState < 0) return;
-  const auto controller = mController;  // a handler may install another one
+  // A handler may install another controller; SetController then keeps
+  // this one alive in mAdvancedController until the advance ends.
+  const AnimatorController* controller = mController.get();
   const AnimatorState& state = controller->states[static_cast<size_t>(mState)];
   const uint64_t epoch = mEpoch;
   const double from = mFreshState ? -1.0 : mTime;
   mTime += static_cast<double>(std::max(0.0f, deltaTime)) * state.speed * mSpeed;
   mFreshState = false;
-  if (state.clipIndex >= 0 &&
-      !RaiseEvents(controller->clips[static_cast<size_t>(state.clipIndex)], from, mTime, epoch))
-    return;
-  EvaluateTransitions();
+  if (state.clipIndex >= 0 && !controller->clips[static_cast<size_t>(state.clipIndex)].events.empty()) {
+    const bool nested = mAdvancing;
+    mAdvancing = true;
+    const bool stayed = RaiseEvents(controller->clips[static_cast<size_t>(state.clipIndex)], from, mTime, epoch);
+    mAdvancing = nested;
+    if (!nested) mAdvancedController.reset();
+    if (!stayed) return;
+  }
+  if (!mSettled) EvaluateTransitions();
 }
 
 }  // namespace sl

@@ -117,6 +117,8 @@ class Animator : public Component {
   void Complain(const std::string& what) const;
 
   std::shared_ptr<const AnimatorController> mController;
+  // The controller an advance runs on, kept alive when a handler installs another.
+  std::shared_ptr<const AnimatorController> mAdvancedController;
   std::vector<Param> mParams;
   std::deque<Receiver> mReceivers;  // stable while a handler adds receivers
   std::vector<std::string> mUnheard;  // events already reported as having no receiver
@@ -126,6 +128,11 @@ class Animator : public Component {
   uint64_t mEpoch = 0;  // changes whenever the state is (re)entered
   float mSpeed = 1;
   int mRaising = 0;
+  bool mAdvancing = false;
+  // No transition can fire until a parameter, the state or the controller
+  // changes: the last test found none and none waits for an exit time.
+  bool mSettled = false;
+  bool mHasExitTimes = false;
   bool mWasDisabled = false;
   bool mRegistered = false;
 };

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <string>
+#include <type_traits>
 
 namespace sl {
 
@@ -57,7 +58,26 @@ class Component {
   bool mStartQueued = false;
   bool mHooksEnabled = false;  // OnEnable ran without a matching OnDisable
   bool mPendingWake = false;  // attached during a build, woken when it ends
+  bool mUpdates = true;       // has an Update of its own (see OverridesUpdate)
   size_t mSceneIndex = 0;
 };
+
+// Whether T has an Update of its own, so the scene need not call the empty
+// one of the base every frame. Tells by the type of &T::Update as seen from a
+// class derived from T; an Update it cannot see (private) or a final T
+// counts as its own.
+template <class T>
+struct UpdateProbe : T {
+  static constexpr bool kVisible = requires { &UpdateProbe::Update; };
+  static constexpr bool kInherited =
+      requires { requires std::is_same_v<decltype(&UpdateProbe::Update), void (Component::*)()>; };
+};
+template <class T>
+constexpr bool OverridesUpdate() {
+  if constexpr (std::is_final_v<T>)
+    return true;
+  else
+    return !UpdateProbe<T>::kVisible || !UpdateProbe<T>::kInherited;
+}
 
 }  // namespace sl

@@ -132,18 +132,24 @@ void GameObject::SetParent(GameObject* parent, bool worldPositionStays) {
     SetRotation(worldRot);
     Vector3 ps = parent->lossyScale();
     auto div = [](float a, float b) { return b != 0 ? a / b : a; };
-    mLocalScale = {div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)};
+    SetLocalScale({div(worldScale.x, ps.x), div(worldScale.y, ps.y), div(worldScale.z, ps.z)});
   }
   PropagateActivity();
 }
 
 Vector3 GameObject::TransformPoint(Vector3 p) const {
-  Vector3 q = mLocalPosition + mLocalRotation * Vector3::Scale(mLocalScale, p);
-  return mParent ? mParent->TransformPoint(q) : q;
+  for (const GameObject* o = this; o; o = o->mParent) {
+    if (o->mIdentity) continue;
+    p = o->mTranslateOnly ? o->mLocalPosition + p
+                          : o->mLocalPosition + o->mLocalRotation * Vector3::Scale(o->mLocalScale, p);
+  }
+  return p;
 }
 
 Vector3 GameObject::InverseTransformPoint(Vector3 world) const {
   Vector3 q = mParent ? mParent->InverseTransformPoint(world) : world;
+  if (mIdentity) return q;
+  if (mTranslateOnly) return q - mLocalPosition;
   q = mLocalRotation.Inverse() * (q - mLocalPosition);
   auto div = [](float a, float b) { return b != 0 ? a / b : 0.0f; };
   return {div(q.x, mLocalScale.x), div(q.y, mLocalScale.y), div(q.z, mLocalScale.z)};
@@ -153,20 +159,34 @@ Vector3 GameObject::position() const {
   return mParent ? mParent->TransformPoint(mLocalPosition) : mLocalPosition;
 }
 
-void GameObject::SetPosition(Vector3 p) {
-  mLocalPosition = mParent ? mParent->InverseTransformPoint(p) : p;
-}
+void GameObject::SetPosition(Vector3 p) { SetLocalPosition(mParent ? mParent->InverseTransformPoint(p) : p); }
 
 Quaternion GameObject::rotation() const {
-  return mParent ? mParent->rotation() * mLocalRotation : mLocalRotation;
+  if (!mParent) return mLocalRotation;
+  const Quaternion parent = mParent->rotation();
+  if (parent == Quaternion::identity()) return mLocalRotation;
+  return mLocalRotation == Quaternion::identity() ? parent : parent * mLocalRotation;
 }
 
 void GameObject::SetRotation(Quaternion q) {
-  mLocalRotation = mParent ? mParent->rotation().Inverse() * q : q;
+  SetLocalRotation(mParent ? mParent->rotation().Inverse() * q : q);
 }
 
 Vector3 GameObject::lossyScale() const {
-  return mParent ? Vector3::Scale(mParent->lossyScale(), mLocalScale) : mLocalScale;
+  // The product of the local scales from the root down. Factors of 1 change
+  // nothing, so only the others are multiplied, in the same order.
+  constexpr int kDepth = 16;
+  const GameObject* scaled[kDepth];
+  int count = 0;
+  for (const GameObject* o = this; o; o = o->mParent) {
+    if (o->mLocalScale == Vector3::one()) continue;
+    if (count == kDepth) return mParent ? Vector3::Scale(mParent->lossyScale(), mLocalScale) : mLocalScale;
+    scaled[count++] = o;
+  }
+  if (count == 0) return Vector3::one();
+  Vector3 s = scaled[count - 1]->mLocalScale;
+  for (int i = count - 2; i >= 0; --i) s = Vector3::Scale(s, scaled[i]->mLocalScale);
+  return s;
 }
 
 }  // namespace sl

@@ -53,11 +53,20 @@ class GameObject {
 
   // Transform, local to the parent.
   Vector3 localPosition() const { return mLocalPosition; }
-  void SetLocalPosition(Vector3 p) { mLocalPosition = p; }
+  void SetLocalPosition(Vector3 p) {
+    mLocalPosition = p;
+    mIdentity = mTranslateOnly && p == Vector3::zero();
+  }
   Quaternion localRotation() const { return mLocalRotation; }
-  void SetLocalRotation(Quaternion q) { mLocalRotation = q; }
+  void SetLocalRotation(Quaternion q) {
+    mLocalRotation = q;
+    UpdateShape();
+  }
   Vector3 localScale() const { return mLocalScale; }
-  void SetLocalScale(Vector3 s) { mLocalScale = s; }
+  void SetLocalScale(Vector3 s) {
+    mLocalScale = s;
+    UpdateShape();
+  }
   // Transform in world space.
   Vector3 position() const;
   void SetPosition(Vector3 p);
@@ -74,6 +83,7 @@ class GameObject {
   T& AddComponent(Args&&... args) {
     auto owned = std::make_unique<T>(std::forward<Args>(args)...);
     T& ref = *owned;
+    static_cast<Component&>(ref).mUpdates = OverridesUpdate<T>();
     Attach(std::move(owned));
     return ref;
   }
@@ -112,6 +122,11 @@ class GameObject {
   // Runs enable or disable hooks of the subtree after an activity change.
   void PropagateActivity();
   std::unique_ptr<GameObject> DetachFromParent();
+  // Keeps the shortcuts of the transform maths in step with the local transform.
+  void UpdateShape() {
+    mTranslateOnly = mLocalRotation == Quaternion::identity() && mLocalScale == Vector3::one();
+    mIdentity = mTranslateOnly && mLocalPosition == Vector3::zero();
+  }
 
   std::shared_ptr<const void> mLifetime = std::make_shared<const char>(0);
   std::string mName;
@@ -123,6 +138,10 @@ class GameObject {
   Vector3 mLocalPosition;
   Quaternion mLocalRotation;
   Vector3 mLocalScale = Vector3::one();
+  // Most objects neither rotate nor scale, many sit at their parent's origin:
+  // their levels of a world transform are a sum or nothing.
+  bool mTranslateOnly = true;  // identity rotation and unit scale
+  bool mIdentity = true;   // and at the parent's origin
 };
 
 // A pointer to a scene object or to one of its components that reads as

@@ -1,6 +1,7 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sl {
 
@@ -34,9 +35,15 @@ bool Component::isActiveAndEnabled() const {
   return mEnabled && mGameObject && mGameObject->activeInHierarchy();
 }
 
+void Scene::SyncUpdating(const Component* c) {
+  const size_t i = c->mSceneIndex;
+  if (i < mComponents.size() && mComponents[i] == c) mUpdating[i] = c->mUpdates && c->mStarted && c->mHooksEnabled;
+}
+
 void Scene::Register(Component* c) {
   c->mSceneIndex = mComponents.size();
   mComponents.push_back(c);
+  mUpdating.push_back(0);
   if (building()) {
     c->mPendingWake = true;
     mPendingWake.push_back(c);
@@ -48,6 +55,7 @@ void Scene::Register(Component* c) {
 void Scene::Unregister(Component* c) {
   if (c->mSceneIndex < mComponents.size() && mComponents[c->mSceneIndex] == c) {
     mComponents[c->mSceneIndex] = nullptr;
+    mUpdating[c->mSceneIndex] = 0;
     mHasHoles = true;
   }
   std::replace(mStartQueue.begin(), mStartQueue.end(), c, static_cast<Component*>(nullptr));
@@ -69,9 +77,11 @@ void Scene::Refresh(Component* c) {
       c->mStartQueued = true;
       mStartQueue.push_back(c);
     }
+    SyncUpdating(c);
     c->OnEnable();
   } else if (!want && c->mHooksEnabled) {
     c->mHooksEnabled = false;
+    SyncUpdating(c);
     c->OnDisable();
     for (size_t i = 0; i < mObservers.size(); ++i) mObservers[i]->OnComponentDisabled(*c);
   }
@@ -166,16 +176,28 @@ void Scene::Step(float deltaTime) {
       c->mStartQueued = false;
       if (!c->mStarted && c->mHooksEnabled) {
         c->mStarted = true;
+        SyncUpdating(c);
         c->Start();
       }
     }
   }
 
-  // Components attached during this loop start updating next frame.
+  // Components attached during this loop start updating next frame. The
+  // flags are read at each one's turn: an Update may switch others on or off.
+  // Most components have no Update: eight flags that are all clear are
+  // passed over at once.
   const size_t n = mComponents.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = mComponents[i];
-    if (c && c->mStarted && c->mHooksEnabled) c->Update();
+  for (size_t i = 0; i < n;) {
+    if (i + 8 <= n) {
+      uint64_t eight;
+      std::memcpy(&eight, mUpdating.data() + i, sizeof eight);
+      if (eight == 0) {
+        i += 8;
+        continue;
+      }
+    }
+    for (const size_t end = std::min(i + 8, n); i < end; ++i)
+      if (mUpdating[i]) mComponents[i]->Update();
   }
 
   RunSystems(Phase::AfterUpdate, deltaTime);
@@ -193,7 +215,11 @@ void Scene::Step(float deltaTime) {
   }
   if (mHasHoles) {
     std::erase(mComponents, nullptr);
-    for (size_t i = 0; i < mComponents.size(); ++i) mComponents[i]->mSceneIndex = i;
+    mUpdating.resize(mComponents.size());
+    for (size_t i = 0; i < mComponents.size(); ++i) {
+      mComponents[i]->mSceneIndex = i;
+      SyncUpdating(mComponents[i]);
+    }
     mHasHoles = false;
   }
   sCurrent = previous ? previous : this;

@@ -111,6 +111,8 @@ class Scene {
   // Lifecycle of one component after its activity may have changed.
   void Refresh(Component* c);
   void FlushPendingWake();
+  // Brings c's entry of mUpdating in line with its flags.
+  void SyncUpdating(const Component* c);
   void RunSystems(Phase phase, float dt);
   bool building() const { return mBuildDepth > 0 || !mLoaded; }
   static size_t NextServiceSlot();
@@ -123,6 +125,9 @@ class Scene {
   static Scene* sCurrent;
   std::unique_ptr<GameObject> mRoot;
   std::vector<Component*> mComponents;  // update order; null slots are compacted
+  // By the same index: 1 for a component that is started, active and enabled
+  // and has an Update of its own, so a frame only calls those.
+  std::vector<uint8_t> mUpdating;
   std::vector<Component*> mStartQueue;
   std::vector<Component*> mPendingWake;
   std::vector<WeakRef<GameObject>> mDestroyQueue;
