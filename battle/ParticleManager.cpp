@@ -1,5 +1,7 @@
 #include "battle/ParticleManager.h"
 
+#include <cstddef>
+
 #include "platform/ParticleSystem.h"
 #include "platform/Scene.h"
 
@@ -22,20 +24,21 @@ void ParticleManager::PlayWinParticle() {
     if (ParticleSystem* ps = WinParticleArray[i]) ps->Play();
 }
 
-void ParticleManager::Play(std::deque<ParticleSystem*>& rFree, std::deque<ParticleSystem*>& rUsing,
+void ParticleManager::Play(std::vector<ParticleSystem*>& rFree, std::vector<ParticleSystem*>& rUsing,
                            const Template& rTemplate, Vector3 rPos) {
   ParticleSystem* effect = nullptr;
   if (rFree.empty() && static_cast<int>(rUsing.size()) > PoolCount) {
     const size_t n = rUsing.size();
-    if (n >= 2)
-      for (size_t i = 0; i < n / 2; ++i) {
-        rFree.push_back(rUsing.front());
-        rUsing.pop_front();
-      }
+    if (n >= 2) {
+      // The older half, oldest first.
+      const auto half = rUsing.begin() + static_cast<std::ptrdiff_t>(n / 2);
+      rFree.insert(rFree.end(), rUsing.begin(), half);
+      rUsing.erase(rUsing.begin(), half);
+    }
   }
   if (!rFree.empty()) {
     effect = rFree.front();
-    rFree.pop_front();
+    rFree.erase(rFree.begin());
     effect->gameObject().SetPosition(rPos);
   } else {
     GameObject* parent = GameField ? GameField : (Scene::Current() ? &Scene::Current()->root() : nullptr);

@@ -6,7 +6,6 @@
 // singleton.
 #pragma once
 
-#include <deque>
 #include <vector>
 
 #include "platform/Component.h"
@@ -36,11 +35,13 @@ class ParticleManager : public Component {
   // Played together when a game is won.
   std::vector<ParticleSystem*> WinParticleArray;
 
-  // Free effects and effects handed out (oldest first), per kind.
-  std::deque<ParticleSystem*> DeathParticle;
-  std::deque<ParticleSystem*> UsingDeathParticle;
-  std::deque<ParticleSystem*> FightParticle;
-  std::deque<ParticleSystem*> UsingFightParticle;
+  // Free effects and effects handed out (oldest first), per kind. Short
+  // lists that keep their storage, so handing effects out and taking them
+  // back does not touch the heap once every effect is built.
+  std::vector<ParticleSystem*> DeathParticle;
+  std::vector<ParticleSystem*> UsingDeathParticle;
+  std::vector<ParticleSystem*> FightParticle;
+  std::vector<ParticleSystem*> UsingFightParticle;
 
   // A player soldier died at rPos (shares the death effects with the enemy).
   void PlayPlayerParticle(Vector3 rPos);
@@ -55,7 +56,7 @@ class ParticleManager : public Component {
   void Awake() override { Instance = this; }
 
  private:
-  void Play(std::deque<ParticleSystem*>& rFree, std::deque<ParticleSystem*>& rUsing, const Template& rTemplate,
+  void Play(std::vector<ParticleSystem*>& rFree, std::vector<ParticleSystem*>& rUsing, const Template& rTemplate,
             Vector3 rPos);
 };
 

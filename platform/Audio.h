@@ -29,6 +29,7 @@ class AudioPlayer {
   static void SetBackend(IAudioBackend* backend);
 
   // Names of the cues played, oldest first; the last kHistoryLength are kept.
+  // The list is made when asked for; a later cue shows in the next call.
   static const std::deque<std::string>& played();
   static void ClearPlayed();
 

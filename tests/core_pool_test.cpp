@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -15,34 +13,7 @@
 #include "core/PoolingObject.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
-
-// Counts heap allocations while a test asks for it. Address sanitizer
-// brings its own allocator, so the count is only taken without it.
-#if defined(__SANITIZE_ADDRESS__)
-#define SL_COUNT_ALLOCATIONS 0
-#else
-#define SL_COUNT_ALLOCATIONS 1
-namespace {
-thread_local bool gCountAllocations = false;
-thread_local size_t gAllocations = 0;
-void* CountedAlloc(std::size_t n) {
-  if (gCountAllocations) ++gAllocations;
-  return std::malloc(n ? n : 1);
-}
-}  // namespace
-void* operator new(std::size_t n) {
-  if (void* p = CountedAlloc(n)) return p;
-  throw std::bad_alloc();
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept { return CountedAlloc(n); }
-// The replacements pair malloc with free; the compiler sees only new and free.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-#endif
+#include "tests/AllocationCounter.h"
 
 namespace sl {
 namespace {
@@ -281,7 +252,7 @@ TEST_F(PoolTest, PoolsMayBeMovedOrGoAwayBeforeTheirObjects) {
 }
 
 TEST_F(PoolTest, CollectAndReleaseUseNoHeapOnceThePoolIsAtItsPeak) {
-  if (!SL_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+  if (!test::AllocationCounter::Available()) GTEST_SKIP() << "allocations are not counted under the address sanitizer";
   pool.Initialize(TileTemplate, container);
   std::vector<Tile*> inUse;
   inUse.reserve(8);
@@ -289,9 +260,7 @@ TEST_F(PoolTest, CollectAndReleaseUseNoHeapOnceThePoolIsAtItsPeak) {
   scene.Step(1.0f / 60);  // every object has had its first frame (and Start)
   pool.ReleaseAll();
   inUse.clear();
-#if SL_COUNT_ALLOCATIONS
-  gAllocations = 0;
-  gCountAllocations = true;
+  test::AllocationCounter allocations;
   for (int round = 0; round < 50; ++round) {
     // Hand out and return in a shifting pattern, as tiles and soldiers come and go.
     for (int i = 0; i < 8; ++i) inUse.push_back(pool.Collect(nullptr, Vector3{float(i), 0, 0}));
@@ -300,9 +269,7 @@ TEST_F(PoolTest, CollectAndReleaseUseNoHeapOnceThePoolIsAtItsPeak) {
     pool.ReleaseAll();
     inUse.clear();
   }
-  gCountAllocations = false;
-  EXPECT_EQ(gAllocations, 0u);
-#endif
+  EXPECT_EQ(allocations.Stop(), 0u);
 }
 
 class ParamPoolTest : public ::testing::Test {
@@ -358,13 +325,11 @@ TEST_F(ParamPoolTest, OrderHoldsWhileTheQueueWrapsAndGrows) {
 }
 
 TEST_F(ParamPoolTest, ABoardSpawnCycleUsesNoHeapOnceWarm) {
-  if (!SL_COUNT_ALLOCATIONS) GTEST_SKIP() << "allocations are not counted under the address sanitizer";
+  if (!test::AllocationCounter::Available()) GTEST_SKIP() << "allocations are not counted under the address sanitizer";
   std::vector<Vector2Int> emptyCells;
   emptyCells.reserve(16);
   for (int i = 0; i < 16; ++i) ParamPool::ReleaseVector2Int({});
-#if SL_COUNT_ALLOCATIONS
-  gAllocations = 0;
-  gCountAllocations = true;
+  test::AllocationCounter allocations;
   for (int spawn = 0; spawn < 100; ++spawn) {
     for (int i = 0; i < 16 - spawn % 16; ++i) {
       Vector2Int cell = ParamPool::AllocVector2Int();
@@ -373,9 +338,7 @@ TEST_F(ParamPoolTest, ABoardSpawnCycleUsesNoHeapOnceWarm) {
     }
     ParamPool::ReleaseVector2IntList(emptyCells);
   }
-  gCountAllocations = false;
-  EXPECT_EQ(gAllocations, 0u);
-#endif
+  EXPECT_EQ(allocations.Stop(), 0u);
 }
 
 }  // namespace

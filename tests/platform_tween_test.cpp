@@ -1,35 +1,13 @@
 // Tweens, delayed calls and the audio cue player.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/Audio.h"
 #include "platform/Scene.h"
 #include "platform/Tween.h"
-
-// Counts heap allocations while a test asks for it (to show that running
-// tweens allocate nothing per frame), at the level of malloc, which every
-// operator new reaches. Only with glibc and without a sanitizer's allocator.
-#if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
-#define SL_COUNT_MALLOC 1
-namespace {
-bool gCountAllocations = false;
-long gAllocations = 0;
-}  // namespace
-extern "C" void* __libc_malloc(std::size_t size) noexcept;
-extern "C" void* malloc(std::size_t size) noexcept {
-  if (gCountAllocations) ++gAllocations;
-  return __libc_malloc(size);
-}
-#else
-#define SL_COUNT_MALLOC 0
-namespace {
-bool gCountAllocations = false;
-long gAllocations = 0;
-}  // namespace
-#endif
+#include "tests/AllocationCounter.h"
 
 namespace sl {
 namespace {
@@ -274,7 +252,7 @@ TEST_F(TweenTest, ValueTweenSetterMayMakeTweens) {
 }
 
 TEST_F(TweenTest, RunningAndRecycledTweensAllocateNothingPerFrame) {
-  if (!SL_COUNT_MALLOC) GTEST_SKIP() << "allocations are not counted in this build";
+  if (!test::AllocationCounter::Available()) GTEST_SKIP() << "allocations are not counted in this build";
   std::vector<GameObject*> objs;
   for (int i = 0; i < 30; ++i) objs.push_back(&scene.CreateObject("Obj"));
   // Short tweens that restart from their completion, and a chain of delayed calls.
@@ -299,11 +277,9 @@ TEST_F(TweenTest, RunningAndRecycledTweensAllocateNothingPerFrame) {
   Tween::DelayedCall(0, again);
   for (int i = 0; i < 30; ++i) scene.Step(kStep);  // warm up
 
-  gAllocations = 0;
-  gCountAllocations = true;
+  test::AllocationCounter allocations;
   for (int i = 0; i < 120; ++i) scene.Step(kStep);
-  gCountAllocations = false;
-  EXPECT_EQ(gAllocations, 0);
+  EXPECT_EQ(allocations.Stop(), 0u);
   EXPECT_EQ(calls, 150);
 }
 
