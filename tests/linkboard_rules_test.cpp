@@ -390,10 +390,11 @@ TEST_F(LinkSceneDataTest, TheShippedBoardLiesWhereTheSwipeBoardIs) {
   EXPECT_FLOAT_EQ(low.y - half, 60);
   EXPECT_FLOAT_EQ(high.x + half, 680);
   EXPECT_FLOAT_EQ(high.y + half, 700);
-  // Each particle ends below its own column.
+  // Each particle ends in line with its own column, past the board's edge toward the battlefield.
   for (int x = 0; x < link->GridSize.x; ++x) {
     EXPECT_FLOAT_EQ(link->ParticleEndPos[static_cast<size_t>(x)].x, link->GridToPosition({x, 0}).x);
-    EXPECT_LT(link->ParticleEndPos[static_cast<size_t>(x)].y, low.y - half);
+    EXPECT_GT(link->ParticleEndPos[static_cast<size_t>(x)].y, high.y + half);
+    EXPECT_LT(link->ParticleEndPos[static_cast<size_t>(x)].y, 1280);
   }
   EXPECT_FALSE(link->Background->activeSelf());
 }
