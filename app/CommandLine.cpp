@@ -72,8 +72,8 @@ int RunScriptSession(const CommandLine& cl, const std::string& path) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
-  app.Step();  // start-up runs in the first frame
   ScriptRunner runner(app, std::cout);
+  runner.StartOnFirstAction();  // start-up runs in the first frame, after the script's clock and ads lines
   bool ok = runner.RunFile(path, error);
   app.Quit();
   if (!ok) {

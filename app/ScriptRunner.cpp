@@ -72,6 +72,10 @@ bool ScriptRunner::Run(const std::string& text, std::string& error) {
       return false;
     }
   }
+  if (mStartPending) {  // a script of settings only still starts the game
+    mStartPending = false;
+    Frames(1);
+  }
   return true;
 }
 
@@ -79,6 +83,10 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
   std::vector<std::string> w = Words(line);
   if (w.empty() || w[0][0] == '#') return true;
   const std::string& cmd = w[0];
+  if (mStartPending && cmd != "clock" && cmd != "ads") {
+    mStartPending = false;
+    Frames(1);  // start-up, under the clock and ad mode set so far
+  }
   auto arity = [&](size_t n) {
     if (w.size() == n + 1) return true;
     reason = "'" + cmd + "' takes " + std::to_string(n) + (n == 1 ? " argument" : " arguments");

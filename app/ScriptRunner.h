@@ -14,7 +14,9 @@
 //
 // Blank lines and lines starting with '#' are skipped. A bad line, or a tap
 // that cannot reach its button, stops the script with its line number and
-// reason.
+// reason. In a session whose game has not run its first frame yet, clock and
+// ads lines at the top apply to the start-up (the sign-in calendar, the ad
+// service's start); the first other line runs the start-up frame first.
 #pragma once
 
 #include <iosfwd>
@@ -35,6 +37,8 @@ class ScriptRunner {
   // Runs a script given as text.
   bool Run(const std::string& text, std::string& error);
   bool quitRequested() const { return mQuit; }
+  // The game was booted but not stepped: start-up waits for the first line that is not clock or ads.
+  void StartOnFirstAction() { mStartPending = true; }
 
   // The state that `dump` prints.
   static nlohmann::json Dump();
@@ -48,6 +52,7 @@ class ScriptRunner {
   GameApp& mApp;
   std::ostream& mOut;
   bool mQuit = false;
+  bool mStartPending = false;
 };
 
 }  // namespace sl
