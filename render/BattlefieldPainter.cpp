@@ -52,7 +52,7 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
     return a.seq < b.seq;
   });
   for (const Flat& f : mFlats) {
-    if (f.soldier >= 0) {
+    if (f.soldier >= 0 && mSoldiers[static_cast<size_t>(f.soldier)].view.camp != CampType::None) {
       const Soldier& s = mSoldiers[static_cast<size_t>(f.soldier)];
       const Vector3 size = f.world.Vector({f.sprite->size.x, 0, 0});
       SoldierPainter::PaintSideDisc(s.view.camp, s.view.position, size.magnitude(), camera, out);

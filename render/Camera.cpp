@@ -6,13 +6,14 @@ namespace sl::render {
 
 namespace {
 
-// Behind the player's base, high above the field, looking at its middle:
-// the player's line lands near the band's bottom, the enemy's bar near its
-// top, and the player's bar between its base and the soldiers in front of it
-// rather than over them.
-constexpr Vector3 kDefaultEye{0, 16, -19.5f};
-constexpr Vector3 kDefaultTarget{0, 0, 0};
-constexpr float kDefaultFov = 34;
+// Behind the player's base, high above the field, looking just past its
+// middle: the player's line lands near the band's bottom, the enemy's base
+// and bar below the countdown that hangs from the heads-up bar, and the
+// player's bar between its base and the soldiers in front of it rather than
+// over them.
+constexpr Vector3 kDefaultEye{0, 17, -22};
+constexpr Vector3 kDefaultTarget{0, 0, 3};
+constexpr float kDefaultFov = 36;
 
 }  // namespace
 
