@@ -74,6 +74,39 @@ TEST_F(EventTest, RemoveTakesOffTheMostRecentEntry) {
   EXPECT_EQ(log, (std::vector<std::string>{"a", "b"}));  // not "b", "a"
 }
 
+// Pooled soldiers come and go by the hundred: a long list keeps the entries
+// removed from it for a while, and those must neither run nor be removed again.
+TEST_F(EventTest, EntriesRemovedEarlierNeitherRunNorTakeALaterRemoval) {
+  Event<> ev;
+  std::vector<Listener> crowd;
+  crowd.reserve(20);
+  for (int i = 0; i < 20; ++i) crowd.emplace_back(log, "s" + std::to_string(i));
+  ev.Add(&a, &Listener::OnPing);
+  for (Listener& l : crowd) ev.Add(&l, &Listener::OnPing);
+  ev.Add(&b, &Listener::OnPing);
+  ev.Add(&a, &Listener::OnPing);
+  for (int i = 0; i < 20; i += 2) ev.Remove(&crowd[static_cast<size_t>(i)], &Listener::OnPing);
+  ev.Remove(&a, &Listener::OnPing);  // the later of a's two entries
+  ev.Add(&c, &Listener::OnPing);
+  ev.Add(&a, &Listener::OnPing);
+  ev.Remove(&a, &Listener::OnPing);  // the one just added, not the one removed before
+  EXPECT_EQ(ev.count(), 13u);
+  ev.Invoke();
+  std::vector<std::string> expected{"a"};
+  for (int i = 1; i < 20; i += 2) expected.push_back("s" + std::to_string(i));
+  expected.insert(expected.end(), {"b", "c"});
+  EXPECT_EQ(log, expected);
+
+  // Once most are gone the rest still run in order, and the list takes new ones.
+  for (int i = 1; i < 20; i += 2) ev.Remove(&crowd[static_cast<size_t>(i)], &Listener::OnPing);
+  ev.Remove(&a, &Listener::OnPing);
+  ev.Add(&crowd[0], &Listener::OnPing);
+  log.clear();
+  ev.Invoke();
+  EXPECT_EQ(log, (std::vector<std::string>{"b", "c", "s0"}));
+  EXPECT_EQ(ev.count(), 3u);
+}
+
 TEST_F(EventTest, RemovalIsByObjectAndHandler) {
   Event<int> ev;
   ev.Add(&a, &Listener::OnInt);

@@ -235,6 +235,38 @@ TEST_F(AnimatorTest, AReceiverThatResetsOrHidesTheAnimatorEndsThatAdvance) {
   }
 }
 
+TEST_F(AnimatorTest, AParameterSetAfterManyQuietFramesStillSwitchesAtTheNextFrame) {
+  anim->SetController(Controller(kSoldier));
+  Frames(30);
+  EXPECT_EQ(anim->currentStateName(), "Stand");
+  anim->SetInteger("state", 3);
+  Frames(1);
+  EXPECT_EQ(anim->currentStateName(), "Attack");
+  Frames(30);
+  anim->SetInteger("state", 3);  // the same value: no new entry
+  Frames(1);
+  EXPECT_GT(anim->clipTime(), 0.4f);
+  anim->SetInteger("state", 1);
+  Frames(1);
+  EXPECT_EQ(anim->currentStateName(), "Stand");
+  anim->Play("Run");
+  Frames(1);
+  EXPECT_EQ(anim->currentStateName(), "Stand") << "the state parameter still asks for Stand";
+}
+
+TEST_F(AnimatorTest, AReceiverMayInstallAnotherControllerDuringItsEvent) {
+  anim->SetController(Controller(kSoldier));  // the animator alone holds it
+  anim->SetInteger("state", 3);
+  receiver->Listen(*anim, "OnAttackBegin");
+  receiver->onEvent = [this] { anim->SetController(Controller(kTile)); };
+  Frames(30);
+  ASSERT_EQ(receiver->heard.size(), 1u);
+  EXPECT_EQ(anim->currentStateName(), "Idle");
+  anim->SetTrigger("merge");
+  Frames(1);
+  EXPECT_EQ(anim->currentStateName(), "Pop");
+}
+
 TEST_F(AnimatorTest, ALongFrameRaisesEveryLoopItCovers) {
   anim->SetController(Controller(kSoldier));
   receiver->Listen(*anim, "OnAttackBegin");

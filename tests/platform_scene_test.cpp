@@ -2,6 +2,7 @@
 // templates, lookup, transforms and the frame.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -221,6 +222,50 @@ TEST_F(SceneTest, WorldTransformThroughARotatedAndScaledParent) {
   ExpectNear(child.position(), {1, 2, -1});
 }
 
+// Levels without rotation and scale take a shortcut; whatever writes an
+// object's local transform must switch the shortcut off and on again.
+TEST_F(SceneTest, AParentThatTurnsAndScalesAndReturnsMovesItsChildrenEachTime) {
+  GameObject& p = scene.CreateObject("P");
+  GameObject& q = p.AddChild("Q");
+  q.SetLocalPosition({1, 0, 0});
+  GameObject& c = q.AddChild("C");
+  c.SetLocalPosition({0, 0, 1});
+  ExpectNear(c.position(), {1, 0, 1});
+
+  p.SetLocalRotation(Quaternion::Euler(0, 90, 0));  // +x turns to -z, +z to +x
+  ExpectNear(c.position(), {1, 0, -1});
+  ExpectNear(c.forward(), {1, 0, 0});
+  p.SetLocalScale({2, 2, 2});
+  ExpectNear(c.position(), {2, 0, -2});
+  ExpectNear(c.lossyScale(), {2, 2, 2});
+  ExpectNear(q.InverseTransformPoint(c.position()), {0, 0, 1});
+  c.SetPosition({0, 0, -2});
+  ExpectNear(c.localPosition(), {0, 0, 0});
+  c.SetLocalPosition({0, 0, 1});
+
+  p.SetLocalRotation(Quaternion::identity());
+  ExpectNear(c.position(), {2, 0, 2});
+  ExpectNear(c.forward(), {0, 0, 1});
+  p.SetLocalScale(Vector3::one());
+  ExpectNear(c.position(), {1, 0, 1});
+  p.SetLocalPosition({0, 5, 0});
+  ExpectNear(c.position(), {1, 5, 1});
+  p.SetPosition(Vector3::zero());
+  ExpectNear(c.position(), {1, 0, 1});
+
+  // Rotation and scale written through the world setters and a new parent.
+  q.SetRotation(Quaternion::Euler(0, 90, 0));
+  ExpectNear(c.position(), {2, 0, 0});
+  q.SetRotation(Quaternion::identity());
+  GameObject& big = scene.CreateObject("Big");
+  big.SetLocalScale({4, 4, 4});
+  c.SetParent(&big, true);
+  ExpectNear(c.localScale(), {0.25f, 0.25f, 0.25f});
+  ExpectNear(c.lossyScale(), {1, 1, 1});
+  ExpectNear(c.position(), {1, 0, 1});
+  ExpectNear(c.localPosition(), {0.25f, 0, 0.25f});
+}
+
 TEST_F(SceneTest, SetParentKeepsTheWorldTransformOrTheLocalOne) {
   GameObject& a = scene.CreateObject("A");
   a.SetLocalPosition({10, 0, 0});
@@ -280,6 +325,71 @@ class AddingSystem : public IFrameSystem {
   CountingSystem& b;
   bool added = false;
 };
+
+// Counts its updates; the scene calls Update only on components that have one.
+class Ticker : public Component {
+ public:
+  int updates = 0;
+  std::function<void()> onUpdate;
+
+ protected:
+  void Update() override {
+    ++updates;
+    if (onUpdate) onUpdate();
+  }
+};
+class InheritedTicker : public Ticker {};
+class PrivateTicker : public Component {
+ public:
+  int updates = 0;
+
+ private:
+  void Update() override { ++updates; }
+};
+class Quiet : public Component {};
+
+TEST_F(SceneTest, UpdatesReachEveryOwnOrInheritedUpdateAndFollowChangesWithinTheFrame) {
+  static_assert(OverridesUpdate<Ticker>() && OverridesUpdate<InheritedTicker>() && OverridesUpdate<PrivateTicker>());
+  static_assert(!OverridesUpdate<Quiet>() && !OverridesUpdate<Component>());
+  GameObject& obj = scene.CreateObject("Obj");
+  Ticker& first = obj.AddComponent<Ticker>();
+  obj.AddComponent<Quiet>();
+  InheritedTicker& inherited = obj.AddComponent<InheritedTicker>();
+  PrivateTicker& hidden = obj.AddComponent<PrivateTicker>();
+  Ticker& later = scene.CreateObject("Later").AddComponent<Ticker>();
+  Ticker& resting = scene.CreateObject("Resting").AddComponent<Ticker>();
+  scene.Load();
+  scene.Step(1.0f / 60);
+  EXPECT_EQ(first.updates, 1);
+  EXPECT_EQ(inherited.updates, 1);
+  EXPECT_EQ(hidden.updates, 1);
+  resting.SetEnabled(false);
+  scene.Step(1.0f / 60);
+  ASSERT_EQ(resting.updates, 1);
+
+  // An Update that switches components later in the order: the one switched
+  // off is passed over, the one switched on (started before) runs this frame.
+  first.onUpdate = [&] {
+    later.gameObject().SetActive(false);
+    resting.SetEnabled(true);
+  };
+  scene.Step(1.0f / 60);
+  EXPECT_EQ(later.updates, 2);
+  EXPECT_EQ(resting.updates, 2);
+  first.onUpdate = [&] { later.gameObject().SetActive(true); };
+  scene.Step(1.0f / 60);
+  EXPECT_EQ(later.updates, 3);
+  EXPECT_EQ(first.updates, 4);
+
+  // One attached now starts and updates from the next frame, after others went away.
+  scene.Destroy(&obj);
+  scene.Step(1.0f / 60);
+  Ticker& fresh = scene.CreateObject("Fresh").AddComponent<Ticker>();
+  scene.Step(1.0f / 60);
+  EXPECT_EQ(fresh.updates, 1);
+  EXPECT_EQ(later.updates, 5);
+  EXPECT_EQ(resting.updates, 5);
+}
 
 TEST_F(SceneTest, FrameSystemsAddedWhileTheirPhaseRunsStartNextFrame) {
   CountingSystem same, earlier;
