@@ -12,8 +12,10 @@
 #include "platform/Animator.h"
 #include "platform/AnimatorController.h"
 #include "platform/Assets.h"
+#include "platform/Canvas.h"
 #include "platform/HitArea.h"
 #include "platform/Scene.h"
+#include "platform/Screen.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/TextMesh.h"
 
@@ -311,8 +313,11 @@ Template MakeBlockTemplate(std::shared_ptr<const BlockLook> look) {
     const Vector2 half = look->hitSize * 0.5f;
     GameObject* self = &tile;
     hit.SetRectSource([self, half] {
+      // Surface pixels to screen pixels: a window's picture need not be 720x1280.
+      const float sx = static_cast<float>(Screen::width()) / Canvas::kReferenceWidth;
+      const float sy = static_cast<float>(Screen::height()) / Canvas::kReferenceHeight;
       const Vector3 p = self->position();
-      return Rect{p.x - half.x, p.y - half.y, half.x * 2, half.y * 2};
+      return Rect{(p.x - half.x) * sx, (p.y - half.y) * sy, half.x * 2 * sx, half.y * 2 * sy};
     });
     return tile;
   };

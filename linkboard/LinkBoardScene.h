@@ -6,8 +6,8 @@
 // Layout convention, as for the swipe board: UI pixels of a 720x1280 portrait
 // surface, origin at its bottom-left corner, x to the right, y up; the
 // LinkBoard object sits at the origin, so a tile's local position is its
-// surface position, and a tile's hit area is the screen rectangle of
-// HitSize around it. The shipped data lays a 640 px board (5 by 5 cells,
+// surface position, and a tile's hit area is the rectangle of HitSize around
+// it, scaled from the surface to the screen (the picture a front end shows). The shipped data lays a 640 px board (5 by 5 cells,
 // pitch 128) over the swipe board's area, 60 to 700 px from the bottom.
 //
 // The link bar tables are in tile units: a tile's Body is scaled so that one

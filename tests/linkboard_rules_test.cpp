@@ -11,6 +11,7 @@
 #include "linkboard/LinkParticle.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
+#include "platform/Screen.h"
 #include "tests/linkboard_fixture.h"
 
 namespace sl::test {
@@ -287,6 +288,19 @@ TEST_F(LinkBoardTest, InputWhileTilesFallIsIgnoredSoNoTileFallsTwice) {
   Settle();
   ExpectConsistent();
   EXPECT_EQ(Rows()[4], "2 1 2 1 4");
+}
+
+TEST_F(LinkBoardTest, OnAScreenOfAnotherSizeTilesAreHitWhereThePictureShowsThem) {
+  ASSERT_NO_FATAL_FAILURE(StartLinkGame());
+  Layout(kThreeTwos);
+  Screen::SetSize(360, 640);  // a window showing the surface at half size
+  const Vector2 shown = At({4, 0}) * 0.5f;
+  Input::InjectPointerDown(shown);
+  Input::InjectPointerUp(shown);
+  Step();
+  Screen::Reset();
+  EXPECT_EQ(board->GridBlockCount(), 24);
+  EXPECT_EQ(board->GetBlock({4, 0})->Number(), 3);  // the 4 was tapped away, the 3 above fell
 }
 
 TEST_F(LinkBoardTest, PauseStopsAllPointerHandlingAndDropsAHeldChain) {
