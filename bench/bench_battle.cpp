@@ -1,7 +1,7 @@
 // The cost of one headless frame of the real game while a fight goes on:
 // the whole scene booted from assets/ on a scratch data folder, a game
-// started, N soldiers a side put on the field during the countdown (spread
-// over and behind the spawn points, a mix of levels), and the frames timed
+// started, N soldiers a side put on the field during the countdown (on the
+// spawn points and in ranks behind them, a mix of levels), and the frames timed
 // once the countdown is over and the fight has begun. Soldiers that die are
 // replaced between timed frames, so the count stays near N; a game that ends
 // meanwhile is restarted and refilled the same way, outside the timing.
@@ -130,16 +130,23 @@ class Fight {
   int spawned() const { return mPlayerSpawns + mEnemySpawns; }
 
  private:
-  // The k-th soldier of a side stands at spawn point k mod the point count,
-  // ranks further back; the rank's points fan out a little sideways.
+  // The first soldiers of a side stand on the spawn points, the others in a
+  // block of ranks behind them, about as wide as it is deep; a replacement
+  // takes the place of the slot its number comes to.
   void Place(Charactor* soldier, GameObject& container, bool thinking) {
     const std::vector<Vector3>& points = mBattle->SpawnPosition;
-    const int k = (soldier->Camp() == CampType::Player ? mPlayerSpawns : mEnemySpawns) - 1;
-    const size_t slot = static_cast<size_t>(k) % points.size();
-    const int rank = static_cast<int>(static_cast<size_t>(k) / points.size()) % std::max(1, mPerSide / 6);
-    const float sideways = static_cast<float>(rank % 3 - 1) * 0.35f;
-    const Vector3 local = points[slot] + Vector3(points[slot].x * 0.25f * static_cast<float>(rank / 3) + sideways, 0,
-                                                 -kRankSpacing * static_cast<float>(rank));
+    const int spawned = soldier->Camp() == CampType::Player ? mPlayerSpawns : mEnemySpawns;
+    const size_t slot = static_cast<size_t>(spawned - 1) % static_cast<size_t>(mPerSide);
+    Vector3 local;
+    if (slot < points.size()) {
+      local = points[slot];
+    } else {
+      const size_t k = slot - points.size();
+      const size_t columns = std::max<size_t>(9, static_cast<size_t>(std::sqrt(2.0 * mPerSide)));
+      const float column = static_cast<float>(k % columns) - 0.5f * static_cast<float>(columns - 1);
+      const float rank = static_cast<float>(k / columns + 1);
+      local = {column * kRankSpacing, 0, -rank * kRankSpacing};
+    }
     const Vector3 world = container.TransformPoint(local);
     if (CharactorEntity* entity = soldier->Entity(); entity && entity->Controller)
       entity->Controller->Warp(world);

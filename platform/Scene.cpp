@@ -197,7 +197,10 @@ void Scene::Step(float deltaTime) {
       }
     }
     for (const size_t end = std::min(i + 8, n); i < end; ++i)
-      if (mUpdating[i]) mComponents[i]->Update();
+      if (mUpdating[i]) {
+        Component* c = mComponents[i];
+        if (c->mStarted && c->mHooksEnabled) c->Update();  // also when moved to another scene meanwhile
+      }
   }
 
   RunSystems(Phase::AfterUpdate, deltaTime);
