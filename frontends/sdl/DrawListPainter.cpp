@@ -26,7 +26,22 @@ bool Finite(Rect r) {
 
 }  // namespace
 
-DrawListPainter::DrawListPainter(SDL_Renderer* renderer) : mRenderer(renderer), mSprites(renderer), mText(renderer) {}
+namespace {
+std::unique_ptr<SurfaceRaster> RasterFor(SDL_Surface* target) {
+  return SurfaceRaster::Supports(target) ? std::make_unique<SurfaceRaster>(target) : nullptr;
+}
+}  // namespace
+
+DrawListPainter::DrawListPainter(SDL_Renderer* renderer, SDL_Surface* softwareTarget)
+    : mRenderer(renderer), mRaster(RasterFor(softwareTarget)), mSprites(renderer), mText(renderer, mRaster.get()) {}
+
+DrawListPainter::~DrawListPainter() = default;
+
+void DrawListPainter::SyncForRaster() {
+  if (!mQueued) return;
+  SDL_RenderFlush(mRenderer);
+  mQueued = false;
+}
 
 SDL_Color DrawListPainter::ToSdl(Color c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
@@ -41,13 +56,51 @@ void DrawListPainter::Paint(const render::DrawList& list) {
   using render::CmdType;
   SDL_SetRenderDrawBlendMode(mRenderer, SDL_BLENDMODE_BLEND);
   mClips.clear();
-  SDL_RenderSetClipRect(mRenderer, nullptr);
+  ApplyClip();
+  // The caller may have queued a clear.
+  mQueued = true;
   const auto& pts = list.points;
   const auto& runs = list.runs;
   for (const render::DrawCmd& cmd : list.cmds) {
     const SDL_Color color = ToSdl(cmd.color);
     const bool shape = cmd.type == CmdType::FillRect || cmd.type == CmdType::RoundedRect ||
                        cmd.type == CmdType::Circle || cmd.type == CmdType::Polygon || cmd.type == CmdType::Line;
+    if (shape && mRaster) {
+      if (color.a == 0) continue;
+      SyncForRaster();
+      float alphaScale = 1;
+      mOutline.clear();
+      switch (cmd.type) {
+        case CmdType::FillRect:
+          if (Finite(cmd.rect)) mRaster->FillRect(cmd.rect, color);
+          break;
+        case CmdType::RoundedRect:
+          if (!Finite(cmd.rect)) break;
+          if (std::isfinite(cmd.radius) && cmd.radius >= 0.5f)
+            mRaster->FillRoundedRect(cmd.rect, cmd.radius, color);
+          else
+            mRaster->FillRect(cmd.rect, color);
+          break;
+        case CmdType::Circle:
+          if (Finite(cmd.rect)) mRaster->FillEllipse(cmd.rect, color);
+          break;
+        case CmdType::Polygon:
+          if (cmd.first <= pts.size() && cmd.count <= pts.size() - cmd.first)
+            mOutline.assign(pts.begin() + cmd.first, pts.begin() + cmd.first + cmd.count);
+          break;
+        case CmdType::Line:
+          if (cmd.count >= 2 && cmd.first <= pts.size() && pts.size() - cmd.first >= 2)
+            ShapeMesh::LineOutline(pts[cmd.first], pts[cmd.first + 1], cmd.thickness, mOutline, alphaScale);
+          break;
+        default: break;
+      }
+      if (!mOutline.empty()) {
+        SDL_Color c = color;
+        c.a = static_cast<Uint8>(std::lround(c.a * alphaScale));
+        mRaster->FillPolygon(mOutline.data(), mOutline.size(), c);
+      }
+      continue;
+    }
     if (shape) {
       if (color.a == 0) continue;
       switch (cmd.type) {
@@ -77,6 +130,10 @@ void DrawListPainter::Paint(const render::DrawList& list) {
     switch (cmd.type) {
       case CmdType::Sprite: Sprite(cmd); break;
       case CmdType::Text:
+        if (mRaster)
+          SyncForRaster();
+        else
+          mQueued = true;
         if (cmd.first <= runs.size() && cmd.count <= runs.size() - cmd.first && Finite(cmd.rect))
           mText.Draw(runs.data() + cmd.first, cmd.count, cmd.rect, cmd.fontSize, cmd.align, cmd.valign, cmd.outline);
         break;
@@ -87,7 +144,20 @@ void DrawListPainter::Paint(const render::DrawList& list) {
   }
   FlushShapes();
   mClips.clear();
-  SDL_RenderSetClipRect(mRenderer, nullptr);
+  ApplyClip();
+}
+
+void DrawListPainter::ApplyClip() {
+  if (mClips.empty()) {
+    SDL_RenderSetClipRect(mRenderer, nullptr);
+    if (mRaster) mRaster->ResetClip();
+    return;
+  }
+  // An empty clip must hide everything; SDL reads a zero-sized rectangle as "no clip".
+  const SDL_Rect& c = mClips.back();
+  const SDL_Rect applied = c.w > 0 && c.h > 0 ? c : SDL_Rect{-2, -2, 1, 1};
+  SDL_RenderSetClipRect(mRenderer, &applied);
+  if (mRaster) mRaster->SetClip(c);
 }
 
 void DrawListPainter::Sprite(const render::DrawCmd& cmd) {
@@ -101,7 +171,7 @@ void DrawListPainter::Sprite(const render::DrawCmd& cmd) {
   const float x0 = std::clamp(cmd.src.x, 0.0f, float(tw)), y0 = std::clamp(cmd.src.y, 0.0f, float(th));
   const float x1 = std::clamp(cmd.src.x + cmd.src.width, 0.0f, float(tw));
   const float y1 = std::clamp(cmd.src.y + cmd.src.height, 0.0f, float(th));
-  const SDL_Rect src{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
+  SDL_Rect src{static_cast<int>(std::lround(x0)), static_cast<int>(std::lround(y0)),
                      static_cast<int>(std::lround(x1 - x0)), static_cast<int>(std::lround(y1 - y0))};
   if (src.w <= 0 || src.h <= 0) return;
   // A negative width or height mirrors the sprite.
@@ -118,7 +188,20 @@ void DrawListPainter::Sprite(const render::DrawCmd& cmd) {
     flip |= SDL_FLIP_VERTICAL;
   }
   if (d.width <= 0 || d.height <= 0) return;
+  if (mRaster) {
+    // Into the surface: scaled once into a cached image, then copied pixel for pixel.
+    const int x0 = static_cast<int>(std::lround(d.x)), y0 = static_cast<int>(std::lround(d.y));
+    const int w = static_cast<int>(std::lround(d.x + d.width)) - x0, h = static_cast<int>(std::lround(d.y + d.height)) - y0;
+    if (w <= 0 || h <= 0) return;
+    SyncForRaster();
+    if (w == src.w && h == src.h && flip == SDL_FLIP_NONE)
+      mRaster->Blit(mSprites.Pixels(cmd.image, Grayscale(cmd)), src, x0, y0, tint);
+    else if (SDL_Surface* scaled = mSprites.Scaled(cmd.image, Grayscale(cmd), src, w, h, flip))
+      mRaster->Blit(scaled, {0, 0, w, h}, x0, y0, tint);
+    return;
+  }
   const SDL_FRect dst{d.x, d.y, d.width, d.height};
+  mQueued = true;
   SDL_SetTextureColorMod(texture, tint.r, tint.g, tint.b);
   SDL_SetTextureAlphaMod(texture, tint.a);
   if (flip == SDL_FLIP_NONE)
@@ -142,21 +225,13 @@ void DrawListPainter::PushClip(Rect r) {
     clip = both;
   }
   mClips.push_back(clip);
-  // An empty clip must hide everything; SDL reads a zero-sized rectangle as "no clip".
-  const SDL_Rect applied = clip.w > 0 && clip.h > 0 ? clip : SDL_Rect{-2, -2, 1, 1};
-  SDL_RenderSetClipRect(mRenderer, &applied);
+  ApplyClip();
 }
 
 void DrawListPainter::PopClip() {
   if (mClips.empty()) return;  // an unmatched pop is ignored
   mClips.pop_back();
-  if (mClips.empty()) {
-    SDL_RenderSetClipRect(mRenderer, nullptr);
-  } else {
-    const SDL_Rect& c = mClips.back();
-    const SDL_Rect applied = c.w > 0 && c.h > 0 ? c : SDL_Rect{-2, -2, 1, 1};
-    SDL_RenderSetClipRect(mRenderer, &applied);
-  }
+  ApplyClip();
 }
 
 }  // namespace sl::sdl

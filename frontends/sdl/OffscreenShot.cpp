@@ -30,7 +30,7 @@ SDL_Surface* OffscreenShot::Draw(GameApp& app, int width, int height, std::strin
   }
   {
     const Viewport viewport(width, height);
-    DrawListPainter painter(renderer.get());
+    DrawListPainter painter(renderer.get(), surface.get());
     FrameSource source;
     render::DrawList list;
     source.Build(app.scene(), viewport, list);

@@ -152,15 +152,15 @@ void ShapeMesh::FillRect(Rect r, SDL_Color color) {
   mIndices.insert(mIndices.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
-void ShapeMesh::RoundedRect(Rect r, float radius, SDL_Color color) {
+void ShapeMesh::RoundedRectOutline(Rect r, float radius, std::vector<Vector2>& pts) {
+  pts.clear();
   if (!(r.width > 0 && r.height > 0)) return;
   radius = std::clamp(std::isfinite(radius) ? radius : 0.0f, 0.0f, std::min(r.width, r.height) * 0.5f);
   if (radius < 0.5f) {
-    FillRect(r, color);
+    pts = {{r.x, r.y}, {r.x + r.width, r.y}, {r.x + r.width, r.y + r.height}, {r.x, r.y + r.height}};
     return;
   }
   const int steps = std::max(2, SegmentsFor(radius) / 4);
-  std::vector<Vector2> pts;
   pts.reserve(4 * (steps + 1));
   const Vector2 centres[4] = {{r.x + r.width - radius, r.y + radius},
                               {r.x + r.width - radius, r.y + r.height - radius},
@@ -173,34 +173,55 @@ void ShapeMesh::RoundedRect(Rect r, float radius, SDL_Color color) {
       const float a = starts[corner] + (kPi / 2) * float(s) / float(steps);
       pts.push_back(centres[corner] + Vector2{std::cos(a), std::sin(a)} * radius);
     }
-  Polygon(pts.data(), pts.size(), color);
 }
 
-void ShapeMesh::Ellipse(Rect box, SDL_Color color) {
+void ShapeMesh::EllipseOutline(Rect box, std::vector<Vector2>& pts) {
+  pts.clear();
   if (!(box.width > 0 && box.height > 0)) return;
   const float rx = box.width * 0.5f, ry = box.height * 0.5f;
   const Vector2 c{box.x + rx, box.y + ry};
   const int n = SegmentsFor(std::max(rx, ry));
-  std::vector<Vector2> pts(n);
+  pts.resize(n);
   for (int i = 0; i < n; ++i) {
     const float a = 2.0f * kPi * float(i) / float(n);
     pts[i] = c + Vector2{std::cos(a) * rx, std::sin(a) * ry};
   }
-  Polygon(pts.data(), pts.size(), color);
 }
 
-void ShapeMesh::Line(Vector2 a, Vector2 b, float thickness, SDL_Color color) {
+void ShapeMesh::LineOutline(Vector2 a, Vector2 b, float thickness, std::vector<Vector2>& pts, float& alphaScale) {
+  pts.clear();
+  alphaScale = 1;
   if (!std::isfinite(thickness) || thickness <= 0) return;
   const Vector2 d = (b - a).normalized();
   if (d.sqrMagnitude() == 0) return;
   // Hairlines keep a pixel's width and fade instead.
   if (thickness < 1) {
-    color.a = static_cast<Uint8>(std::lround(color.a * thickness));
+    alphaScale = thickness;
     thickness = 1;
   }
   const Vector2 n = Vector2{-d.y, d.x} * (thickness * 0.5f);
-  const Vector2 pts[4] = {a + n, b + n, b - n, a - n};
-  Polygon(pts, 4, color);
+  pts = {a + n, b + n, b - n, a - n};
+}
+
+void ShapeMesh::RoundedRect(Rect r, float radius, SDL_Color color) {
+  RoundedRectOutline(r, radius, mOutline);
+  if (mOutline.size() == 4) {
+    FillRect(r, color);
+    return;
+  }
+  Polygon(mOutline.data(), mOutline.size(), color);
+}
+
+void ShapeMesh::Ellipse(Rect box, SDL_Color color) {
+  EllipseOutline(box, mOutline);
+  Polygon(mOutline.data(), mOutline.size(), color);
+}
+
+void ShapeMesh::Line(Vector2 a, Vector2 b, float thickness, SDL_Color color) {
+  float alphaScale = 1;
+  LineOutline(a, b, thickness, mOutline, alphaScale);
+  color.a = static_cast<Uint8>(std::lround(color.a * alphaScale));
+  Polygon(mOutline.data(), mOutline.size(), color);
 }
 
 }  // namespace sl::sdl

@@ -34,6 +34,12 @@ class ShapeMesh {
   static int SegmentsFor(float r);
   static bool IsConvex(const std::vector<Vector2>& points);
 
+  // The outlines the shapes are filled from (clockwise on screen); empty when there is nothing to draw.
+  static void RoundedRectOutline(Rect r, float radius, std::vector<Vector2>& out);
+  static void EllipseOutline(Rect box, std::vector<Vector2>& out);
+  // Hairlines (thinner than a pixel) come back a pixel wide with `alphaScale` below 1.
+  static void LineOutline(Vector2 a, Vector2 b, float thickness, std::vector<Vector2>& out, float& alphaScale);
+
  private:
   void Convex(const std::vector<Vector2>& points, SDL_Color color);
   void EarClip(const std::vector<Vector2>& points, SDL_Color color);
@@ -42,6 +48,7 @@ class ShapeMesh {
   std::vector<SDL_Vertex> mVertices;
   std::vector<int> mIndices;
   std::vector<Vector2> mScratch;
+  std::vector<Vector2> mOutline;
 };
 
 }  // namespace sl::sdl

@@ -2,6 +2,8 @@
 
 #include <SDL_image.h>
 
+#include <algorithm>
+
 #include "platform/Assets.h"
 #include "platform/Debug.h"
 
@@ -52,6 +54,46 @@ SDL_Texture* SpriteTextures::Load(const std::string& image, bool grayscale) {
     }
   }
   return mTextures.emplace(grayscale ? image + "#gray" : image, std::move(texture)).first->second.get();
+}
+
+SDL_Surface* SpriteTextures::Pixels(const std::string& image, bool grayscale) {
+  const std::string key = grayscale ? image + "#gray" : image;
+  auto it = mSurfaces.find(key);
+  if (it != mSurfaces.end()) return it->second.get();
+  SurfacePtr pixels;
+  if (Get(image, grayscale)) {  // a loadable asset path
+    SurfacePtr loaded{IMG_Load(Assets::Path(image).c_str())};
+    if (loaded && grayscale) loaded = Gray(loaded.get());
+    if (loaded) pixels.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+  }
+  return mSurfaces.emplace(key, std::move(pixels)).first->second.get();
+}
+
+SDL_Surface* SpriteTextures::Scaled(const std::string& image, bool grayscale, const SDL_Rect& src, int w, int h,
+                                    int flip) {
+  if (w <= 0 || h <= 0 || static_cast<long>(w) * h > (4L << 20)) return nullptr;
+  const std::string key = image + (grayscale ? "#gray|" : "|") + std::to_string(src.x) + ',' + std::to_string(src.y) +
+                          ',' + std::to_string(src.w) + ',' + std::to_string(src.h) + '|' + std::to_string(w) + 'x' +
+                          std::to_string(h) + '|' + std::to_string(flip);
+  if (SurfacePtr* found = mScaled.Find(key)) return found->get();
+  SDL_Surface* pixels = Pixels(image, grayscale);
+  if (!pixels) return nullptr;
+  SurfacePtr scaled{SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)};
+  if (!scaled) return nullptr;
+  SDL_Rect from = src;
+  if (w == src.w && h == src.h) {
+    SDL_SetSurfaceBlendMode(pixels, SDL_BLENDMODE_NONE);
+    SDL_BlitSurface(pixels, &from, scaled.get(), nullptr);
+  } else if (SDL_SoftStretchLinear(pixels, &from, scaled.get(), nullptr) != 0) {
+    return nullptr;
+  }
+  auto* px = static_cast<Uint32*>(scaled->pixels);
+  const int stride = scaled->pitch / 4;
+  if (flip & SDL_FLIP_HORIZONTAL)
+    for (int y = 0; y < h; ++y) std::reverse(px + y * stride, px + y * stride + w);
+  if (flip & SDL_FLIP_VERTICAL)
+    for (int y = 0; y < h / 2; ++y) std::swap_ranges(px + y * stride, px + y * stride + w, px + (h - 1 - y) * stride);
+  return mScaled.Put(key, std::move(scaled), static_cast<size_t>(w) * static_cast<size_t>(h) * 4).get();
 }
 
 }  // namespace sl::sdl

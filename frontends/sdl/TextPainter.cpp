@@ -120,7 +120,7 @@ std::vector<std::string> TextPainter::CjkCandidates() {
   return out;
 }
 
-TextPainter::TextPainter(SDL_Renderer* renderer) : mRenderer(renderer) {
+TextPainter::TextPainter(SDL_Renderer* renderer, SurfaceRaster* raster) : mRenderer(renderer), mRaster(raster) {
   if (!TTF_WasInit() && TTF_Init() != 0) {
     Debug::Log(std::string("text: SDL_ttf does not start: ") + TTF_GetError());
     return;
@@ -294,38 +294,42 @@ const TextPainter::Layout& TextPainter::LayoutFor(const render::TextRunCmd* runs
   return mLayouts.Put(key, std::move(layout), 1);
 }
 
-SDL_Texture* TextPainter::PieceTexture(const Piece& piece, SDL_Color color, int points, int outline, int& w, int& h) {
+const TextPainter::Rendered* TextPainter::PieceImage(const Piece& piece, SDL_Color color, int points, int outline) {
   char rgb[16];
   std::snprintf(rgb, sizeof rgb, "%02x%02x%02x", color.r, color.g, color.b);
   const std::string key = std::to_string(piece.face) + '|' + std::to_string(points) + '|' + std::to_string(outline) +
                           '|' + rgb + '|' + piece.text;
-  TexturePtr* found = mTextures.Find(key);
-  if (!found) {
-    TTF_Font* font = Font(piece.face, points, 0);
-    if (!font) return nullptr;
-    color.a = 255;  // the alpha is applied when drawing, so one texture serves every fade
-    SurfacePtr surface{TTF_RenderUTF8_Blended(font, piece.text.c_str(), color)};
-    if (!surface) return nullptr;
-    if (outline > 0) {
-      // The outline is the same text set with a stroked font, the fill laid over its middle.
-      TTF_Font* stroked = Font(piece.face, points, outline);
-      SurfacePtr ring{stroked ? TTF_RenderUTF8_Blended(stroked, piece.text.c_str(), SDL_Color{24, 20, 30, 255})
-                              : nullptr};
-      if (ring) {
-        SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
-        SDL_Rect at{outline, outline, surface->w, surface->h};
-        SDL_BlitSurface(surface.get(), nullptr, ring.get(), &at);
-        surface = std::move(ring);
-      }
+  if (Rendered* found = mTextures.Find(key)) return found;
+  TTF_Font* font = Font(piece.face, points, 0);
+  if (!font) return nullptr;
+  color.a = 255;  // the alpha is applied when drawing, so one image serves every fade
+  SurfacePtr surface{TTF_RenderUTF8_Blended(font, piece.text.c_str(), color)};
+  if (!surface) return nullptr;
+  if (outline > 0) {
+    // The outline is the same text set with a stroked font, the fill laid over its middle.
+    TTF_Font* stroked = Font(piece.face, points, outline);
+    SurfacePtr ring{stroked ? TTF_RenderUTF8_Blended(stroked, piece.text.c_str(), SDL_Color{24, 20, 30, 255})
+                            : nullptr};
+    if (ring) {
+      SDL_SetSurfaceBlendMode(surface.get(), SDL_BLENDMODE_BLEND);
+      SDL_Rect at{outline, outline, surface->w, surface->h};
+      SDL_BlitSurface(surface.get(), nullptr, ring.get(), &at);
+      surface = std::move(ring);
     }
-    TexturePtr texture{SDL_CreateTextureFromSurface(mRenderer, surface.get())};
-    if (!texture) return nullptr;
-    SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-    const size_t bytes = static_cast<size_t>(surface->w) * static_cast<size_t>(surface->h) * 4;
-    found = &mTextures.Put(key, std::move(texture), bytes);
   }
-  if (SDL_QueryTexture(found->get(), nullptr, nullptr, &w, &h) != 0) return nullptr;
-  return found->get();
+  Rendered r;
+  r.w = surface->w;
+  r.h = surface->h;
+  if (mRaster) {
+    r.surface.reset(SDL_ConvertSurfaceFormat(surface.get(), SDL_PIXELFORMAT_ARGB8888, 0));
+    if (!r.surface) return nullptr;
+  } else {
+    r.texture.reset(SDL_CreateTextureFromSurface(mRenderer, surface.get()));
+    if (!r.texture) return nullptr;
+    SDL_SetTextureBlendMode(r.texture.get(), SDL_BLENDMODE_BLEND);
+  }
+  const size_t bytes = static_cast<size_t>(r.w) * static_cast<size_t>(r.h) * 4;
+  return &mTextures.Put(key, std::move(r), bytes);
 }
 
 void TextPainter::Draw(const render::TextRunCmd* runs, size_t count, Rect box, float fontSize,
@@ -342,14 +346,19 @@ void TextPainter::Draw(const render::TextRunCmd* runs, size_t count, Rect box, f
     const Color c = runs[piece.run].color;
     const Uint8 alpha = Channel(c.a);
     if (alpha == 0) continue;
-    int w = 0, h = 0;
-    SDL_Texture* texture = PieceTexture(piece, SDL_Color{Channel(c.r), Channel(c.g), Channel(c.b), 255}, points, ring, w, h);
-    if (!texture) continue;
-    SDL_SetTextureAlphaMod(texture, alpha);
+    const Rendered* image =
+        PieceImage(piece, SDL_Color{Channel(c.r), Channel(c.g), Channel(c.b), 255}, points, ring);
+    if (!image) continue;
     // Whole pixels keep glyphs as sharp as they were rendered.
-    const SDL_Rect dst{static_cast<int>(std::lround(box.x + piece.x)) - ring,
-                       static_cast<int>(std::lround(top + piece.y)) - ring, w, h};
-    SDL_RenderCopy(mRenderer, texture, nullptr, &dst);
+    const int x = static_cast<int>(std::lround(box.x + piece.x)) - ring;
+    const int y = static_cast<int>(std::lround(top + piece.y)) - ring;
+    if (mRaster) {
+      mRaster->Blit(image->surface.get(), {0, 0, image->w, image->h}, x, y, SDL_Color{255, 255, 255, alpha});
+    } else {
+      SDL_SetTextureAlphaMod(image->texture.get(), alpha);
+      const SDL_Rect dst{x, y, image->w, image->h};
+      SDL_RenderCopy(mRenderer, image->texture.get(), nullptr, &dst);
+    }
   }
 }
 

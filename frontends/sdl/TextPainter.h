@@ -17,6 +17,7 @@
 
 #include "frontends/sdl/LruCache.h"
 #include "frontends/sdl/SdlHandles.h"
+#include "frontends/sdl/SurfaceRaster.h"
 #include "render/DrawList.h"
 
 namespace sl::sdl {
@@ -30,7 +31,8 @@ class TextPainter {
   static constexpr int kReferencePoints = 96;  // where line breaks are measured
 
   // Finds the fonts; without a Latin font no text is drawn (logged once).
-  explicit TextPainter(SDL_Renderer* renderer);
+  // With a raster, texts are copied into its surface instead of drawn by the renderer.
+  explicit TextPainter(SDL_Renderer* renderer, SurfaceRaster* raster = nullptr);
   ~TextPainter();
   TextPainter(const TextPainter&) = delete;
   TextPainter& operator=(const TextPainter&) = delete;
@@ -65,13 +67,20 @@ class TextPainter {
   TTF_Font* Font(int face, int points, int outline);
   const Layout& LayoutFor(const render::TextRunCmd* runs, size_t count, float boxWidth, float pixelHeight,
                           int outline, render::TextAlign align);
-  SDL_Texture* PieceTexture(const Piece& piece, SDL_Color color, int points, int outline, int& w, int& h);
+  // The rendered piece: a texture, or for a raster the image itself.
+  struct Rendered {
+    TexturePtr texture;
+    SurfacePtr surface;
+    int w = 0, h = 0;
+  };
+  const Rendered* PieceImage(const Piece& piece, SDL_Color color, int points, int outline);
   int PointsFor(float pixelHeight);
 
   SDL_Renderer* mRenderer;
+  SurfaceRaster* mRaster;
   std::vector<std::unique_ptr<Face>> mFaces;  // 0: Latin, 1: CJK fallback
   float mHeightPerPoint = 1.16f;
-  LruCache<TexturePtr> mTextures{kMaxTextures, kMaxTextureBytes};
+  LruCache<Rendered> mTextures{kMaxTextures, kMaxTextureBytes};
   LruCache<Layout> mLayouts{kMaxLayouts, kMaxLayouts};
 };
 
