@@ -1,7 +1,7 @@
 #include "platform/Scene.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 
 namespace sl {
 
@@ -37,13 +37,13 @@ bool Component::isActiveAndEnabled() const {
 
 void Scene::SyncUpdating(const Component* c) {
   const size_t i = c->mSceneIndex;
-  if (i < mComponents.size() && mComponents[i] == c) mUpdating[i] = c->mUpdates && c->mStarted && c->mHooksEnabled;
+  if (i < mComponents.size() && mComponents[i] == c) SetUpdating(i, c->mUpdates && c->mStarted && c->mHooksEnabled);
 }
 
 void Scene::Register(Component* c) {
   c->mSceneIndex = mComponents.size();
   mComponents.push_back(c);
-  mUpdating.push_back(0);
+  if (mUpdating.size() * 64 < mComponents.size()) mUpdating.push_back(0);
   if (building()) {
     c->mPendingWake = true;
     mPendingWake.push_back(c);
@@ -55,7 +55,7 @@ void Scene::Register(Component* c) {
 void Scene::Unregister(Component* c) {
   if (c->mSceneIndex < mComponents.size() && mComponents[c->mSceneIndex] == c) {
     mComponents[c->mSceneIndex] = nullptr;
-    mUpdating[c->mSceneIndex] = 0;
+    SetUpdating(c->mSceneIndex, false);
     mHasHoles = true;
   }
   std::replace(mStartQueue.begin(), mStartQueue.end(), c, static_cast<Component*>(nullptr));
@@ -182,25 +182,21 @@ void Scene::Step(float deltaTime) {
     }
   }
 
-  // Components attached during this loop start updating next frame. The
-  // flags are read at each one's turn: an Update may switch others on or off.
-  // Most components have no Update: eight flags that are all clear are
-  // passed over at once.
+  // Components attached during this loop start updating next frame. Most
+  // components have no Update: the bits say which to call, and are read again
+  // after each call, since an Update may switch others on or off.
   const size_t n = mComponents.size();
   for (size_t i = 0; i < n;) {
-    if (i + 8 <= n) {
-      uint64_t eight;
-      std::memcpy(&eight, mUpdating.data() + i, sizeof eight);
-      if (eight == 0) {
-        i += 8;
-        continue;
-      }
+    const uint64_t ahead = mUpdating[i / 64] >> (i % 64);
+    if (ahead == 0) {
+      i = (i / 64 + 1) * 64;
+      continue;
     }
-    for (const size_t end = std::min(i + 8, n); i < end; ++i)
-      if (mUpdating[i]) {
-        Component* c = mComponents[i];
-        if (c->mStarted && c->mHooksEnabled) c->Update();  // also when moved to another scene meanwhile
-      }
+    i += static_cast<size_t>(std::countr_zero(ahead));
+    if (i >= n) break;
+    Component* c = mComponents[i];
+    if (c->mStarted && c->mHooksEnabled) c->Update();  // also when moved to another scene meanwhile
+    ++i;
   }
 
   RunSystems(Phase::AfterUpdate, deltaTime);
@@ -218,7 +214,7 @@ void Scene::Step(float deltaTime) {
   }
   if (mHasHoles) {
     std::erase(mComponents, nullptr);
-    mUpdating.resize(mComponents.size());
+    mUpdating.assign((mComponents.size() + 63) / 64, 0);
     for (size_t i = 0; i < mComponents.size(); ++i) {
       mComponents[i]->mSceneIndex = i;
       SyncUpdating(mComponents[i]);

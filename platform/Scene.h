@@ -125,9 +125,13 @@ class Scene {
   static Scene* sCurrent;
   std::unique_ptr<GameObject> mRoot;
   std::vector<Component*> mComponents;  // update order; null slots are compacted
-  // By the same index: 1 for a component that is started, active and enabled
-  // and has an Update of its own, so a frame only calls those.
-  std::vector<uint8_t> mUpdating;
+  // One bit per component, by the same index: set for one that is started,
+  // active and enabled and has an Update of its own, so a frame only calls those.
+  std::vector<uint64_t> mUpdating;
+  void SetUpdating(size_t i, bool on) {
+    const uint64_t bit = uint64_t{1} << (i % 64);
+    mUpdating[i / 64] = on ? mUpdating[i / 64] | bit : mUpdating[i / 64] & ~bit;
+  }
   std::vector<Component*> mStartQueue;
   std::vector<Component*> mPendingWake;
   std::vector<WeakRef<GameObject>> mDestroyQueue;
