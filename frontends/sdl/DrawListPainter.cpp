@@ -11,15 +11,6 @@ Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(std::isfinite(v) ? v : 0.0f, 0.0f, 1.0f) * 255));
 }
 
-// Gray sprites are newer than the first draw lists; lists without the flag draw in colour.
-template <class Cmd>
-bool Grayscale(const Cmd& cmd) {
-  if constexpr (requires { cmd.grayscale; })
-    return cmd.grayscale;
-  else
-    return false;
-}
-
 bool Finite(Rect r) {
   return std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
 }
@@ -163,7 +154,7 @@ void DrawListPainter::ApplyClip() {
 void DrawListPainter::Sprite(const render::DrawCmd& cmd) {
   const SDL_Color tint = ToSdl(cmd.color);
   if (tint.a == 0 || !Finite(cmd.rect) || !Finite(cmd.src)) return;
-  SDL_Texture* texture = mSprites.Get(cmd.image, Grayscale(cmd));
+  SDL_Texture* texture = mSprites.Get(cmd.image, cmd.grayscale);
   if (!texture) return;
   int tw = 0, th = 0;
   SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
@@ -195,8 +186,8 @@ void DrawListPainter::Sprite(const render::DrawCmd& cmd) {
     if (w <= 0 || h <= 0) return;
     SyncForRaster();
     if (w == src.w && h == src.h && flip == SDL_FLIP_NONE)
-      mRaster->Blit(mSprites.Pixels(cmd.image, Grayscale(cmd)), src, x0, y0, tint);
-    else if (SDL_Surface* scaled = mSprites.Scaled(cmd.image, Grayscale(cmd), src, w, h, flip))
+      mRaster->Blit(mSprites.Pixels(cmd.image, cmd.grayscale), src, x0, y0, tint);
+    else if (SDL_Surface* scaled = mSprites.Scaled(cmd.image, cmd.grayscale, src, w, h, flip))
       mRaster->Blit(scaled, {0, 0, w, h}, x0, y0, tint);
     return;
   }

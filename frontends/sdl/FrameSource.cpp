@@ -1,6 +1,5 @@
 #include "frontends/sdl/FrameSource.h"
 
-#include "frontends/sdl/TestPattern.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 
@@ -12,21 +11,8 @@ void FrameSource::ApplyViewport(const Viewport& viewport) {
     Screen::SetSize(viewport.width(), viewport.height());
 }
 
-bool FrameSource::HasSceneRenderer() {
-#ifdef SWIPELEGION_SCENE_RENDERER
-  return true;
-#else
-  return false;
-#endif
-}
-
 void FrameSource::Build(Scene& scene, const Viewport& viewport, render::DrawList& out) {
-  out.Clear();
-#ifdef SWIPELEGION_SCENE_RENDERER
   mRenderer.Build(scene, Vector2{float(viewport.outputWidth()), float(viewport.outputHeight())}, out);
-#else
-  TestPattern::Build(viewport, scene.time(), out);
-#endif
 }
 
 }  // namespace sl::sdl

@@ -1,11 +1,32 @@
 #include "frontends/sdl/MixerAudio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+
+#include <cstring>
 
 #include "frontends/sdl/CueSynth.h"
 #include "platform/Debug.h"
 
 namespace sl::sdl {
+
+namespace {
+
+// ALSA prints its own complaints to standard error when a machine has no
+// sound card; the one log line below says it all.
+extern "C" void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsaErrors() {
+  const char* driver = SDL_GetCurrentAudioDriver();
+  if (!driver || std::strcmp(driver, "alsa") != 0) return;
+  void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+  if (!alsa) return;
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  if (void* set = dlsym(alsa, "snd_lib_error_set_handler")) reinterpret_cast<int (*)(Handler)>(set)(&QuietAlsa);
+  dlclose(alsa);
+}
+
+}  // namespace
 
 MixerAudio::~MixerAudio() { Close(); }
 
@@ -15,6 +36,7 @@ bool MixerAudio::Open() {
     Debug::Log(std::string("audio: no sound output (") + SDL_GetError() + "); playing silently");
     return false;
   }
+  SilenceAlsaErrors();
   if (Mix_OpenAudio(CueSynth::kSampleRate, AUDIO_S16SYS, 2, 1024) != 0) {
     Debug::Log(std::string("audio: no sound output (") + Mix_GetError() + "); playing silently");
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

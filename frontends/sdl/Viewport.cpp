@@ -1,35 +1,20 @@
 #include "frontends/sdl/Viewport.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/Canvas.h"
-#if __has_include("render/SceneRenderer.h")
 #include "render/SceneRenderer.h"
-#endif
 
 namespace sl::sdl {
 
 Viewport::Viewport(int width, int height) : mOutputWidth(std::max(width, 0)), mOutputHeight(std::max(height, 0)) {
   if (mOutputWidth == 0 || mOutputHeight == 0) return;
-#if __has_include("render/SceneRenderer.h")
   // The scene renderer places the picture; input must agree with it to the pixel.
   const Rect r = render::SceneRenderer::Viewport({float(mOutputWidth), float(mOutputHeight)});
   mX = static_cast<int>(r.x);
   mY = static_cast<int>(r.y);
   mWidth = static_cast<int>(r.width);
   mHeight = static_cast<int>(r.height);
-#else
-  if (float(mOutputWidth) / float(mOutputHeight) > kAspect) {
-    mHeight = mOutputHeight;
-    mWidth = std::clamp(static_cast<int>(std::lround(mOutputHeight * kAspect)), 1, mOutputWidth);
-  } else {
-    mWidth = mOutputWidth;
-    mHeight = std::clamp(static_cast<int>(std::lround(mOutputWidth / kAspect)), 1, mOutputHeight);
-  }
-  mX = (mOutputWidth - mWidth) / 2;
-  mY = (mOutputHeight - mHeight) / 2;
-#endif
 }
 
 float Viewport::scale() const { return mWidth > 0 ? float(mWidth) / Canvas::kReferenceWidth : 1.0f; }

@@ -12,7 +12,7 @@ namespace sl::sdl {
 
 class Viewport {
  public:
-  static constexpr float kAspect = 9.0f / 16.0f;  // width over height
+  static constexpr float kAspect = 9.0f / 16.0f;  // width over height, as the scene renderer draws
 
   Viewport() = default;
   // The picture for an output of `width` x `height` pixels.

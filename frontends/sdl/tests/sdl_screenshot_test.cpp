@@ -21,7 +21,6 @@
 #include <sstream>
 #include <thread>
 
-#include "frontends/sdl/FrameSource.h"
 #include "frontends/sdl/SdlHandles.h"
 #include "platform/Assets.h"
 #include "tests/TestSupport.h"
@@ -39,9 +38,7 @@ struct Output {
 // Runs the executable with `args` after the environment changes in `env` (shell syntax).
 Output Launch(const std::string& args, const std::string& env = "") {
   test::TempDir tmp;
-  // Leak reports of the system's display and font libraries are not ours to fix.
-  std::string cmd = env + " ASAN_OPTIONS=detect_leaks=0 " + std::string(SWIPELEGION_BINARY) + " " + args + " 2>" +
-                    tmp.file("err");
+  std::string cmd = env + " " + std::string(SWIPELEGION_BINARY) + " " + args + " 2>" + tmp.file("err");
   Output r;
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -109,8 +106,6 @@ size_t DistinctColours(SDL_Surface* s) {
 // A surface point (UI units, 720x1280, origin bottom-left) in a 720x1280 image.
 std::pair<int, int> Pixel(float x, float y) { return {int(x), int(1280 - y)}; }
 
-bool SceneDrawn() { return sdl::FrameSource::HasSceneRenderer(); }
-
 TEST(SdlScreenshotTest, AFreshStartDrawsAFullPictureAndWritesOnlyThePng) {
   test::TempDir data, out;
   const std::string png = out.file("start.png");
@@ -129,7 +124,6 @@ TEST(SdlScreenshotTest, AFreshStartDrawsAFullPictureAndWritesOnlyThePng) {
 }
 
 TEST(SdlScreenshotTest, AScriptedStartShowsTheHudTheBattlefieldAndTheTilesOfTheBoard) {
-  if (!SceneDrawn()) GTEST_SKIP() << "built without the scene renderer: only the test picture is drawn";
   test::TempDir data, out;
   const std::string script = out.file("start.txt");
   WriteText(script, "tap UIRoot/DailySign/Panel/BtnClose\ntap UIRoot/Tutorial/PlayBtn\nwait 1\ndump\n");
@@ -278,6 +272,7 @@ TEST(SdlWindowTest, TheWindowRunsFramesAndQuitsOnSigtermWithTheSaveFlushed) {
     int null = ::open("/dev/null", O_WRONLY);
     ::dup2(null, 2);
     ::setenv("DISPLAY", x.display().c_str(), 1);
+    // Leak reports of the system's display libraries (D-Bus, Mesa) are not ours to fix.
     ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::unsetenv("SDL_VIDEODRIVER");
