@@ -28,6 +28,10 @@ DrawListPainter::DrawListPainter(SDL_Renderer* renderer, SDL_Surface* softwareTa
 
 DrawListPainter::~DrawListPainter() = default;
 
+void DrawListPainter::SetSoftwareTarget(SDL_Surface* surface) {
+  if (mRaster && surface && surface != mRaster->target()) mRaster->Retarget(surface);
+}
+
 void DrawListPainter::SyncForRaster() {
   if (!mQueued) return;
   SDL_RenderFlush(mRenderer);

@@ -28,6 +28,10 @@ class DrawListPainter {
   explicit DrawListPainter(SDL_Renderer* renderer, SDL_Surface* softwareTarget = nullptr);
   ~DrawListPainter();
 
+  // The software renderer's surface changed (a resized window); ignored without a raster.
+  void SetSoftwareTarget(SDL_Surface* surface);
+  bool drawsIntoSurface() const { return mRaster != nullptr; }
+
   // Draws every command in list order over what the renderer holds (no clear, no present).
   void Paint(const render::DrawList& list);
 

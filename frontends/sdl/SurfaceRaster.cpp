@@ -37,6 +37,13 @@ SurfaceRaster::SurfaceRaster(SDL_Surface* target)
   ResetClip();
 }
 
+void SurfaceRaster::Retarget(SDL_Surface* target) {
+  if (!Supports(target)) return;
+  mTarget = target;
+  mHasAlpha = target->format->Amask == 0xFF000000u;
+  ResetClip();
+}
+
 void SurfaceRaster::ResetClip() { mClip = {0, 0, mTarget->w, mTarget->h}; }
 
 void SurfaceRaster::SetClip(const SDL_Rect& clip) {

@@ -30,6 +30,9 @@ class SurfaceRaster {
   static bool Supports(const SDL_Surface* surface);
 
   explicit SurfaceRaster(SDL_Surface* target);
+  // Draws into another surface of a supported format from now on (a resized window's).
+  void Retarget(SDL_Surface* target);
+  SDL_Surface* target() const { return mTarget; }
 
   // Later fills stay inside `clip` (and the surface); an empty clip hides them.
   void SetClip(const SDL_Rect& clip);

@@ -121,6 +121,9 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(renderer.get(), &info);
   const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  // SDL's software renderer draws into the window's surface; the painter then draws there itself.
+  const bool software = std::string(info.name) == "software";
+  auto softwareSurface = [&] { return software ? SDL_GetWindowSurface(window.get()) : nullptr; };
 
   // The game lays itself out for the picture from its first frame on.
   auto viewportNow = [&] {
@@ -145,7 +148,7 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
 
   Application::InstallSignalHandlers();
   {
-    DrawListPainter painter(renderer.get());
+    DrawListPainter painter(renderer.get(), softwareSurface());
     FrameSource source;
     PointerBridge pointer;
     render::DrawList list;
@@ -211,6 +214,7 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
       app.Step(dt);
       const Clock::time_point updated = Clock::now();
       source.Build(app.scene(), viewport, list);
+      if (software) painter.SetSoftwareTarget(softwareSurface());
       SDL_SetRenderDrawColor(renderer.get(), 0, 0, 0, 255);
       SDL_RenderClear(renderer.get());
       painter.Paint(list);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -262,42 +263,53 @@ class VirtualDisplay {
 TEST(SdlWindowTest, TheWindowRunsFramesAndQuitsOnSigtermWithTheSaveFlushed) {
   VirtualDisplay x;
   if (x.display().empty()) GTEST_SKIP() << "no Xvfb here";
-  test::TempDir data;
-  int out[2];
-  ASSERT_EQ(::pipe(out), 0);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(out[1], 1);
+  // SDL's first choice of renderer, and its software renderer (the painter then draws into the window's surface).
+  for (const char* driver : {"", "software"}) {
+    SCOPED_TRACE(*driver ? driver : "default renderer");
+    test::TempDir data;
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+      ::dup2(out[1], 1);
+      ::close(out[0]);
+      int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 2);
+      ::setenv("DISPLAY", x.display().c_str(), 1);
+      // Leak reports of the system's display libraries (D-Bus, Mesa) are not ours to fix.
+      ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+      ::unsetenv("WAYLAND_DISPLAY");
+      ::unsetenv("SDL_VIDEODRIVER");
+      if (*driver) ::setenv("SDL_RENDER_DRIVER", driver, 1);
+      ::execl(SWIPELEGION_BINARY, SWIPELEGION_BINARY, "--stats", "--size", "360x500", "--data-dir", data.path().c_str(),
+              nullptr);
+      ::_exit(127);
+    }
+    ::close(out[1]);
+    // --stats prints a line a second once frames are being drawn.
+    std::string text;
+    pollfd p{out[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (text.find("fps") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      if (::poll(&p, 1, 500) <= 0) continue;
+      char buf[256];
+      ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      text.append(buf, static_cast<size_t>(n));
+    }
+    // Every save replaces the file by a rename: a new file after the quit means the quit saved.
+    struct stat before {};
+    ::stat(data.file("preferences.json").c_str(), &before);
+    ::kill(pid, SIGTERM);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
     ::close(out[0]);
-    int null = ::open("/dev/null", O_WRONLY);
-    ::dup2(null, 2);
-    ::setenv("DISPLAY", x.display().c_str(), 1);
-    // Leak reports of the system's display libraries (D-Bus, Mesa) are not ours to fix.
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
-    ::unsetenv("WAYLAND_DISPLAY");
-    ::unsetenv("SDL_VIDEODRIVER");
-    ::execl(SWIPELEGION_BINARY, SWIPELEGION_BINARY, "--stats", "--data-dir", data.path().c_str(), nullptr);
-    ::_exit(127);
+    EXPECT_NE(text.find("frame "), std::string::npos) << text;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    struct stat after {};
+    ASSERT_EQ(::stat(data.file("preferences.json").c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino) << "quitting flushes the preference store";
   }
-  ::close(out[1]);
-  // --stats prints a line a second once frames are being drawn.
-  std::string text;
-  pollfd p{out[0], POLLIN, 0};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (text.find("fps") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-    if (::poll(&p, 1, 500) <= 0) continue;
-    char buf[256];
-    ssize_t n = ::read(out[0], buf, sizeof buf);
-    if (n <= 0) break;
-    text.append(buf, static_cast<size_t>(n));
-  }
-  ::kill(pid, SIGTERM);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ::close(out[0]);
-  EXPECT_NE(text.find("frame "), std::string::npos) << text;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  EXPECT_FALSE(test::ReadAll(data.file("preferences.json")).empty()) << "quitting flushes the preference store";
 }
 
 }  // namespace
