@@ -158,10 +158,16 @@ void DrawListPainter::ApplyClip() {
 void DrawListPainter::Sprite(const render::DrawCmd& cmd) {
   const SDL_Color tint = ToSdl(cmd.color);
   if (tint.a == 0 || !Finite(cmd.rect) || !Finite(cmd.src)) return;
-  SDL_Texture* texture = mSprites.Get(cmd.image, cmd.grayscale);
-  if (!texture) return;
+  // Drawing into a surface needs the image's pixels, a renderer its texture.
+  SDL_Surface* pixels = mRaster ? mSprites.Pixels(cmd.image, cmd.grayscale) : nullptr;
+  SDL_Texture* texture = mRaster ? nullptr : mSprites.Get(cmd.image, cmd.grayscale);
   int tw = 0, th = 0;
-  SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th);
+  if (pixels) {
+    tw = pixels->w;
+    th = pixels->h;
+  } else if (!texture || SDL_QueryTexture(texture, nullptr, nullptr, &tw, &th) != 0) {
+    return;
+  }
   // The source rectangle is cut to the image; an empty one draws nothing.
   const float x0 = std::clamp(cmd.src.x, 0.0f, float(tw)), y0 = std::clamp(cmd.src.y, 0.0f, float(th));
   const float x1 = std::clamp(cmd.src.x + cmd.src.width, 0.0f, float(tw));
@@ -190,7 +196,7 @@ void DrawListPainter::Sprite(const render::DrawCmd& cmd) {
     if (w <= 0 || h <= 0) return;
     SyncForRaster();
     if (w == src.w && h == src.h && flip == SDL_FLIP_NONE)
-      mRaster->Blit(mSprites.Pixels(cmd.image, cmd.grayscale), src, x0, y0, tint);
+      mRaster->Blit(pixels, src, x0, y0, tint);
     else if (SDL_Surface* scaled = mSprites.Scaled(cmd.image, cmd.grayscale, src, w, h, flip))
       mRaster->Blit(scaled, {0, 0, w, h}, x0, y0, tint);
     return;

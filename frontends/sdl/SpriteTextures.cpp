@@ -36,16 +36,25 @@ SDL_Texture* SpriteTextures::Get(const std::string& image, bool grayscale) {
   return Load(image, grayscale);
 }
 
-SDL_Texture* SpriteTextures::Load(const std::string& image, bool grayscale) {
-  TexturePtr texture;
+SurfacePtr SpriteTextures::Read(const std::string& image, bool grayscale) {
   // Asset names are relative; anything that climbs out of the assets folder is not one.
+  // Failures are logged once, for the colour copy.
   if (image.empty() || image[0] == '/' || image.find("..") != std::string::npos) {
     if (!grayscale) Debug::Log("sprite image '" + image + "' is not an asset path");
-  } else if (SurfacePtr surface{IMG_Load(Assets::Path(image).c_str())}; !surface) {
+    return nullptr;
+  }
+  SurfacePtr surface{IMG_Load(Assets::Path(image).c_str())};
+  if (!surface) {
     if (!grayscale) Debug::Log("cannot load the sprite image " + image + ": " + IMG_GetError());
-  } else {
-    if (grayscale) surface = Gray(surface.get());
-    texture.reset(surface ? SDL_CreateTextureFromSurface(mRenderer, surface.get()) : nullptr);
+    return nullptr;
+  }
+  return grayscale ? Gray(surface.get()) : std::move(surface);
+}
+
+SDL_Texture* SpriteTextures::Load(const std::string& image, bool grayscale) {
+  TexturePtr texture;
+  if (SurfacePtr surface = Read(image, grayscale)) {
+    texture.reset(SDL_CreateTextureFromSurface(mRenderer, surface.get()));
     if (!texture) {
       Debug::Log("cannot make a texture of " + image + ": " + SDL_GetError());
     } else {
@@ -61,11 +70,8 @@ SDL_Surface* SpriteTextures::Pixels(const std::string& image, bool grayscale) {
   auto it = mSurfaces.find(key);
   if (it != mSurfaces.end()) return it->second.get();
   SurfacePtr pixels;
-  if (Get(image, grayscale)) {  // a loadable asset path
-    SurfacePtr loaded{IMG_Load(Assets::Path(image).c_str())};
-    if (loaded && grayscale) loaded = Gray(loaded.get());
-    if (loaded) pixels.reset(SDL_ConvertSurfaceFormat(loaded.get(), SDL_PIXELFORMAT_ARGB8888, 0));
-  }
+  if (SurfacePtr read = Read(image, grayscale))
+    pixels.reset(SDL_ConvertSurfaceFormat(read.get(), SDL_PIXELFORMAT_ARGB8888, 0));
   return mSurfaces.emplace(key, std::move(pixels)).first->second.get();
 }
 

@@ -32,6 +32,7 @@ class SpriteTextures {
 
  private:
   SDL_Texture* Load(const std::string& image, bool grayscale);
+  SurfacePtr Read(const std::string& image, bool grayscale);
 
   SDL_Renderer* mRenderer;
   std::unordered_map<std::string, TexturePtr> mTextures;  // by name, "#gray" added for gray copies; nullptr: failed
