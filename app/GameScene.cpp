@@ -15,18 +15,7 @@ namespace sl {
 namespace {
 
 bool ReadSceneData(const std::string& name, nlohmann::json& out, std::string& error) {
-  std::string text;
-  std::string rel = "scene/" + name + ".json";
-  if (!Assets::ReadText(rel, text)) {
-    error = "missing scene data " + Assets::Path(rel);
-    return false;
-  }
-  out = nlohmann::json::parse(text, nullptr, false);
-  if (out.is_discarded() || !out.is_object()) {
-    error = "scene data " + Assets::Path(rel) + " is not a JSON object";
-    return false;
-  }
-  return true;
+  return Assets::ReadJson("scene/" + name + ".json", out, error);
 }
 
 }  // namespace

@@ -480,16 +480,8 @@ bool BuildBattleScene(Scene& scene, const nlohmann::json& data, std::string& err
 }
 
 bool BuildBattleScene(Scene& scene, std::string& error) {
-  std::string text;
-  if (!Assets::ReadText(kDataFile, text)) {
-    error = "missing scene data " + Assets::Path(kDataFile);
-    return false;
-  }
-  const json data = json::parse(text, nullptr, false);
-  if (data.is_discarded()) {
-    error = "scene data " + Assets::Path(kDataFile) + " is not valid JSON";
-    return false;
-  }
+  json data;
+  if (!Assets::ReadJson(kDataFile, data, error)) return false;
   return BuildBattleScene(scene, data, error);
 }
 

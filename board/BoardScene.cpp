@@ -257,17 +257,8 @@ void BuildBackground(GameObject& board, const BoardData& data) {
 }  // namespace
 
 bool BuildBoardScene(Scene& scene, std::string& error) {
-  const std::string rel = "scene/Board.json";
-  std::string text;
-  if (!Assets::ReadText(rel, text)) {
-    error = "missing scene data " + Assets::Path(rel);
-    return false;
-  }
-  json data = json::parse(text, nullptr, false);
-  if (data.is_discarded()) {
-    error = "scene data " + Assets::Path(rel) + " is not valid JSON";
-    return false;
-  }
+  json data;
+  if (!Assets::ReadJson("scene/Board.json", data, error)) return false;
   if (!BuildBoardScene(scene, data, error)) {
     error = "scene data Board: " + error;
     return false;

@@ -350,17 +350,8 @@ GameObject& BuildBackground(GameObject& board, const LinkBoardData& data) {
 }  // namespace
 
 bool BuildLinkBoardScene(Scene& scene, std::string& error) {
-  const std::string rel = "scene/LinkBoard.json";
-  std::string text;
-  if (!Assets::ReadText(rel, text)) {
-    error = "missing scene data " + Assets::Path(rel);
-    return false;
-  }
-  json data = json::parse(text, nullptr, false);
-  if (data.is_discarded()) {
-    error = "scene data " + Assets::Path(rel) + " is not valid JSON";
-    return false;
-  }
+  json data;
+  if (!Assets::ReadJson("scene/LinkBoard.json", data, error)) return false;
   if (!BuildLinkBoardScene(scene, data, error)) {
     error = "scene data LinkBoard: " + error;
     return false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <nlohmann/json.hpp>
 
 #include "platform/FileSystem.h"
 
@@ -46,6 +47,20 @@ const std::string& Assets::Root() {
 }
 
 bool Assets::ReadText(const std::string& relative, std::string& out) { return FileSystem::ReadFile(Path(relative), out); }
+
+bool Assets::ReadJson(const std::string& relative, nlohmann::json& out, std::string& error) {
+  std::string text;
+  if (!ReadText(relative, text)) {
+    error = "missing data " + Path(relative);
+    return false;
+  }
+  out = nlohmann::json::parse(text, nullptr, false);
+  if (out.is_discarded() || !out.is_object()) {
+    error = Path(relative) + " is not a JSON object";
+    return false;
+  }
+  return true;
+}
 
 std::vector<std::string> Assets::List(const std::string& relativeFolder) {
   namespace fs = std::filesystem;

@@ -68,17 +68,7 @@ const ScreenEntry* FindScreen(const std::string& name) {
 }
 
 bool ReadJson(const char* relativePath, json& out, std::string& error) {
-  std::string text;
-  if (!Assets::ReadText(relativePath, text)) {
-    error = "missing screen data " + Assets::Path(relativePath);
-    return false;
-  }
-  out = json::parse(text, nullptr, false);
-  if (out.is_discarded() || !out.is_object()) {
-    error = "screen data " + Assets::Path(relativePath) + " is not a JSON object";
-    return false;
-  }
-  return true;
+  return Assets::ReadJson(relativePath, out, error);
 }
 
 // The surface settings, the drawing order (each screen exactly once) and
