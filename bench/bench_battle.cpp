@@ -10,6 +10,8 @@
 // frame, restarted games, and the frame time per soldier.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -42,25 +44,10 @@ constexpr int kRefillSlack = 2;
 
 class Fight {
  public:
-  explicit Fight(int perSide) : mPerSide(perSide) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "swipelegion-bench-battle-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) mDir = tmpl;
-  }
-  ~Fight() {
-    mApp.reset();
-    GameApp::ResetProcessState();
-    if (!mDir.empty()) std::filesystem::remove_all(mDir);
-  }
+  explicit Fight(int perSide) : mPerSide(perSide) {}
 
   bool Boot(std::string& error) {
-    if (mDir.empty()) {
-      error = "no scratch folder";
-      return false;
-    }
-    GameApp::ResetProcessState();
-    mApp = std::make_unique<GameApp>();
-    if (!mApp->Boot(GameOptions{mDir, 11, false}, error)) return false;
-    mApp->Step();  // start-up
+    if (!mGame.Boot(11, error)) return false;
     mBattle = BattleGameManager::Instance;
     if (!mBattle || !GameConst::Instance || mBattle->SpawnPosition.empty()) {
       error = "the scene has no battle";
@@ -76,9 +63,9 @@ class Fight {
   // A new game, filled during its countdown, stepped until its fight runs.
   bool StartFight(std::string& error) {
     mBattle->StartGame();
-    for (int i = 0; i < 10; ++i) mApp->Step();  // the board has its first tiles
+    for (int i = 0; i < 10; ++i) mGame.app().Step();  // the board has its first tiles
     Refill(false);
-    for (int i = 0; i < 600 && (mBattle->CountDownEnable() || mBattle->FightStart()); ++i) mApp->Step();
+    for (int i = 0; i < 600 && (mBattle->CountDownEnable() || mBattle->FightStart()); ++i) mGame.app().Step();
     if (mBattle->CountDownEnable() || mBattle->FightStart() || mBattle->GamePause) {
       error = "the fight did not start";
       return false;
@@ -114,7 +101,7 @@ class Fight {
     if (mBattle->GamePause || mBattle->CountDownEnable()) {
       ++mRestarts;
       if (mBattle->GamePause) {
-        for (int i = 0; i < 200; ++i) mApp->Step();  // the ending's announcements
+        for (int i = 0; i < 200; ++i) mGame.app().Step();  // the ending's announcements
       } else {
         mBattle->ExitGame();
       }
@@ -124,7 +111,7 @@ class Fight {
     return true;
   }
 
-  void Step() { mApp->Step(); }
+  void Step() { mGame.app().Step(); }
   int Live() const { return static_cast<int>(mBattle->LivePlayerDict().size() + mBattle->LiveEnemyDict().size()); }
   int restarts() const { return mRestarts; }
   int spawned() const { return mPlayerSpawns + mEnemySpawns; }
@@ -156,8 +143,7 @@ class Fight {
   }
 
   int mPerSide;
-  std::string mDir;
-  std::unique_ptr<GameApp> mApp;
+  bench::BootedGame mGame;
   BattleGameManager* mBattle = nullptr;
   int mPlayerSpawns = 0;
   int mEnemySpawns = 0;

@@ -5,6 +5,8 @@
 // "allocs/swipe" counts heap allocations once the pools have warmed up.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -22,37 +24,8 @@
 #include "platform/Scene.h"
 #include "platform/Tween.h"
 
-// Heap allocations are counted through a replaceable operator new. It is weak,
-// so another benchmark file that replaces it too wins without a clash; a
-// calibration allocation then tells that the count is not available.
-namespace {
-bool gCounting = false;
-size_t gAllocations = 0;
-}  // namespace
-
-__attribute__((weak)) void* operator new(std::size_t n) {
-  if (gCounting) ++gAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-__attribute__((weak)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
 namespace sl {
 namespace {
-
-bool AllocationsCounted() {
-  gAllocations = 0;
-  gCounting = true;
-  auto* probe = new int(1);
-  benchmark::DoNotOptimize(probe);
-  gCounting = false;
-  delete probe;
-  return gAllocations == 1;
-}
 
 // A scene with the balance constants and the board, a game started.
 struct BoardBench {
@@ -130,15 +103,12 @@ void BM_BoardSwipe(benchmark::State& state) {
     return;
   }
   for (int i = 0; i < 2000; ++i) Swipe(b);  // the pools and lists reach their peak
-  const bool counted = AllocationsCounted();
-  gAllocations = 0;
-  gCounting = counted;
+  bench::AllocationCount::Start();
   for (auto _ : state) Swipe(b);
-  gCounting = false;
+  const size_t allocations = bench::AllocationCount::Stop();
   state.SetItemsProcessed(state.iterations());
-  if (counted)
-    state.counters["allocs/swipe"] =
-        benchmark::Counter(static_cast<double>(gAllocations) / static_cast<double>(state.iterations()));
+  state.counters["allocs/swipe"] =
+      benchmark::Counter(static_cast<double>(allocations) / static_cast<double>(state.iterations()));
   if (b.board->MoveCount() != 0 || b.board->MergeCount() != 0) state.SkipWithError("the board did not come to rest");
 }
 

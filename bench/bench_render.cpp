@@ -7,6 +7,8 @@
 // has warmed up, when this file's allocation counter is the one linked in.
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
+
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,62 +28,18 @@
 #include "render/DrawList.h"
 #include "render/SceneRenderer.h"
 
-// Heap allocations are counted through a replaceable operator new. It is
-// weak, as in the other benchmark files that count: whichever is linked in
-// serves, and a calibration allocation tells whether it is this one.
-namespace {
-bool gRenderCounting = false;
-size_t gRenderAllocations = 0;
-}  // namespace
-
-__attribute__((weak)) void* operator new(std::size_t n) {
-  if (gRenderCounting) ++gRenderAllocations;
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-__attribute__((weak)) void operator delete(void* p) noexcept { std::free(p); }
-__attribute__((weak)) void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-#pragma GCC diagnostic pop
-
 namespace sl {
 namespace {
-
-bool RenderAllocationsCounted() {
-  gRenderAllocations = 0;
-  gRenderCounting = true;
-  auto* probe = new int(1);
-  benchmark::DoNotOptimize(probe);
-  gRenderCounting = false;
-  delete probe;
-  return gRenderAllocations == 1;
-}
 
 constexpr int kLevels[] = {1, 2, 3, 4, 5, 6, 7, 8, 9};  // every attack animation
 
 // A game whose fight runs with `count` soldiers on the field.
 class RenderedFight {
  public:
-  explicit RenderedFight(int count) : mPerSide(count / 2) {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "swipelegion-bench-render-XXXXXX").string();
-    if (::mkdtemp(tmpl.data())) mDir = tmpl;
-  }
-  ~RenderedFight() {
-    mApp.reset();
-    GameApp::ResetProcessState();
-    if (!mDir.empty()) std::filesystem::remove_all(mDir);
-  }
+  explicit RenderedFight(int count) : mPerSide(count / 2) {}
 
   bool Boot(std::string& error) {
-    if (mDir.empty()) {
-      error = "no scratch folder";
-      return false;
-    }
-    GameApp::ResetProcessState();
-    mApp = std::make_unique<GameApp>();
-    if (!mApp->Boot(GameOptions{mDir, 5, false}, error)) return false;
-    mApp->Step();
+    if (!mGame.Boot(5, error)) return false;
     BattleGameManager* battle = BattleGameManager::Instance;
     if (!battle || !GameConst::Instance || battle->SpawnPosition.empty()) {
       error = "the scene has no battle";
@@ -91,23 +49,23 @@ class RenderedFight {
     GameConst::Instance->MaxRoundTime = 1;
     GameConst::Instance->UpgradeRoundTime = 0;
     battle->StartGame();
-    for (int i = 0; i < 10; ++i) mApp->Step();
+    for (int i = 0; i < 10; ++i) mGame.app().Step();
     // Both sides in ranks before their lines, every attack animation among them.
     for (int i = 0; i < mPerSide; ++i) {
       Put(*battle, CampType::Player, i);
       Put(*battle, CampType::Enemy, i);
     }
-    for (int i = 0; i < 600 && !battle->FightStart(); ++i) mApp->Step();
+    for (int i = 0; i < 600 && !battle->FightStart(); ++i) mGame.app().Step();
     if (!battle->FightStart()) {
       error = "the fight did not start";
       return false;
     }
     // Into the fight: the front ranks meet and attack.
-    for (int i = 0; i < 90 && battle->FightStart(); ++i) mApp->Step();
+    for (int i = 0; i < 90 && battle->FightStart(); ++i) mGame.app().Step();
     return true;
   }
 
-  Scene& scene() { return mApp->scene(); }
+  Scene& scene() { return mGame.app().scene(); }
 
  private:
   void Put(BattleGameManager& battle, CampType camp, int i) {
@@ -133,8 +91,7 @@ class RenderedFight {
   }
 
   int mPerSide;
-  std::string mDir;
-  std::unique_ptr<GameApp> mApp;
+  bench::BootedGame mGame;
 };
 
 void BM_RenderFight(benchmark::State& state) {
@@ -148,20 +105,16 @@ void BM_RenderFight(benchmark::State& state) {
   render::DrawList list;
   const Vector2 output{1080, 1920};
   for (int i = 0; i < 3; ++i) renderer.Build(fight.scene(), output, list);  // warm-up
-  const bool counted = RenderAllocationsCounted();
   size_t allocations = 0;
   for (auto _ : state) {
-    gRenderAllocations = 0;
-    gRenderCounting = counted;
+    bench::AllocationCount::Start();
     renderer.Build(fight.scene(), output, list);
-    gRenderCounting = false;
-    allocations += gRenderAllocations;
+    allocations += bench::AllocationCount::Stop();
     benchmark::DoNotOptimize(list.cmds.data());
   }
   state.counters["soldiers"] = renderer.soldierCount();
   state.counters["cmds"] = static_cast<double>(list.cmds.size());
-  state.counters["allocs/frame"] =
-      counted ? static_cast<double>(allocations) / static_cast<double>(state.iterations()) : -1;
+  state.counters["allocs/frame"] = static_cast<double>(allocations) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RenderFight)->Arg(20)->Arg(100)->Unit(benchmark::kMicrosecond);
 
