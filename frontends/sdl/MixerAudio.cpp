@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "frontends/sdl/CueSynth.h"
+#include "platform/CueSynth.h"
 #include "platform/Debug.h"
 
 namespace sl::sdl {

@@ -18,7 +18,7 @@
 #include "app/ScriptRunner.h"
 #include "battle/BattleGameManager.h"
 #include "core/GameEvent.h"
-#include "frontends/sdl/CueSynth.h"
+#include "platform/CueSynth.h"
 #include "frontends/sdl/DrawListPainter.h"
 #include "frontends/sdl/FrameSource.h"
 #include "frontends/sdl/FrameStats.h"
@@ -353,10 +353,10 @@ TEST(SdlFrontEndTest, CachesForgetTheLeastRecentlyUsedFirst) {
 TEST(SdlFrontEndTest, EveryCueIsAShortDistinctSound) {
   std::set<size_t> lengths;
   std::set<std::vector<int16_t>> sounds;
-  for (const std::string& name : sdl::CueSynth::CueNames()) {
+  for (const std::string& name : CueSynth::CueNames()) {
     SCOPED_TRACE(name);
-    const std::vector<int16_t> s = sdl::CueSynth::Synthesize(name);
-    const double seconds = double(s.size()) / sdl::CueSynth::kSampleRate;
+    const std::vector<int16_t> s = CueSynth::Synthesize(name);
+    const double seconds = double(s.size()) / CueSynth::kSampleRate;
     EXPECT_GT(seconds, 0.04);
     EXPECT_LT(seconds, 1.0);
     int peak = 0;
@@ -365,15 +365,15 @@ TEST(SdlFrontEndTest, EveryCueIsAShortDistinctSound) {
     EXPECT_LT(peak, 32767) << "not clipped";
     EXPECT_EQ(s.back(), 0) << "ends in silence, without a click";
     sounds.insert(s);
-    const std::string wav = sdl::CueSynth::ToWav(s);
+    const std::string wav = CueSynth::ToWav(s);
     ASSERT_EQ(wav.size(), 44 + 2 * s.size());
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
   }
-  EXPECT_EQ(sdl::CueSynth::CueNames().size(), 8u);
+  EXPECT_EQ(CueSynth::CueNames().size(), 8u);
   EXPECT_EQ(sounds.size(), 8u);
-  EXPECT_TRUE(sdl::CueSynth::Synthesize("Applause").empty());
-  EXPECT_TRUE(sdl::CueSynth::Synthesize("Win", 100).empty()) << "no sound at an unusable rate";
+  EXPECT_TRUE(CueSynth::Synthesize("Applause").empty());
+  EXPECT_TRUE(CueSynth::Synthesize("Win", 100).empty()) << "no sound at an unusable rate";
 }
 
 TEST(SdlFrontEndTest, FrameStatsAverageEachSecond) {

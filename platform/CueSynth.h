@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sl::sdl {
+namespace sl {
 
 class CueSynth {
  public:
@@ -23,4 +23,4 @@ class CueSynth {
   static std::string ToWav(const std::vector<int16_t>& samples, int sampleRate = kSampleRate);
 };
 
-}  // namespace sl::sdl
+}  // namespace sl

@@ -1,11 +1,11 @@
-#include "frontends/sdl/CueSynth.h"
+#include "platform/CueSynth.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "platform/Math.h"
 
-namespace sl::sdl {
+namespace sl {
 
 namespace {
 
@@ -117,4 +117,4 @@ std::string CueSynth::ToWav(const std::vector<int16_t>& samples, int sampleRate)
   return wav;
 }
 
-}  // namespace sl::sdl
+}  // namespace sl
