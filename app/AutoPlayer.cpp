@@ -24,6 +24,9 @@ constexpr float kGameTimeLimit = 60.0f * 60.0f;
 // Where the bot puts its finger (screen pixels, over the board) and how far it drags.
 constexpr Vector2 kPressPoint{360, 380};
 constexpr float kDragPixels = 240;
+// The local interstitial, laid over the game under the canvas, and its close button.
+constexpr const char* kInterstitialPath = "Canvas/AdInterstitial";
+constexpr const char* kInterstitialClosePath = "Canvas/AdInterstitial/BtnClose";
 
 Vector2 DragVector(AutoPlayer::Move m) {
   switch (m) {
@@ -36,7 +39,7 @@ Vector2 DragVector(AutoPlayer::Move m) {
 }
 }  // namespace
 
-AutoPlayer::AutoPlayer(GameApp& app) : mApp(app) {
+AutoPlayer::AutoPlayer(GameApp& app, Pace pace) : mApp(app), mPace(pace) {
   GameEvent::GameSuccess.Add(this, [this] { mEnded = true, mWon = true; });
   GameEvent::GameFail.Add(this, [this] { mEnded = true, mWon = false; });
   GameEvent::StartFight.Add(this, [this] {
@@ -171,8 +174,8 @@ void AutoPlayer::LinkFrame() {
     mGestureStep = 0;
     return;
   }
-  if (!link || !BattleGameManager::Instance->CountDownEnable() || !link->GameOn || !link->IsLinkEnable() ||
-      link->IsMouseDown)
+  if (!link || !MayMove() || !BattleGameManager::Instance->CountDownEnable() || !link->GameOn ||
+      !link->IsLinkEnable() || link->IsMouseDown)
     return;
   LinkGrid grid(static_cast<size_t>(std::max(0, link->GridSize.x)),
                 std::vector<int>(static_cast<size_t>(std::max(0, link->GridSize.y)), 0));
@@ -190,27 +193,57 @@ void AutoPlayer::LinkFrame() {
   for (size_t i = 1; i < chain.size(); ++i) Input::InjectPointerMove(at(chain[i]));
   mLinkRelease = at(chain.back());
   mGestureStep = 1;
+  mSinceGesture = 0;
+}
+
+bool AutoPlayer::HandleInterstitial() {
+  Scene* scene = Scene::Current();
+  GameObject* card = scene ? scene->Find(kInterstitialPath) : nullptr;
+  if (!card || !card->activeInHierarchy()) {
+    mAdSeconds = 0;
+    return false;
+  }
+  // As a player: the close button, never the card itself.
+  if (mAdSeconds >= mPace.adSeconds) {
+    Button::ClickPath(kInterstitialClosePath);
+    mAdSeconds = 0;
+  } else {
+    mAdSeconds += GameApp::kFixedStep;
+  }
+  return true;
+}
+
+bool AutoPlayer::MayMove() const {
+  if (mSinceGesture < mPace.moveSeconds) return false;
+  return mGamesStarted > 1 || mGameSeconds >= mPace.readingSeconds;
 }
 
 void AutoPlayer::Frame() {
   BattleGameManager* battle = BattleGameManager::Instance;
   Game2048Manager* board = Game2048Manager::Instance;
-  if (battle->LinkBoardGame()) {
+  // No gesture starts while an ad covers the game; a begun one is finished.
+  if (mGestureStep == 0 && HandleInterstitial()) {
+    // The ad is being read or closed this frame.
+  } else if (battle->LinkBoardGame()) {
     LinkFrame();
   } else if (mGestureStep == 1) {
     Input::InjectPointerUp(kPressPoint + DragVector(mMove));
     mGestureStep = 0;
-  } else if (battle->CountDownEnable() && !board->GamePause && board->mMoveCount == 0 && board->mMergeCount == 0) {
+  } else if (MayMove() && battle->CountDownEnable() && !board->GamePause && board->mMoveCount == 0 &&
+             board->mMergeCount == 0) {
     Grid grid;
     ReadGrid(grid);
     if (ChooseMove(grid, mMove)) {
       Input::InjectPointerDown(kPressPoint);
       Input::InjectPointerMove(kPressPoint + DragVector(mMove) * 0.5f);
       mGestureStep = 1;
+      mSinceGesture = 0;
     }
   }
   bool wasInFight = mInFight;
   mApp.Step();
+  mSinceGesture += GameApp::kFixedStep;
+  mGameSeconds += GameApp::kFixedStep;
   if (wasInFight && mInFight) {
     mFightTime += GameApp::kFixedStep;
     // A fight ends when the next countdown begins or the game ends.
@@ -254,16 +287,16 @@ AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
   mEnded = false;
   mInFight = false;
   mGestureStep = 0;
+  mGameSeconds = 0;
+  mSinceGesture = mPace.moveSeconds;
+  ++mGamesStarted;
   BattleGameManager* battle = BattleGameManager::Instance;
   if (!StartThroughScreens()) battle->StartGame();
   result.ghostArmed = battle->FakeSpawnSeris() != nullptr;
-  float elapsed = 0;
-  while (!mEnded && elapsed < kGameTimeLimit) {
-    Frame();
-    elapsed += GameApp::kFixedStep;
-  }
+  while (!mEnded && mGameSeconds < kGameTimeLimit) Frame();
   if (mGestureStep == 1) Frame();  // lift the finger
   result.finished = mEnded;
+  result.seconds = mGameSeconds;
   result.won = mWon;
   result.rounds = battle->Round;
   // Let the announcements that follow a game's end run (the win is told 1.5 s
@@ -288,11 +321,11 @@ std::string AutoPlayer::FormatLine(const GameResult& r) {
 
 namespace sl {
 
-std::vector<AutoPlayer::GameResult> PlayGames(GameApp& app, int games, bool print) {
+std::vector<AutoPlayer::GameResult> PlayGames(GameApp& app, int games, bool print, AutoPlayer::Pace pace) {
   // Start-up runs in the first frame.
   app.Step();
   std::vector<AutoPlayer::GameResult> results;
-  AutoPlayer bot(app);
+  AutoPlayer bot(app, pace);
   for (int i = 1; i <= games; ++i) {
     results.push_back(bot.PlayGame(i));
     if (print) {

@@ -1,8 +1,9 @@
 // The bot: plays whole games through the real input path. During a round's
 // countdown it waits for the board to rest, picks a swipe and performs it
 // as pointer gestures that the board reads like a player's; it starts games
-// with the screens' own buttons (tutorial, play, continue). Used by --autoplay and the
-// balance report.
+// with the screens' own buttons (tutorial, play, continue) and closes the
+// interstitials that follow them. It plays at a pace: as fast as the board
+// allows, or at a person's speed. Used by --autoplay and the balance report.
 #pragma once
 
 #include <array>
@@ -26,7 +27,19 @@ class AutoPlayer {
     int coins = 0;
     bool ghostArmed = false;
     bool finished = false;             // false: gave up at the time limit
+    float seconds = 0;                 // game time from the start to the end
     std::vector<float> fightSeconds;   // one entry per fight that began
+  };
+
+  // How fast the bot plays. The fast bot moves whenever the board rests; a
+  // person moves about once a second, reads the screen for the first seconds
+  // of their first game, and takes a moment to find an ad's close button.
+  struct Pace {
+    float moveSeconds = 0;     // least time from one gesture to the next
+    float readingSeconds = 0;  // no gesture in the first seconds of the bot's first game
+    float adSeconds = 0;       // an interstitial stays this long before it is closed
+    static Pace Fast() { return {}; }
+    static Pace Human() { return {1.0f, 10.0f, 1.0f}; }
   };
 
   // Moves on the board, as the swipe gesture names them.
@@ -35,7 +48,7 @@ class AutoPlayer {
   // A link board layout, [x][y] levels, 0 empty.
   using LinkGrid = std::vector<std::vector<int>>;
 
-  explicit AutoPlayer(GameApp& app);
+  explicit AutoPlayer(GameApp& app, Pace pace = Pace::Fast());
   ~AutoPlayer();
 
   // Starts a game and plays it to its end.
@@ -54,6 +67,10 @@ class AutoPlayer {
 
  private:
   void Frame();
+  // Whether a full-screen interstitial is up; closes it once it has stood for the pace's time.
+  bool HandleInterstitial();
+  // Whether the pace lets a new gesture start now.
+  bool MayMove() const;
   // Starts the next game the way a player does; false when no screen offers it.
   bool StartThroughScreens();
   bool Tap(const std::string& path);
@@ -62,6 +79,11 @@ class AutoPlayer {
   void LinkFrame();
 
   GameApp& mApp;
+  Pace mPace;
+  int mGamesStarted = 0;
+  float mGameSeconds = 0;     // game time of the running game
+  float mSinceGesture = 0;    // since the last gesture began
+  float mAdSeconds = 0;       // how long the interstitial on screen has stood
   bool mEnded = false;
   bool mWon = false;
   bool mInFight = false;
@@ -73,6 +95,7 @@ class AutoPlayer {
 };
 
 // Plays `games` games on a booted app, printing a line for each if asked.
-std::vector<AutoPlayer::GameResult> PlayGames(GameApp& app, int games, bool print);
+std::vector<AutoPlayer::GameResult> PlayGames(GameApp& app, int games, bool print,
+                                              AutoPlayer::Pace pace = AutoPlayer::Pace::Fast());
 
 }  // namespace sl

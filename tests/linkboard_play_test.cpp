@@ -297,7 +297,7 @@ TEST(LinkBotTest, TwentyBotGamesOnTheLinkBoardFinish) {
   EXPECT_NE(ReadAll(dir.file("preferences.json")).find("\"Link\""), std::string::npos);
 
   for (const char* bad : {"--headless --autoplay 1 --board diagonal", "--headless --board link",
-                          "--balance-report --autoplay 1 --board link"}) {
+                          "--headless --autoplay 1 --pace slow", "--headless --pace human"}) {
     Output refused = Launch(std::string(bad) + " --data-dir " + dir.path());
     EXPECT_EQ(refused.code, 2) << bad << "\n" << refused.out;
   }
