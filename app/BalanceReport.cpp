@@ -61,6 +61,26 @@ BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& res
   return r;
 }
 
+std::vector<std::string> BalanceReport::Missed() const {
+  std::vector<std::string> missed;
+  auto most = [](double share) { return share > 0.5; };
+  auto need = [&](bool holds, const char* what) {
+    if (!holds) missed.emplace_back(what);
+  };
+  if (humanPace) {
+    need(firstGamesWon * 2 > firstGames, "first game won");
+    need(firstGamesInTime * 2 > firstGames, "first games of 60 to 150 s");
+  } else {
+    need(firstFiveWinRate >= 0.7, "first five games won");
+    need(laterWinRate >= 0.3 && laterWinRate <= 0.7, "later games won");
+    need(most(roundsInRange), "games of 3 to 12 rounds");
+    need(fightMedian >= 2.0 && fightMedian <= 15.0, "fight length, median");
+    need(most(fightsInRange), "fights of 2 to 15 s");
+  }
+  need(unfinished == 0, "games given up at the time limit");
+  return missed;
+}
+
 std::string BalanceReport::Table() const {
   // Each row's target, for the fast bot and for the human pace.
   const bool h = humanPace;
@@ -85,7 +105,12 @@ std::string BalanceReport::Table() const {
                 fightMedian, h ? "-" : "2 to 15 s", fightsInRange * 100, h ? "-" : "most", firstGamesWon, firstGames,
                 h ? "most" : "-", firstSecondsMin, firstSecondsMedian, firstSecondsMax, h ? "60 to 150 s" : "-",
                 firstGamesInTime, firstGames, h ? "most" : "-", unfinished);
-  return buf;
+  std::string table = buf;
+  const std::vector<std::string> missed = Missed();
+  if (missed.empty()) return table + "\nTargets: all hold.\n";
+  table += "\nTargets missed:";
+  for (size_t i = 0; i < missed.size(); ++i) table += (i ? "; " : " ") + missed[i];
+  return table + ".\n";
 }
 
 }  // namespace sl

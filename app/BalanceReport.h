@@ -27,8 +27,12 @@ struct BalanceReport {
   int firstGamesInTime = 0;     // of 60 to 150 s
 
   static BalanceReport From(const std::vector<AutoPlayer::GameResult>& results);
-  // A Markdown table of the figures against their targets. The fast bot is held
-  // to the game-wide targets, the human pace to the first game's.
+  // The targets these figures miss, named as in the table; empty when all hold.
+  // "Most" is more than half.
+  std::vector<std::string> Missed() const;
+  // A Markdown table of the figures against their targets, then a line that says
+  // whether they hold. The fast bot is held to the game-wide targets, the human
+  // pace to the first game's.
   std::string Table() const;
 };
 

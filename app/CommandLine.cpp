@@ -141,13 +141,14 @@ bool PlayBalanceSeries(const CommandLine& cl, int games, bool link, bool human, 
   return true;
 }
 
-// The fast bot's table, then the human pace's (or only the one of `pace`).
+// The fast bot's table, then the human pace's (or only the one of `pace`);
+// 1 when a target is missed (a game given up misses one).
 int RunBalanceReport(const CommandLine& cl, int games, const std::string& board, const std::string& pace) {
   if (!cl.dataDir.empty()) {
     std::fprintf(stderr, "swipelegion: --balance-report always plays from fresh temporary data folders\n%s", kUsage);
     return 2;
   }
-  bool allFinished = true, first = true;
+  bool allHold = true, first = true;
   for (bool human : {false, true}) {
     if (!pace.empty() && human != (pace == "human")) continue;
     BalanceReport figures;
@@ -155,9 +156,9 @@ int RunBalanceReport(const CommandLine& cl, int games, const std::string& board,
     std::printf("%s%s", first ? "" : "\n", figures.Table().c_str());
     std::fflush(stdout);
     first = false;
-    allFinished = allFinished && figures.unfinished == 0;
+    allHold = allHold && figures.Missed().empty();
   }
-  return allFinished ? 0 : 1;
+  return allHold ? 0 : 1;
 }
 
 }  // namespace
@@ -190,7 +191,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
   auto* sizeOpt = cli.add_option("--size", size, "Size of the window or the screenshot in pixels, e.g. 720x1280");
   cli.add_flag("--stats", cl.stats, "Print the frame time of the window each second");
   std::string board;
-  auto* boardOpt = cli.add_option("--board", board, "With --autoplay: the board the bot plays on, swipe or link")
+  auto* boardOpt = cli.add_option("--board", board,
+                                  "With --autoplay or --balance-report: the board the bot plays on, swipe or link")
                        ->check(CLI::IsMember({"swipe", "link"}));
   std::string pace;
   auto* paceOpt = cli.add_option("--pace", pace, "With --autoplay or --balance-report: fast, or a person's pace (human)")

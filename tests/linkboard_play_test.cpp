@@ -295,6 +295,16 @@ TEST(LinkBotTest, TwentyBotGamesOnTheLinkBoardFinish) {
   EXPECT_EQ(lines[20].rfind("summary: 20 games", 0), 0u) << lines[20];
   // The choice is kept like the settings screen keeps it.
   EXPECT_NE(ReadAll(dir.file("preferences.json")).find("\"Link\""), std::string::npos);
+  // Every interstitial after a game was shut by its close button, none clicked through.
+  const std::string log = ReadAll(dir.file("swipelegion.log"));
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GT(count("InterstitialAdOpenedEvent"), 5) << log;
+  EXPECT_EQ(count("InterstitialAdClosedEvent"), count("InterstitialAdOpenedEvent")) << log;
+  EXPECT_EQ(count("InterstitialAdClickedEvent"), 0) << log;
 
   for (const char* bad : {"--headless --autoplay 1 --board diagonal", "--headless --board link",
                           "--headless --autoplay 1 --pace slow", "--headless --pace human"}) {
