@@ -120,26 +120,40 @@ TEST(CommandLineTest, SigtermEndsAnOpenEndedRunWithAFlush) {
   EXPECT_EQ(prefs["int"]["firstgame"], 1);
 }
 
-// FIFOs and links to /dev/zero in place of the files read at start-up: the
-// run neither blocks nor grows, and each is moved aside as a damaged file.
-TEST(CommandLineTest, StartUpReadsOnlyRegularFiles) {
+// FIFOs, links to /dev/zero and 200 MB files in place of the files read at
+// start-up: the run neither blocks nor grows, and each is moved aside as a
+// damaged file.
+TEST(CommandLineTest, StartUpReadsOnlyRegularFilesOfSensibleSize) {
   const char* names[] = {"preferences.json", "settings.json", "leaderboard.json", "fakeplayer.dat"};
-  for (bool fifo : {true, false}) {
+  enum Kind { kFifo, kZero, kHuge };
+  for (Kind kind : {kFifo, kZero, kHuge}) {
+    const char* label = kind == kFifo ? "FIFO" : kind == kZero ? "/dev/zero" : "200 MB";
     test::TempDir dir;
     for (const char* name : names) {
-      if (fifo)
+      if (kind == kFifo)
         ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0644), 0);
-      else
+      else if (kind == kZero)
         std::filesystem::create_symlink("/dev/zero", dir.file(name));
+      else {
+        std::ofstream(dir.file(name)).close();
+        std::filesystem::resize_file(dir.file(name), 200u << 20);  // sparse: no disk used
+      }
     }
     Result r = RunGame("--headless --autoplay 1 --seed 1 --data-dir " + dir.path(), "timeout 30");
-    ASSERT_EQ(r.code, 0) << (fifo ? "FIFO: " : "/dev/zero: ") << r.out;
+    ASSERT_EQ(r.code, 0) << label << ": " << r.out;
     const std::string log = test::ReadAll(dir.file("swipelegion.log"));
     for (const char* name : names) {
       const std::string aside = dir.file(std::string(name) + ".corrupt");
-      EXPECT_TRUE(fifo ? std::filesystem::is_fifo(aside) : std::filesystem::is_symlink(aside)) << name;
-      EXPECT_NE(log.find("is not a regular file"), std::string::npos) << log;
+      if (kind == kFifo) {
+        EXPECT_TRUE(std::filesystem::is_fifo(aside)) << name;
+      } else if (kind == kZero) {
+        EXPECT_TRUE(std::filesystem::is_symlink(aside)) << name;
+      } else {
+        EXPECT_EQ(std::filesystem::file_size(aside), 200u << 20) << name;
+      }
     }
+    EXPECT_NE(log.find(kind == kHuge ? "is larger than" : "is not a regular file"), std::string::npos)
+        << label << ": " << log;
     EXPECT_TRUE(nlohmann::json::accept(test::ReadAll(dir.file("preferences.json"))));
   }
 }
