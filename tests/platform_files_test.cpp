@@ -3,7 +3,6 @@
 // that fills mid-write, and saves that fail and are tried again.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -43,22 +42,6 @@ bool ReturnsInTime(Fn fn) {
   }).detach();
   return f.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
 }
-
-// Writes beyond `bytes` fail as on a full disk (EFBIG), for the life of the object.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    ::getrlimit(RLIMIT_FSIZE, &mOld);
-    ::signal(SIGXFSZ, SIG_IGN);
-    rlimit lim = mOld;
-    lim.rlim_cur = bytes;
-    ::setrlimit(RLIMIT_FSIZE, &lim);
-  }
-  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &mOld); }
-
- private:
-  rlimit mOld{};
-};
 
 class FilesTest : public ::testing::Test {
  protected:
@@ -150,7 +133,7 @@ TEST_F(FilesTest, AFailedSaveIsSaidOnceAndTriedAgainAtTheNextFlush) {
   LeaderboardRecord board(dir.file("leaderboard.json"));
   store.SetInt("playertrophy", 40);
   {
-    FileSizeLimit full(16);
+    test::FileSizeLimit full(16);
     EXPECT_FALSE(store.Save());
     EXPECT_FALSE(store.Save());
     EXPECT_TRUE(board.Post(40, "2026-12-24T08:00:00"));
@@ -182,7 +165,7 @@ TEST_F(FilesTest, AnalyticsLinesAreWholeOrNotWrittenAtAll) {
   ASSERT_FALSE(first.empty());
   {
     // Room for half a line: the short write is cut back off.
-    FileSizeLimit full(first.size() + first.size() / 2);
+    test::FileSizeLimit full(first.size() + first.size() / 2);
     analytics.LogEvent("level", "level_state", "pass");
     EXPECT_EQ(test::ReadAll(path), first);
   }
