@@ -53,8 +53,9 @@ void ScriptRunner::Frames(int count) {
 
 bool ScriptRunner::RunFile(const std::string& path, std::string& error) {
   std::string text;
-  if (!FileSystem::ReadFile(path, text)) {
-    error = "cannot read the script " + path;
+  std::string why;
+  if (!FileSystem::ReadFile(path, text, FileSystem::kMaxScriptBytes, &why)) {
+    error = "cannot read the script: the file " + why;
     return false;
   }
   return Run(text, error);

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -211,6 +212,21 @@ TEST(SdlScreenshotTest, RefusalsSayWhyAndLeaveNoFile) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << "\n" << r.err;
   }
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
+}
+
+// A screenshot never replaces a device node or a FIFO given as its file.
+TEST(SdlScreenshotTest, AFileThatIsNotRegularIsNotReplaced) {
+  test::TempDir data, out;
+  ASSERT_EQ(::mkfifo(out.file("fifo.png").c_str(), 0644), 0);
+  std::vector<std::string> targets = {out.file("fifo.png")};
+  if (::mknod(out.file("full.png").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) targets.push_back(out.file("full.png"));
+  for (const std::string& target : targets) {
+    const auto type = std::filesystem::symlink_status(target).type();
+    Output r = Launch("--screenshot " + target + " --frames 1 --data-dir " + data.path());
+    EXPECT_EQ(r.code, 1) << target << "\n" << r.err;
+    EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::symlink_status(target).type(), type) << target << " was replaced";
+  }
 }
 
 TEST(SdlWindowTest, WithoutADisplayTheWindowSaysSoInOneLine) {
