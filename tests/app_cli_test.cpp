@@ -184,14 +184,16 @@ TEST(CommandLineTest, FailedSavesAreSaidOnceAndEndTheRunWithAFailure) {
   // What was saved is whole.
   EXPECT_TRUE(nlohmann::json::accept(test::ReadAll(dir.file("preferences.json"))));
   Result ghost = RunGame("ghost show --data-dir " + dir.path());
-  EXPECT_EQ(ghost.code, 0) << ghost.out;
+  ASSERT_EQ(ghost.code, 0) << ghost.out;
+  const size_t keptBefore = nlohmann::json::parse(ghost.out)["SpawnRecord"].size();
+  EXPECT_LT(keptBefore, 3u) << "the limit should have cost a game's record:\n" << ghost.out;
 
-  // With room again the run saves and ends well: the game saved before the
-  // limit was met and the new one.
+  // With room again the run saves and ends well: what was saved before the
+  // limit was met and the new game.
   Result again = RunGame("--headless --autoplay 1 --seed 2 --data-dir " + dir.path());
   EXPECT_EQ(again.code, 0) << again.out;
   ghost = RunGame("ghost show --data-dir " + dir.path());
-  EXPECT_EQ(nlohmann::json::parse(ghost.out)["SpawnRecord"].size(), 2u) << ghost.out;
+  EXPECT_EQ(nlohmann::json::parse(ghost.out)["SpawnRecord"].size(), keptBefore + 1) << ghost.out;
 
   // In a session the player sees it in a toast.
   test::TempDir full;

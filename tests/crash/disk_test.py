@@ -206,7 +206,7 @@ def main():
             failed += 1
 
     for name, fn in (("nearly full disk", case_nearly_full), ("full disk, then room", case_full_then_room)):
-        disk = mount_tmpfs("64k")
+        disk = mount_tmpfs("96k")  # a 20-game ghost record and its temporary copy just fit
         if disk is None:
             skipped.append(name)
             continue
