@@ -16,6 +16,10 @@
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
+#include "linkboard/BlockEntity.h"
+#include "linkboard/BoardChoice.h"
+#include "linkboard/LinkBlock.h"
+#include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "model/Model.h"
 #include "platform/Animator.h"
@@ -477,6 +481,72 @@ TEST_F(RenderTest, BuildingAFrameReadsTheSceneOnly) {
     EXPECT_EQ(list.cmds[i].rect, first.cmds[i].rect) << i;
   }
   EXPECT_EQ(list.points, first.points);
+}
+
+TEST_F(RenderTest, TheLinkChainIsOnePathThroughItsTilesUnderTheirNumbers) {
+  BoardChoice::SetLink(true);
+  StartGame();
+  LinkGameManager& board = *LinkGameManager::Instance;
+  for (int i = 0; i < 120 && !board.IsAtRest(); ++i) app->Step();
+  Steps(30);  // the tiles have popped in
+  // Three tiles of one level in an L from the top-left corner, dragged and held.
+  const Vector2Int chain[] = {{0, 4}, {1, 4}, {1, 3}};
+  for (Vector2Int cell : chain) {
+    ASSERT_NE(board.GetBlock(cell), nullptr);
+    board.GetBlock(cell)->Initialize(5, cell);
+  }
+  auto at = [&](Vector2Int cell) {
+    const Vector3 p = board.GridToPosition(cell);
+    return Vector2{p.x, p.y};
+  };
+  Input::InjectPointerDown(at(chain[0]));
+  app->Step();
+  for (Vector2Int cell : {chain[1], chain[2]}) {
+    Input::InjectPointerMove(at(cell));
+    app->Step();
+  }
+  ASSERT_TRUE(board.IsMouseDown);
+
+  const Color bar = board.GetBlock(chain[1])->gameObject().GetComponent<BlockEntity>()->LinkLine->GetComponent<SpriteRenderer>()->color;
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
+    Build(output);
+    const auto& sec = renderer.sections();
+    auto centre = [&](Vector2Int cell) { return BoardToOutput(at(cell), output); };
+    // The path: one band from each tile to the next, in the chain's order.
+    std::vector<uint32_t> bands;
+    for (uint32_t i = sec.boardBegin; i < sec.boardEnd; ++i)
+      if (list.cmds[i].type == CmdType::Line && SameColor(list.cmds[i].color, render::BoardPainter::kChainPath))
+        bands.push_back(i);
+    ASSERT_EQ(bands.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      const DrawCmd& band = list.cmds[bands[k]];
+      EXPECT_LT(Vector2::Distance(list.points[band.first], centre(chain[k])), 1);
+      EXPECT_LT(Vector2::Distance(list.points[band.first + 1], centre(chain[k + 1])), 1);
+    }
+    // Every chained tile is ringed and its number lies over the path; the link bars are not drawn.
+    for (Vector2Int cell : chain) {
+      bool ringed = false;
+      for (const DrawCmd* r : Commands(CmdType::RoundedRect, sec.boardBegin, sec.boardEnd))
+        ringed = ringed || (SameColor(r->color, render::BoardPainter::kChainRing) &&
+                            Vector2::Distance(Centre(r->rect), centre(cell)) < 1);
+      EXPECT_TRUE(ringed) << cell.x << "," << cell.y;
+      bool numberAbove = false;
+      for (uint32_t i = bands.back() + 1; i < sec.boardEnd; ++i)
+        numberAbove = numberAbove || (list.cmds[i].type == CmdType::Text && TextOf(list, list.cmds[i]) == "32" &&
+                                      Vector2::Distance(Centre(list.cmds[i].rect), centre(cell)) < 1);
+      EXPECT_TRUE(numberAbove) << cell.x << "," << cell.y;
+    }
+    for (uint32_t i = sec.boardBegin; i < sec.boardEnd; ++i)
+      EXPECT_FALSE(SameColor(list.cmds[i].color, bar)) << "a link bar at command " << i;
+  }
+
+  // Let go: the chain merges and the path is gone.
+  Input::InjectPointerUp(at(chain[2]));
+  app->Step();
+  Build(kPhone);
+  for (uint32_t i = renderer.sections().boardBegin; i < renderer.sections().boardEnd; ++i)
+    EXPECT_FALSE(SameColor(list.cmds[i].color, render::BoardPainter::kChainPath)) << i;
 }
 
 TEST_F(RenderTest, BurstEffectsShowWhilePlayingAndVanishAfter) {
