@@ -80,6 +80,7 @@ struct MapData {
   std::vector<Vector3> turns;  // per prop, Euler angles in degrees: a flat prop turned on the ground
   bool hasSky = false;
   Color skyTop, skyHorizon;
+  Color land{0, 0, 0, 0};  // the land around the map, if not its ground's colour darkened
 };
 
 struct EffectData {
@@ -326,7 +327,8 @@ bool ReadBattle(const json& data, BattleData& out, std::string& error) {
       return ReadPart(pr, map.props.emplace_back()) && pr.Vec3("Rotation", map.turns.emplace_back(), false);
     }) && (!r.Get("Sky", false) || r.Object("Sky", [&](Reader& sr) {
       map.hasSky = true;
-      return sr.Colour("Top", map.skyTop) && sr.Colour("Horizon", map.skyHorizon);
+      return sr.Colour("Top", map.skyTop) && sr.Colour("Horizon", map.skyHorizon) &&
+             (!sr.Get("Land", false) || sr.Colour("Land", map.land));
     }));
   });
   if (ok && out.maps.size() > static_cast<size_t>(BattleGameManager::kMapCount)) {
@@ -422,6 +424,7 @@ Template MapTemplate(std::shared_ptr<const MapData> map) {
       auto& sky = root.AddComponent<MapSky>();
       sky.top = map->skyTop;
       sky.horizon = map->skyHorizon;
+      sky.land = map->land;
     }
     return root;
   };

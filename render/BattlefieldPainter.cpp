@@ -37,6 +37,7 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
   mGround = kLand;
   mSkyTop = kSkyTop;
   mSkyHorizon = kSkyHorizon;
+  mLand = Color{0, 0, 0, 0};
 
   const Context top;
   for (const GameObject* root : roots) Walk(*root, top);
@@ -138,6 +139,7 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
     } else if (auto* sky = dynamic_cast<const MapSky*>(c)) {
       mSkyTop = sky->top;
       mSkyHorizon = sky->horizon;
+      mLand = sky->land;
     }
   }
   for (const auto& child : obj.children()) Walk(*child, ctx);
@@ -174,8 +176,8 @@ void BattlefieldPainter::PaintBackdrop(const Camera& camera, Rect clip, DrawList
     const float y1 = clip.y + clip.height * float(i + 1) / kBands;
     out.FillRect({clip.x, y0, clip.width, y1 - y0 + 0.5f}, Mix(mSkyTop, mSkyHorizon, float(i) / (kBands - 1)));
   }
-  // The land around the map, darker than its ground, up to the horizon.
-  const Color land = Scaled(Color{mGround.r, mGround.g, mGround.b, 1}, 0.82f);
+  // The land around the map (the map's own, else darker than its ground) up to the horizon.
+  const Color land = mLand.a > 0 ? mLand : Scaled(Color{mGround.r, mGround.g, mGround.b, 1}, 0.82f);
   mCorners.clear();
   mCorners.push_back({-60, 0, -40});
   mCorners.push_back({60, 0, -40});

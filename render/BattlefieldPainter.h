@@ -103,6 +103,7 @@ class BattlefieldPainter {
   ParticlePainter mParticlePainter;
   Color mGround = kLand;
   Color mSkyTop = kSkyTop, mSkyHorizon = kSkyHorizon;  // the shown map's, else the default
+  Color mLand{0, 0, 0, 0};                              // the shown map's land, if it names one
   bool mHasGround = false;
   int mGroundOrder = 0;
 };

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/GameApp.h"
 #include "battle/BattleGameManager.h"
 #include "battle/Charactor.h"
@@ -23,6 +25,7 @@
 #include "model/GameConst.h"
 #include "model/Model.h"
 #include "platform/Animator.h"
+#include "platform/Assets.h"
 #include "platform/AnimatorController.h"
 #include "platform/Button.h"
 #include "platform/DeviceClock.h"
@@ -547,6 +550,57 @@ TEST_F(RenderTest, TheLinkChainIsOnePathThroughItsTilesUnderTheirNumbers) {
   Build(kPhone);
   for (uint32_t i = renderer.sections().boardBegin; i < renderer.sections().boardEnd; ++i)
     EXPECT_FALSE(SameColor(list.cmds[i].color, render::BoardPainter::kChainPath)) << i;
+}
+
+TEST_F(RenderTest, EveryMapDrawsItsOwnSkyLandAndSceneryFromTheAtlas) {
+  StartGame();
+  BattleGameManager::Instance->PauseGame(true);
+  std::string text;
+  ASSERT_TRUE(Assets::ReadText("scene/Battle.json", text));
+  const nlohmann::json data = nlohmann::json::parse(text);
+  const auto& maps = data["MapPrefabList"];
+  ASSERT_EQ(maps.size(), 8u);
+  auto colour = [](const nlohmann::json& v) {
+    Color c;
+    EXPECT_TRUE(Color::TryParseHtml(v.get<std::string>().c_str(), c)) << v;
+    return c;
+  };
+  // The art a section draws: the atlas rectangles of its sprites.
+  auto drawn = [&](const Sprite& s) {
+    for (uint32_t i = renderer.sections().battlefieldBegin; i < renderer.sections().battlefieldEnd; ++i)
+      if (list.cmds[i].type == CmdType::Sprite && list.cmds[i].src == s.rect) return true;
+    return false;
+  };
+  // Both forts, whichever map is shown.
+  std::vector<std::string> forts;
+  for (const auto& base : data["Bases"])
+    for (const auto& part : base["Parts"]) forts.push_back(part["Shape"].get<std::string>());
+  for (size_t m = 0; m < maps.size(); ++m) {
+    const auto& map = maps[m];
+    SCOPED_TRACE(map["Name"].get<std::string>());
+    BattleGameManager::Instance->SpawnMap(static_cast<int>(m));
+    app->Step();
+    Build(kPhone);
+    const auto fills = Commands(CmdType::FillRect, renderer.sections().battlefieldBegin, renderer.sections().battlefieldEnd);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_TRUE(SameColor(fills.front()->color, colour(map["Sky"]["Top"]))) << "the sky's top band first";
+    // The land around the map: its own colour, else its ground's darkened.
+    const Color ground = colour(map["Ground"]["Color"]);
+    const Color land = map["Sky"].contains("Land") ? colour(map["Sky"]["Land"]) : render::Scaled(ground, 0.82f);
+    bool landDrawn = false;
+    for (const DrawCmd* p : Commands(CmdType::Polygon, renderer.sections().battlefieldBegin, renderer.sections().battlefieldEnd))
+      landDrawn = landDrawn || SameColor(p->color, land);
+    EXPECT_TRUE(landDrawn);
+    std::vector<std::string> art = forts;
+    for (const auto& prop : map["Props"])
+      if (prop["Shape"].get<std::string>().rfind("GUI/", 0) == 0) art.push_back(prop["Shape"].get<std::string>());
+    EXPECT_GE(art.size(), forts.size() + 3) << "a map has props of its own";
+    for (const std::string& name : art) {
+      const Sprite* s = SpriteManager::Instance().GetSprite("GUI", name.substr(4));
+      ASSERT_NE(s, nullptr) << name << " is not in the atlas: run scripts/make_art.py";
+      EXPECT_TRUE(drawn(*s)) << name;
+    }
+  }
 }
 
 TEST_F(RenderTest, BurstEffectsShowWhilePlayingAndVanishAfter) {
