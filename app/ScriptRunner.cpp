@@ -123,12 +123,14 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
     return true;
   }
   if (cmd == "drag") {
-    if (w.size() < 2) {
+    // A last word "hold" keeps the finger down (a picture of the chain being dragged).
+    const bool hold = w.back() == "hold";
+    if (w.size() < (hold ? 3u : 2u)) {
       reason = "drag takes one or more points X,Y";
       return false;
     }
     std::vector<Vector2> points;
-    for (size_t i = 1; i < w.size(); ++i) {
+    for (size_t i = 1; i < w.size() - (hold ? 1 : 0); ++i) {
       float x = 0, y = 0;
       if (!ParsePoint(w[i], x, y)) {
         reason = "drag needs points X,Y inside the 720x1280 surface, not '" + w[i] + "'";
@@ -142,6 +144,7 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
       Input::InjectPointerMove(points[i]);
       Frames(1);
     }
+    if (hold) return true;
     Input::InjectPointerUp(points.back());
     Frames(1);
     return true;
