@@ -46,6 +46,12 @@ class FileSystem {
   // "1 MiB", "64 KiB", "300 bytes".
   static std::string FormatSize(size_t bytes);
 
+  // Called with the path after every atomic write that reached its file, so
+  // a front end whose files live in memory (the browser's) can copy them to
+  // lasting storage. None by default; an empty function removes it.
+  using WriteListener = std::function<void(const std::string& path)>;
+  static void SetWriteListener(WriteListener listener);
+
   // Test hook: makes the next atomic writes stop after the temporary file
   // is written and before the rename, as a crash there would.
   static void SetFailBeforeRenameForTesting(bool fail);

@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Compat.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
 #include "services/TimeStamp.h"
@@ -52,6 +53,11 @@ LocalAnalyticsProvider::~LocalAnalyticsProvider() { WaitForDependencyCheck(); }
 
 void LocalAnalyticsProvider::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) {
   WaitForDependencyCheck();
+  if constexpr (!compat::kHasThreads) {
+    // No threads to check on: the answer comes at once.
+    if (continuation) continuation(DependencyStatus::Available);
+    return;
+  }
   mCheck = std::thread([continuation = std::move(continuation)] {
     if (continuation) continuation(DependencyStatus::Available);
   });
