@@ -4,6 +4,9 @@
 // switch and the tutorial's hand hint.
 #include <gtest/gtest.h>
 
+#include "battle/Building.h"
+#include "battle/PlayerHp.h"
+#include "model/GameConst.h"
 #include "platform/Animator.h"
 #include "platform/Input.h"
 #include "platform/RectTransform.h"
@@ -105,6 +108,33 @@ TEST_F(MenuHudTest, PlayHidesTheMenuAndStartsAGameOnTheGameScreen) {
   EXPECT_EQ(Game().PlayCount(), 1);
   EXPECT_EQ(Played("Button"), 1);
 }
+
+// After a lost or a won game, the menu shows both bases full again, as the
+// next game starts them (the lost game left the player's bar empty).
+class MenuBasesTest : public MenuHudTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MenuBasesTest, TheMenuAfterAGameShowsBothBasesFull) {
+  const bool won = GetParam();
+  BootReturningPlayer();
+  Tap("UIRoot/Main/BtnPlay");
+  StepSeconds(0.5f);
+  Building& fallen = won ? *Battle().EnemyBuilding : *Battle().PlayerBuilding;
+  fallen.OnAttack(fallen.Hp());
+  StepSeconds(2.5f);
+  PlayerHp& bar = *(won ? Battle().EnemyHp : Battle().PlayerHp)->GetComponent<PlayerHp>();
+  ASSERT_EQ(bar.Hp(), 0) << "the result shows the fallen base";
+  Tap("UIRoot/Hud/BtnMap");
+  Tap("UIRoot/Hud/BtnMap");
+  ASSERT_TRUE(Shown(UIBoxType::Main));
+  for (GameObject* obj : {Battle().PlayerHp, Battle().EnemyHp}) {
+    const PlayerHp& shown = *obj->GetComponent<PlayerHp>();
+    EXPECT_GT(shown.MaxHp(), 0) << obj->name();
+    EXPECT_EQ(shown.Hp(), shown.MaxHp()) << obj->name();
+  }
+  EXPECT_EQ(Battle().PlayerBuilding->MaxHp(), GameConst::Instance->GetPlayerHp(Game().PlayerLevel()));
+}
+
+INSTANTIATE_TEST_SUITE_P(LostOrWon, MenuBasesTest, ::testing::Bool());
 
 // The shop and map buttons neither sound nor act from the start of a game
 // until the battle's delay after its end; the trophy button always works.
