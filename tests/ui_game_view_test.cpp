@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "battle/Charactor.h"
 #include "model/GameConst.h"
 #include "platform/AdSdk.h"
 #include "platform/Animator.h"
 #include "platform/Random.h"
+#include "services/AdsManager.h"
 #include "services/RewardedAdView.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/GameView.h"
@@ -341,6 +343,55 @@ TEST_F(GameScreenTest, ContinuingWithoutAVideoShowsOneInterstitialPerResult) {
     EXPECT_FALSE(Battle().GamePause);
     CloseInterstitial();
   }
+}
+
+// A full-screen ad suspends the game as it would suspend the app on a phone:
+// the interstitial shown on continue holds the next game's countdown and
+// spawns until it closes, and then the round goes on from where it was.
+TEST_F(GameScreenTest, TheInterstitialHoldsTheNextGameUntilItCloses) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  const int roundTime = GameConst::Instance->GetPlayerRoundTime(1);
+  Battle().GameFail();
+  StepSeconds(5);
+  Tap("UIRoot/Game/ContinueBtn");
+  ASSERT_TRUE(Ads().InterstitialShown());
+  StepSeconds(8);
+  EXPECT_EQ(TextOf("UIRoot/Game/CountDown/CountDownText"), std::to_string(roundTime));
+  EXPECT_EQ(Battle().CountDownTimer(), roundTime);
+  EXPECT_TRUE(Battle().LiveEnemyDict().empty()) << "nobody spawns under the ad";
+  EXPECT_EQ(Battle().EnemySpawnCounter(), 0);
+  CloseInterstitial();
+  StepSeconds(1.05f);
+  EXPECT_EQ(Battle().CountDownTimer(), roundTime - 1) << "the round goes on after the ad";
+}
+
+// An ad over a fight holds the soldiers where they stand, hits included.
+TEST_F(GameScreenTest, AFullScreenAdHoldsTheSoldiersUntilItCloses) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  StepSeconds(0.5f);
+  for (int i = 0; i < 3; ++i) {
+    Battle().SpawnEnemy(3);
+    Battle().SpawnPlayer(5);
+  }
+  StepSeconds(static_cast<float>(Battle().CountDownTimer()) + 1.5f);
+  ASSERT_FALSE(Battle().CountDownEnable());
+  ASSERT_FALSE(Battle().LiveEnemyDict().empty());
+  auto snapshot = [] {
+    std::vector<std::pair<Vector3, int>> all;
+    for (const auto* table : {&Battle().LivePlayerDict(), &Battle().LiveEnemyDict()})
+      for (const auto& entry : *table) all.emplace_back(entry.second->transform().position(), entry.second->HP());
+    return all;
+  };
+  AdsManager::Instance().PlayRewardAds(RewardType::Coin);
+  ASSERT_TRUE(Ads().RewardedShown());
+  const auto before = snapshot();
+  StepSeconds(3);
+  EXPECT_EQ(snapshot(), before) << "the soldiers moved or fought under the ad";
+  ASSERT_EQ(Button::ClickPath("Canvas/AdRewarded/BtnClose"), Button::ClickResult::Clicked);
+  StepSeconds(0.5f);
+  EXPECT_NE(snapshot(), before) << "the fight goes on after the ad";
 }
 
 TEST_F(GameScreenTest, LeavingTheResultForTheMapStopsTheOfferAndTheNextShowResets) {

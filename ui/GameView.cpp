@@ -44,7 +44,10 @@ const RewardOffer& ChooseOffer(int r, bool bMapLocked) {
 
 }  // namespace
 
-GameView::~GameView() { GameEvent::RewardAdsClose.Remove(this, &GameView::OnRawardAdsClose); }
+GameView::~GameView() {
+  GameEvent::RewardAdsClose.Remove(this, &GameView::OnRawardAdsClose);
+  AdsManager::FullScreenAdChange.Remove(this, &GameView::OnFullScreenAd);
+}
 
 bool GameView::Wire(GameObject& screen, std::string& error) {
   GameView& view = screen.AddComponent<GameView>();
@@ -97,7 +100,14 @@ bool GameView::Wire(GameObject& screen, std::string& error) {
          BindScreenButton(screen, "RewardBtn", view, &GameView::OnBtnReward_Clicked, error);
 }
 
-void GameView::Start() { GameEvent::RewardAdsClose.Add(this, &GameView::OnRawardAdsClose); }
+void GameView::Start() {
+  GameEvent::RewardAdsClose.Add(this, &GameView::OnRawardAdsClose);
+  AdsManager::FullScreenAdChange.Add(this, &GameView::OnFullScreenAd);
+}
+
+void GameView::OnFullScreenAd(bool bShown) {
+  if (BattleGameManager* battle = BattleGameManager::Instance) battle->SuspendGame(bShown);
+}
 
 void GameView::OnEnable() {
   GameEvent::GameFail.Add(this, &GameView::OnGameFail);
