@@ -305,5 +305,67 @@ TEST_F(TutorialTest, TheFirstRunWaitsForTheTapThenHintsUntilTheFirstTouch) {
   EXPECT_FALSE(Shown(UIBoxType::Tutorial));
 }
 
+// The first game's hint shows the gesture: the hand glides across the board
+// and starts over, under one line that says what a swipe does.
+TEST_F(TutorialTest, TheSwipeHintMovesTheHandAcrossTheBoardOverAndOver) {
+  Boot();
+  UI().HideBox(UIBoxType::DailySign);
+  EXPECT_FALSE(Active("UIRoot/Tutorial/SwipeHint")) << "no hint line over the menu";
+  Tap("UIRoot/Tutorial/PlayBtn");
+  EXPECT_TRUE(Active("UIRoot/Tutorial/SwipeHint"));
+  const std::string line = TextOf("UIRoot/Tutorial/SwipeHint/Text");
+  EXPECT_NE(line.find("Swipe"), std::string::npos);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  const float from = MarkerPosition("HandAtBoard").x, to = MarkerPosition("HandSwipeEnd").x;
+  ASSERT_GT(to - from, 300) << "the swipe crosses most of the board";
+  // Two loops of the clip: the hand reaches both ends in each, and is seen moving.
+  Step(2);
+  const float length = Hand().currentClip()->length;
+  for (int pass = 0; pass < 2; ++pass) {
+    float lowest = 1e9f, highest = -1e9f;
+    int moves = 0;
+    float last = HandPosition().x;
+    for (int f = 0; f < static_cast<int>(length * kFramesPerSecond); ++f) {
+      Step();
+      const float x = HandPosition().x;
+      lowest = std::min(lowest, x);
+      highest = std::max(highest, x);
+      moves += x != last ? 1 : 0;
+      last = x;
+    }
+    EXPECT_NEAR(lowest, from, 1) << pass;
+    EXPECT_NEAR(highest, to, 1) << pass;
+    EXPECT_GT(moves, 20) << pass;
+  }
+  TouchBoard();
+  EXPECT_FALSE(Shown(UIBoxType::Tutorial));
+}
+
+// A first game that ends before any swipe takes the hand with it: nothing
+// of the hint draws over the result panel, and the next game brings it back.
+TEST_F(TutorialTest, TheHintNeverDrawsOverTheResultPanel) {
+  Boot();
+  UI().HideBox(UIBoxType::DailySign);
+  Tap("UIRoot/Tutorial/PlayBtn");
+  StepSeconds(1);
+  Frame();
+  ASSERT_FALSE(DrawsOf("Tutorial_Hand").empty());
+  Battle().GameFail();
+  StepSeconds(2.5f);
+  ASSERT_TRUE(Active("UIRoot/Game/Fail"));
+  Frame();
+  ASSERT_FALSE(DrawsOf("Panel_Fail").empty());
+  EXPECT_TRUE(DrawsOf("Tutorial_Hand").empty()) << "the hand draws over the DEFEAT panel";
+  EXPECT_TRUE(TextDraws(TextOf("UIRoot/Tutorial/SwipeHint/Text")).empty());
+  EXPECT_TRUE(Model::Instance().Tutorial().FirstGame());
+
+  Tap("UIRoot/Game/ContinueBtn");
+  StepSeconds(1);
+  Frame();
+  EXPECT_FALSE(DrawsOf("Tutorial_Hand").empty()) << "the next game hints again";
+  EXPECT_TRUE(Active("UIRoot/Tutorial/SwipeHint"));
+  EXPECT_TRUE(Hand().IsInState("StillHint"));
+}
+
 }  // namespace
 }  // namespace sl
