@@ -3,9 +3,14 @@
 // cell, and the one refresh subscription.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "model/SignState.h"
 #include "tests/ui_popup_fixture.h"
+#include "render/DrawList.h"
+#include "render/SceneRenderer.h"
 #include "ui/DayCell.h"
+#include "ui/SpriteManager.h"
 
 namespace sl {
 namespace {
@@ -66,7 +71,24 @@ class DailySignScreenTest : public PopupScreenTest {
                                                           : SignState::SignDisable;
       EXPECT_EQ(game().GetSignState(d), want);
       EXPECT_EQ(LookOf(d), LookFor(want));
+      // Only the day to claim shows its badge; the seventh day's button is grey unless it is that day.
+      if (d < DailySignView::kDayCount - 1)
+        EXPECT_EQ(At(UIBoxType::DailySign, Day(d) + "/Claim").activeSelf(), want == SignState::SignEnable);
+      else
+        EXPECT_EQ(WidgetAt<Image>(UIBoxType::DailySign, Day(d) + "/BtnDay7Sign").material().empty(),
+                  want == SignState::SignEnable);
     }
+  }
+  // The claim controls drawn in the calendar: pressable-looking and grey ones.
+  std::pair<int, int> ClaimDraws() {
+    render::SceneRenderer renderer;
+    render::DrawList list;
+    renderer.Build(app->scene(), {720, 1280}, list);
+    const Sprite* claim = SpriteManager::Instance().GetSprite("GUI", "Btn_Green");
+    int bright = 0, grey = 0;
+    for (const render::DrawCmd& c : list.cmds)
+      if (c.type == render::CmdType::Sprite && c.src == claim->rect) ++(c.grayscale ? grey : bright);
+    return {bright, grey};
   }
 
   std::vector<std::string> animations;
@@ -137,6 +159,27 @@ TEST_F(DailySignScreenTest, AWeekOfSignInsPaysEachDayOnceAndTheSeventhAMap) {
   Boot();
   ui().HideBox(UIBoxType::Tutorial);
   ExpectCells(0, true);
+}
+
+// Day 1 of a first run: one bright claim badge on the first cell and a grey
+// seventh-day button; on the seventh day only that button is bright.
+TEST_F(DailySignScreenTest, OnlyWhatClaimsLooksPressable) {
+  Boot();
+  ui().HideBox(UIBoxType::Tutorial);
+  ASSERT_TRUE(Shown(UIBoxType::DailySign));
+  EXPECT_EQ(ClaimDraws(), std::make_pair(1, 1));
+  ExpectClick(UIBoxType::DailySign, Day(0) + "/Button");
+  EXPECT_EQ(ClaimDraws(), std::make_pair(0, 1)) << "nothing to claim until tomorrow";
+  for (int d = 1; d < 6; ++d) {
+    DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 21 + d, 9, 30));
+    Boot();
+    ui().HideBox(UIBoxType::Tutorial);
+    ExpectClick(UIBoxType::DailySign, Day(d) + "/Button");
+  }
+  DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 27, 9, 30));
+  Boot();
+  ui().HideBox(UIBoxType::Tutorial);
+  EXPECT_EQ(ClaimDraws(), std::make_pair(1, 0));
 }
 
 TEST_F(DailySignScreenTest, WithEveryMapUnlockedTheSeventhDayPaysOneHundredCoins) {
