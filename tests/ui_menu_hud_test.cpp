@@ -109,6 +109,43 @@ TEST_F(MenuHudTest, PlayHidesTheMenuAndStartsAGameOnTheGameScreen) {
   EXPECT_EQ(Played("Button"), 1);
 }
 
+// As drawn: no switch knob covers a label, in either state, and the board
+// choice is one two-way control whose lit part is behind the chosen half.
+TEST_F(MenuHudTest, NoSwitchKnobCoversItsLabelAndTheBoardChoiceIsOneControl) {
+  BootReturningPlayer();
+  Tap("UIRoot/Main/BtnSetting");
+  auto overlaps = [](Rect a, float x0, float x1) { return a.x < x1 && x0 < a.x + a.width; };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "ON" : "OFF");
+    Frame();
+    const std::vector<size_t> switches = DrawsOf(on ? "Toggle_On" : "Toggle_Off");
+    const std::vector<size_t> labels = TextDraws(on ? "ON" : "OFF");
+    ASSERT_EQ(switches.size(), 1u) << "the sound switch is the only switch";
+    ASSERT_EQ(labels.size(), 1u);
+    // The knob of the switch art: a circle of radius 20.5 around x = 133 (on) or 27 (off) of 160.
+    const Rect sw = drawn.cmds[switches[0]].rect, label = drawn.cmds[labels[0]].rect;
+    const float k = sw.width / 160, centre = sw.x + (on ? 133 : 27) * k;
+    EXPECT_FALSE(overlaps(label, centre - 20.5f * k, centre + 20.5f * k));
+    EXPECT_GE(label.width, 0.65f * drawn.cmds[labels[0]].fontSize * (on ? 2 : 3)) << "the label has room";
+    Tap("UIRoot/Setting/Panel/SoundRow/BtnSound");
+  }
+  for (const char* chosen : {"Swipe", "Link", "Swipe"}) {
+    SCOPED_TRACE(chosen);
+    Tap(std::string("UIRoot/Setting/Panel/BoardRow/Btn") + chosen);
+    Frame();
+    const std::vector<size_t> lit = DrawsOf("Btn_Green");
+    ASSERT_EQ(lit.size(), 1u) << "one lit half";
+    for (const char* side : {"Swipe", "Link"}) {
+      const std::vector<size_t> label = TextDraws(side);
+      ASSERT_EQ(label.size(), 1u);
+      const Rect l = drawn.cmds[label[0]].rect, h = drawn.cmds[lit[0]].rect;
+      const bool behind = l.x + l.width / 2 > h.x && l.x + l.width / 2 < h.x + h.width;
+      EXPECT_EQ(behind, std::string(side) == chosen) << side;
+      EXPECT_LT(lit[0], label[0]) << "the lit part draws under the label";
+    }
+  }
+}
+
 // After a lost or a won game, the menu shows both bases full again, as the
 // next game starts them (the lost game left the player's bar empty).
 class MenuBasesTest : public MenuHudTest, public ::testing::WithParamInterface<bool> {};
