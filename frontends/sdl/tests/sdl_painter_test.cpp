@@ -306,6 +306,45 @@ TEST(SdlTextTest, TheOutlineIsDarkAndTheTextureCacheStaysBounded) {
   EXPECT_GT(text.cachedTextures(), 100u);
 }
 
+// The outline rings the letters without filling their counters: the holes
+// of P and A still show the button under the text, at the sizes the game uses.
+TEST(SdlTextTest, TheOutlineLeavesTheCountersOfTheLettersOpen) {
+  if (!HasFont()) GTEST_SKIP() << "no DejaVu font installed";
+  const SDL_Color green{60, 180, 60, 255};
+  for (float px : {40.0f, 64.0f, 96.0f}) {
+    SCOPED_TRACE(px);
+    const int w = static_cast<int>(px * 4), h = static_cast<int>(px * 1.6f);
+    Canvas canvas(w, h);
+    DrawList list;
+    list.Text({{"PLAY", Color::white()}}, {0, 0, float(w), float(h)}, px, TextAlign::Center, TextVAlign::Middle, true);
+    canvas.Paint(list, green);
+    // Green regions not reached from the border are the letters' counters.
+    auto isGreen = [&](int x, int y) {
+      const SDL_Color c = canvas.At(x, y);
+      return std::abs(c.r - green.r) < 30 && std::abs(c.g - green.g) < 30 && std::abs(c.b - green.b) < 30;
+    };
+    std::vector<int> seen(static_cast<size_t>(w * h), 0);
+    auto fill = [&](int x0, int y0, int mark) {
+      std::vector<std::pair<int, int>> todo{{x0, y0}};
+      while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x < 0 || y < 0 || x >= w || y >= h || seen[size_t(y * w + x)] || !isGreen(x, y)) continue;
+        seen[size_t(y * w + x)] = mark;
+        todo.insert(todo.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+      }
+    };
+    for (int x = 0; x < w; ++x) fill(x, 0, 1), fill(x, h - 1, 1);
+    for (int y = 0; y < h; ++y) fill(0, y, 1), fill(w - 1, y, 1);
+    int counters = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (!seen[size_t(y * w + x)] && isGreen(x, y)) fill(x, y, 2 + counters++);
+    EXPECT_GE(counters, 2) << "the counters of P and A are filled";
+    EXPECT_GT(canvas.Ink(0, 0, w, h, green), 0);
+  }
+}
+
 TEST(SdlFrontEndTest, TheLetterboxCentresA916PictureAndConvertsBothWays) {
   struct Case {
     int w, h;
