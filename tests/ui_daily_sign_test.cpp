@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "model/SignState.h"
+#include "tests/reward_flight_probe.h"
 #include "tests/ui_popup_fixture.h"
 #include "render/DrawList.h"
 #include "render/SceneRenderer.h"
 #include "ui/DayCell.h"
+#include "ui/RewardAnimationView.h"
 #include "ui/SpriteManager.h"
 
 namespace sl {
@@ -93,6 +95,39 @@ class DailySignScreenTest : public PopupScreenTest {
 
   std::vector<std::string> animations;
 };
+
+// A claim's icons leave the tapped cell's picture and fly to the counter
+// they add to; a level has none, so its hearts rise out of the cell and
+// fade. None covers the cell's amount ("x10").
+TEST_F(DailySignScreenTest, AClaimFliesItsIconsFromTheTappedCellToItsCounter) {
+  const struct {
+    int day;
+    const char* counter;  // under the heads-up bar
+  } cases[] = {{0, "BtnTrophy/Icon"}, {1, "Coin/Icon"}, {2, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("day " + std::to_string(c.day + 1));
+    DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 21 + c.day, 9, 30));
+    Boot();
+    ui().HideBox(UIBoxType::Tutorial);
+    const auto& icons = Screen(UIBoxType::Hud).parent()->Find("RewardAnimation")->GetComponent<RewardAnimationView>()->AnimationImage;
+    auto rectOf = [&](UIBoxType t, const std::string& path) { return At(t, path).GetComponent<RectTransform>()->WorldRect(); };
+    const Rect picture = rectOf(UIBoxType::DailySign, Day(c.day) + "/Icon");
+    const Rect amount = rectOf(UIBoxType::DailySign, Day(c.day) + "/TxNumber");
+    ExpectClick(UIBoxType::DailySign, Day(c.day) + "/Button");
+    const test::FlightTrace t = test::TraceFlight(icons, amount, 2 * 60, [this] { app->Step(); });
+    EXPECT_EQ(t.seen, static_cast<int>(icons.size()));
+    EXPECT_EQ(t.framesOverAmount, 0);
+    for (size_t i = 0; i < icons.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(t.first[i] && t.last[i]);
+      EXPECT_TRUE(picture.Contains(*t.first[i]));
+      if (c.counter)
+        EXPECT_TRUE(rectOf(UIBoxType::Hud, c.counter).Contains(*t.last[i]));
+      else
+        EXPECT_GT(t.last[i]->y, picture.y + picture.height) << "the heart rises above its cell";
+    }
+  }
+}
 
 TEST_F(DailySignScreenTest, AWeekOfSignInsPaysEachDayOnceAndTheSeventhAMap) {
   const struct {

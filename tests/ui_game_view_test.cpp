@@ -15,8 +15,10 @@
 #include "platform/Random.h"
 #include "services/AdsManager.h"
 #include "services/RewardedAdView.h"
+#include "tests/reward_flight_probe.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/GameView.h"
+#include "ui/RewardAnimationView.h"
 #include "ui/SpriteManager.h"
 
 namespace sl {
@@ -157,6 +159,39 @@ TEST_P(GameResultTest, TheResultPanelPaysAndShowsTrophiesOrCoins) {
 
 INSTANTIATE_TEST_SUITE_P(WinAndLoss, GameResultTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Win" : "Loss"; });
+
+// The prize's icons leave its picture on the panel and fly to the heads-up
+// counter it adds to, never covering the amount ("+18") on their way.
+TEST_F(GameScreenTest, ResultIconsFlyFromThePrizeToItsCounterClearOfTheAmount) {
+  StartFromMenu();
+  auto rectOf = [this](const std::string& path) { return Widget<RectTransform>(path).WorldRect(); };
+  const auto& icons = Widget<RewardAnimationView>("UIRoot/RewardAnimation").AnimationImage;
+  for (bool win : {true, false}) {
+    for (int draw : {0, 99}) {
+      const bool trophy = draw < GameView::kTrophyPrizeChance;
+      SCOPED_TRACE(testing::Message() << (win ? "win, " : "loss, ") << (trophy ? "trophies" : "coins"));
+      Random::InitState(SeedDrawing(draw));
+      if (win)
+        GameEvent::GameSuccess();
+      else
+        GameEvent::GameFail();
+      const std::string panel = win ? "UIRoot/Game/Success/" : "UIRoot/Game/Fail/";
+      const Rect picture = rectOf(panel + (win ? "Win" : "Fail") + (trophy ? "Trophy" : "Coin"));
+      const Rect amount = rectOf(panel + (win ? "WinPrizeText" : "FailPrizeText"));
+      const Rect counter = rectOf(trophy ? "UIRoot/Hud/BtnTrophy/Icon" : "UIRoot/Hud/Coin/Icon");
+      const test::FlightTrace t = test::TraceFlight(icons, amount, 2 * kFramesPerSecond, [this] { Step(); });
+      EXPECT_EQ(t.seen, static_cast<int>(icons.size()));
+      EXPECT_EQ(t.framesOverAmount, 0);
+      for (size_t i = 0; i < icons.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(t.first[i] && t.last[i]);
+        EXPECT_TRUE(picture.Contains(*t.first[i]));
+        EXPECT_TRUE(counter.Contains(*t.last[i]));
+      }
+      for (Image* icon : icons) EXPECT_FALSE(icon->enabled()) << "the icons are gone once they landed";
+    }
+  }
+}
 
 TEST_F(GameScreenTest, SevenResultsInTenPayTrophies) {
   StartFromMenu();

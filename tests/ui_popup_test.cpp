@@ -167,9 +167,13 @@ TEST_F(PopupTest, EveryRewardAnimationDressesTheIconsAndPlaysItsClip) {
   }
   EXPECT_EQ(states, (std::vector<std::string>{"Win", "Fail", "Win"}));
   EXPECT_EQ(Played("Prize"), 3);
-  // The icons are seen while a clip plays, and go when it is over.
-  Step();
-  for (Image* icon : view.AnimationImage) EXPECT_TRUE(icon->enabled());
+  // The icons fly while a clip plays, and are gone when it is over.
+  int flying = 0;
+  for (int frame = 0; frame < 30; ++frame) {
+    Step();
+    for (Image* icon : view.AnimationImage) flying = std::max(flying, int(icon->enabled()));
+  }
+  EXPECT_EQ(flying, 1);
   StepSeconds(1.5f);
   EXPECT_EQ(animator.currentStateName(), "Idle");
   for (Image* icon : view.AnimationImage) EXPECT_FALSE(icon->enabled());

@@ -7,6 +7,7 @@
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "ui/DayCell.h"
+#include "ui/RewardAnimationView.h"
 #include "ui/UIScene.h"
 
 namespace sl {
@@ -76,6 +77,9 @@ void DailySignView::OnBtnDay7Sign_Click() {
   GameModel& game = Model::Instance().Game();
   if (game.GetSignState(kLastDay) != SignState::SignEnable) return;
   AudioPlayer::Play("Button");
+  GameObject* reward = Day7NormalReward && Day7NormalReward->activeSelf() ? Day7NormalReward : Day7MapReward;
+  GameObject* icon = reward ? reward->Find("Icon") : nullptr;
+  if (icon) RewardAnimationView::SetNextSource(*icon);
   game.DailySign(kLastDay);
 }
 

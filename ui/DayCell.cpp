@@ -10,6 +10,7 @@
 #include "platform/Image.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
+#include "ui/RewardAnimationView.h"
 
 namespace sl {
 namespace {
@@ -90,6 +91,9 @@ void DayCell::OnBtnSign_Click() {
   GameModel& game = Model::Instance().Game();
   if (game.GetSignState(mIndex) != SignState::SignEnable) return;
   AudioPlayer::Play("Button");
+  // The reward's icons leave this cell's picture.
+  GameObject* icon = gameObject().Find(kIconPath);
+  RewardAnimationView::SetNextSource(icon ? *icon : gameObject());
   game.DailySign(mIndex);
 }
 

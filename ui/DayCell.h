@@ -21,6 +21,7 @@ class DayCell : public Component {
   static constexpr const char* kTitleTextPath = "Title/TxDay";
   static constexpr const char* kNumberPath = "TxNumber";
   static constexpr const char* kClaimPath = "Claim";
+  static constexpr const char* kIconPath = "Icon";
 
   // The first time only: takes the day index, finds its widgets and wires
   // its button. Every time: shows the day's state.

@@ -12,6 +12,7 @@
 #include "platform/Random.h"
 #include "platform/Text.h"
 #include "services/AdsManager.h"
+#include "ui/RewardAnimationView.h"
 #include "ui/SpriteManager.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
@@ -169,6 +170,8 @@ void GameView::ShowResult(bool bWin) {
   }
   (bWin ? WinPrizeText : FailPrizeText)->SetText("+" + std::to_string(amount));
 
+  // The icons leave the prize's picture on the panel, clear of the amount beside it.
+  RewardAnimationView::SetNextSource(*(bWin ? (trophy ? WinTrophyObj : WinCoinObj) : (trophy ? FailTrophyObj : FailCoinObj)));
   GameEvent::OnRewardAnimation(trophy ? kTrophySprite : kCoinSprite, bWin ? "win" : "fail");
   InitRewardBtn();
 }
@@ -215,6 +218,8 @@ void GameView::OnRawardAdsClose(bool bResult, RewardType rRewardType) {
   if (!bResult) return;
 
   GameModel& game = Model::Instance().Game();
+  // What a video pays flies from the offer's picture.
+  RewardAnimationView::SetNextSource(RewardAdsImage->gameObject());
   switch (rRewardType) {
     case RewardType::Trophy:
       GameEvent::OnRewardAnimation(kTrophySprite, "win");
