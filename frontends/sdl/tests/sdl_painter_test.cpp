@@ -30,7 +30,10 @@
 #include "model/Model.h"
 #include "platform/Assets.h"
 #include "platform/Input.h"
+#include "platform/RectTransform.h"
 #include "platform/Screen.h"
+#include "services/AdsManager.h"
+#include "services/RewardedAdView.h"
 #include "tests/TestSupport.h"
 
 namespace sl {
@@ -512,6 +515,39 @@ TEST_F(SdlGameTest, MouseDragsAndSwipeKeysMoveTheBoardInALetterboxedWindow) {
   key.key.repeat = 0;
   key.key.keysym.mod = KMOD_LCTRL;
   EXPECT_FALSE(pointer.Handle(key));
+}
+
+// The rewarded video's "Reward earned!" sits on one line inside its card,
+// with a margin on both sides, as the window draws it.
+TEST_F(SdlGameTest, TheRewardLineOfAVideoStaysInsideItsCard) {
+  if (!HasFont()) GTEST_SKIP() << "no DejaVu font installed";
+  ASSERT_NO_FATAL_FAILURE(Boot(720, 1280));
+  AdsManager::Instance().PlayRewardAds(RewardType::Coin);
+  for (int i = 0; i < (RewardedAdView::kRewardSeconds + 1) * 60; ++i) app->Step();
+  sdl::FrameSource source;
+  DrawList frame;
+  source.Build(app->scene(), viewport, frame);
+  const GameObject* card = app->scene().Find("Canvas/AdRewarded/Frame");
+  ASSERT_NE(card, nullptr);
+  const Rect cardRect = card->GetComponent<RectTransform>()->WorldRect();
+  // Only the reward line, on a plain ground the width of the screen.
+  DrawList line;
+  for (const render::DrawCmd& c : frame.cmds) {
+    if (c.type != render::CmdType::Text) continue;
+    std::vector<render::TextRunCmd> runs(frame.runs.begin() + c.first, frame.runs.begin() + c.first + c.count);
+    std::string said;
+    for (const render::TextRunCmd& r : runs) said += r.text;
+    if (said == RewardedAdView::kRewardedText) line.Text(runs, c.rect, c.fontSize, c.align, c.valign, c.outline);
+  }
+  ASSERT_EQ(line.cmds.size(), 1u) << "the reward line is drawn once";
+  Canvas canvas(720, 1280);
+  canvas.Paint(line);
+  const auto [left, right] = canvas.InkColumns();
+  const auto [top, bottom] = canvas.InkRows();
+  const int margin = 24;
+  EXPECT_GE(left, int(cardRect.x) + margin);
+  EXPECT_LE(right, int(cardRect.x + cardRect.width) - margin);
+  EXPECT_LT(bottom - top, int(line.cmds[0].fontSize * 1.5f)) << "one line";
 }
 
 TEST_F(SdlGameTest, AHundredSoldiersFightWithinTheFrameBudget) {
