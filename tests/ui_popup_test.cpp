@@ -11,10 +11,13 @@
 
 #include "platform/Animator.h"
 #include "platform/Assets.h"
+#include "platform/RectTransform.h"
+#include "tests/reward_flight_probe.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/GameView.h"
 #include "ui/RewardAnimationView.h"
 #include "ui/SpriteManager.h"
+#include "ui/ToastView.h"
 
 namespace sl {
 namespace {
@@ -147,6 +150,46 @@ TEST_F(PopupTest, AConfirmActionThatAsksAgainKeepsTheNewRequest) {
   EXPECT_EQ(TextOf("UIRoot/MessageBox/Panel/TxTitle"), "Second");
   Tap("UIRoot/MessageBox/Panel/ConfirmBtn");
   EXPECT_EQ(second, 1);
+}
+
+// A notice that answers a tap shows clear of the button tapped: "Coin not
+// enough!" after either exchange, "Trophy not enough!" after confirming an
+// unlock, the leaderboard's request after the trophy counter.
+TEST_F(PopupTest, ANoticeAnsweringATapKeepsClearOfTheButtonTapped) {
+  const struct {
+    std::vector<std::string> taps;
+    const char* toast;
+  } cases[] = {
+      {{"UIRoot/Hud/BtnShop", "UIRoot/Shop/Panel/ExchangeHp/BtnExchange"}, "Coin not enough!"},
+      {{"UIRoot/Hud/BtnShop", "UIRoot/Shop/Panel/ExchangeTrophy/BtnExchange"}, "Coin not enough!"},
+      {{"UIRoot/Hud/BtnMap", "UIRoot/Map/Panel/Cells/Cell5", "UIRoot/Map/Panel/BtnUnlock",
+        "UIRoot/MessageBox/Panel/ConfirmBtn"},
+       "Trophy not enough!"},
+      {{"UIRoot/Hud/BtnTrophy"}, "Request Leaderboard!"},
+  };
+  Game().SetPlayerCoin(0);
+  Game().SetPlayerTrophy(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.taps.back());
+    UI().CloseAll();
+    UI().ShowBox(UIBoxType::Main);
+    StepSeconds(ToastView::kAnswerSeconds + 0.1f);
+    Rect button;
+    for (const std::string& tap : c.taps) {
+      button = Widget<RectTransform>(tap).WorldRect();
+      Tap(tap);
+    }
+    ASSERT_TRUE(Shown(UIBoxType::Toast));
+    EXPECT_EQ(TextOf("UIRoot/Toast/Bg/Tips"), c.toast);
+    const Rect toast = Widget<RectTransform>("UIRoot/Toast/Bg").WorldRect();
+    EXPECT_FALSE(test::Overlap(toast, button)) << "the notice covers the button tapped";
+    EXPECT_GE(toast.y, 60) << "over the ad banner's strip";
+    StepSeconds(1.1f);
+  }
+  // A notice nobody tapped for shows at its place in the layout.
+  StepSeconds(1);
+  Messages().ShowToast("Shop System Not Open");
+  EXPECT_EQ(Widget<RectTransform>("UIRoot/Toast/Bg").anchoredPosition(), (Vector2{0, -300}));
 }
 
 TEST_F(PopupTest, EveryRewardAnimationDressesTheIconsAndPlaysItsClip) {
