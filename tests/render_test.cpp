@@ -15,6 +15,7 @@
 #include "battle/ParticleManager.h"
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
+#include "linkboard/BoardChoice.h"
 #include "core/GameEvent.h"
 #include "model/GameConst.h"
 #include "model/Model.h"
@@ -192,10 +193,15 @@ TEST_F(RenderTest, EveryOutputGetsTheWholePictureInALetterboxedPortraitViewport)
 // The ad banner along the bottom leaves the board's frame whole: its
 // bottom edge and rounded corners are drawn above the banner, in every
 // output size.
-TEST_F(RenderTest, TheAdBannerLeavesTheBoardFrameWhole) {
+class BannerTest : public RenderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BannerTest, TheAdBannerLeavesTheBoardFrameWhole) {
+  const bool link = GetParam();
+  BoardChoice::SetLink(link);
   StartGame();
   Steps(60);
-  nlohmann::json board = nlohmann::json::parse(test::ReadAll(Assets::Path("scene/Board.json")));
+  nlohmann::json board =
+      nlohmann::json::parse(test::ReadAll(Assets::Path(link ? "scene/LinkBoard.json" : "scene/Board.json")));
   Color frameColor;
   ASSERT_TRUE(RichText::ParseColor(board["Background"]["Color"].get<std::string>(), frameColor));
   const Sprite* strip = SpriteManager::Instance().GetSprite("GUI", "Ad_BannerStrip");
@@ -215,6 +221,9 @@ TEST_F(RenderTest, TheAdBannerLeavesTheBoardFrameWhole) {
     EXPECT_LE(frame->rect.y + frame->rect.height, banner->rect.y) << "the banner hides the frame's bottom edge";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SwipeAndLink, BannerTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Link" : "Swipe"; });
 
 TEST_F(RenderTest, TilesAreRoundedRectsAtTheirCellsInTheirColoursWithTheirNumbers) {
   StartGame();
