@@ -310,8 +310,11 @@ bool AutoPlayer::StartThroughScreens() {
   for (int frame = 0; frame < 8 * 60; ++frame) {
     if (!BattleGameManager::Instance->GamePause) return true;
     if ((ui->IsUIActive(UIBoxType::Tutorial) && Tap("Tutorial/PlayBtn")) ||
-        (ui->IsUIActive(UIBoxType::Main) && Tap("Main/BtnPlay")) || Tap("Game/ContinueBtn"))
+        (ui->IsUIActive(UIBoxType::Main) && Tap("Main/BtnPlay")) || Tap("Game/ContinueBtn")) {
+      // Continuing may show an interstitial, which holds the game until it is closed.
+      Button::ClickPath("Canvas/AdInterstitial/BtnClose");
       return !BattleGameManager::Instance->GamePause;
+    }
     mApp.Step();
   }
   return false;

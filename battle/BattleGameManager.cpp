@@ -4,6 +4,7 @@
 #include <string>
 
 #include "battle/Building.h"
+#include "battle/CharactorEntity.h"
 #include "battle/FakePlayer.h"
 #include "battle/FakePlayerFile.h"
 #include "battle/ParticleManager.h"
@@ -17,6 +18,7 @@
 #include "model/GameModel.h"
 #include "model/Model.h"
 #include "model/TutorialModel.h"
+#include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
@@ -108,6 +110,7 @@ void BattleGameManager::StartGame() {
 }
 
 void BattleGameManager::Update() {
+  if (mSuspended) return;
   Game2048Manager* board = mLinkBoardGame ? nullptr : Game2048Manager::Instance;
   LinkGameManager* link = LinkBoard();
   // The fight waits for the board to come to rest, paused or not: on the link
@@ -198,6 +201,17 @@ void BattleGameManager::PauseGame(bool bPause) {
     board->GamePause = bPause;
 }
 
+void BattleGameManager::SuspendGame(bool bSuspend) {
+  if (bSuspend == mSuspended) return;
+  mSuspended = bSuspend;
+  Tween::Pause(*this, bSuspend);
+  for (const LiveTable* table : {&mLivePlayerDict, &mLiveEnemyDict})
+    for (const auto& entry : *table)
+      if (CharactorEntity* entity = entry.second->Entity(); entity && entity->Anim)
+        entity->Anim->SetSpeed(bSuspend ? 0.0f : 1.0f);
+  if (LinkGameManager* link = LinkBoard()) link->PauseGame(bSuspend || GamePause || !mCountDownEnable);
+}
+
 void BattleGameManager::ExitGame() {
   GamePause = true;
   ClearCharactor();
@@ -257,6 +271,7 @@ Charactor* BattleGameManager::Spawn(int nLevel, CampType rCamp) {
       soldier->SetID(kFirstEnemyId + mPoolEnemyCount++);
   }
   soldier->Initialize(nLevel, rCamp);
+  if (CharactorEntity* entity = soldier->Entity(); entity && entity->Anim) entity->Anim->SetSpeed(mSuspended ? 0.0f : 1.0f);
   (player ? mLivePlayerDict : mLiveEnemyDict).emplace_back(soldier->ID(), soldier);
   soldier->SetTarget(FindNearestEnemy(soldier));
   return soldier;

@@ -90,6 +90,11 @@ class BattleGameManager : public Component {
   void StartGame();
   // Pauses or resumes the battle and the board.
   void PauseGame(bool bPause);
+  // Holds the whole battle still while a full-screen ad covers the game, or
+  // lets it go on from where it stood: countdown and spawns, the fight, the
+  // soldiers, the board and the battle's delayed calls.
+  void SuspendGame(bool bSuspend);
+  bool Suspended() const { return mSuspended; }
   // Stops the game and clears the battlefield; nothing is recorded.
   void ExitGame();
   // A finished merge of that level; may spawn a player soldier.
@@ -195,6 +200,7 @@ class BattleGameManager : public Component {
   bool mCountDownEnable = false;
   bool mFightStart = false;
   bool mLinkBoardGame = false;
+  bool mSuspended = false;
   float mTimer = 0;
   int mCountDownTimer = 0;
   int mRountTime = 0;

@@ -50,7 +50,8 @@ void Charactor::Awake() {
 }
 
 void Charactor::Update() {
-  if (mThinkEnable) Think();
+  const BattleGameManager* manager = BattleGameManager::Instance;
+  if (mThinkEnable && !(manager && manager->Suspended())) Think();
 }
 
 float Charactor::HpPercent() const {

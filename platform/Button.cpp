@@ -22,7 +22,15 @@ GameObject* PressTarget(GameObject* hit) {
   return nullptr;
 }
 
+WeakRef<Button> gLastPressed;
+double gLastPressTime = 0;
+
 }  // namespace
+
+Button* Button::LastPressed(double& time) {
+  time = gLastPressTime;
+  return gLastPressed.get();
+}
 
 void Button::OnPointerClick(const PointerEventData& eventData) {
   if (eventData.button != 0) return;
@@ -31,6 +39,8 @@ void Button::OnPointerClick(const PointerEventData& eventData) {
 
 void Button::Press() {
   if (!IsInteractable()) return;
+  gLastPressed = WeakRef<Button>(this);
+  gLastPressTime = Time::time();
   onClick.Invoke();
 }
 

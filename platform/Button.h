@@ -37,6 +37,9 @@ class Button : public Selectable, public IPointerClickHandler {
   static ClickResult ClickPath(std::string_view path);
   // A short English reason, "clicked", "covered by another object", ...
   static const char* Describe(ClickResult result);
+  // The button pressed last, if it is still there, and the frame time it
+  // was pressed at: feedback such as a toast can keep clear of it.
+  static Button* LastPressed(double& time);
 
  private:
   void Press();

@@ -113,6 +113,7 @@ class TweenSystem : public IFrameSystem {
       const uint32_t slot = mOrder[i];
       Record& r = mRecords[slot];
       if (!r.live || r.madeFrame >= frame) continue;
+      if (!mPaused.empty() && IsPaused(r.target)) continue;
       if (Gone(r)) {
         Retire(r);
         continue;
@@ -135,6 +136,15 @@ class TweenSystem : public IFrameSystem {
       }
     }
     mOrder.resize(kept);
+  }
+
+  void Pause(const void* target, bool paused) {
+    auto at = std::find(mPaused.begin(), mPaused.end(), target);
+    if (paused && at == mPaused.end()) mPaused.push_back(target);
+    if (!paused && at != mPaused.end()) mPaused.erase(at);
+  }
+  bool IsPaused(const void* target) const {
+    return target && std::find(mPaused.begin(), mPaused.end(), target) != mPaused.end();
   }
 
  private:
@@ -214,6 +224,7 @@ class TweenSystem : public IFrameSystem {
   std::deque<Record> mRecords;  // stable: a setter may make tweens while it runs
   std::vector<uint32_t> mOrder;
   std::vector<uint32_t> mFree;
+  std::vector<const void*> mPaused;  // targets whose tweens hold still
 };
 
 namespace {
@@ -292,6 +303,15 @@ int Tween::Kill(const GameObject& target, bool complete) {
 int Tween::Kill(const Component& target, bool complete) {
   auto* system = TweenSystem::Existing(target.gameObject().scene());
   return system ? system->KillWhere(&target, complete) : 0;
+}
+
+void Tween::Pause(const Component& target, bool paused) {
+  if (auto system = TweenSystem::Of(target.gameObject().scene())) system->Pause(&target, paused);
+}
+
+bool Tween::Paused(const Component& target) {
+  auto* system = TweenSystem::Existing(target.gameObject().scene());
+  return system && system->IsPaused(&target);
 }
 
 int Tween::KillAll(bool complete) {

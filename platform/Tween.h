@@ -19,7 +19,9 @@
 // Targets: a tween of an object has that object as its target; any tween can
 // be given a target object or component with SetTarget. Killing by target
 // stops all its tweens; when a target object is destroyed its tweens stop
-// silently. Tweens keep running while their target is inactive.
+// silently. Tweens keep running while their target is inactive; pausing a
+// target holds its tweens (also those made while it is paused) where they
+// are until it is resumed.
 //
 // Completion callbacks may make and kill tweens. Tween records are reused, so
 // running tweens allocate nothing per frame; storing a callback may allocate
@@ -72,6 +74,10 @@ class Tween {
   // many were killed.
   static int Kill(const GameObject& target, bool complete = false);
   static int Kill(const Component& target, bool complete = false);
+  // Holds (true) or resumes (false) every tween of `target`, including tweens
+  // given that target later, while the pause lasts.
+  static void Pause(const Component& target, bool paused);
+  static bool Paused(const Component& target);
   // Kills every tween of the current scene.
   static int KillAll(bool complete = false);
   // Running tweens of the current scene.

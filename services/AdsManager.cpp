@@ -119,10 +119,12 @@ void AdsManager::InterstitialAdAvailabilityChangedEvent(bool bAvailable) {
 
 void AdsManager::InterstitialAdShowedEvent(const std::string& rPlacement) {
   Debug::Log("I got InterstitialAdOpenedEvent: " + rPlacement);
+  SetFullScreenAd(true);
 }
 
 void AdsManager::InterstitialAdShowFailedEvent(const std::string& rError) {
   Debug::Log("I got InterstitialAdShowFailedEvent, code: " + rError);
+  SetFullScreenAd(false);
 }
 
 void AdsManager::InterstitialAdClickedEvent(const std::string& rPlacement) {
@@ -131,6 +133,7 @@ void AdsManager::InterstitialAdClickedEvent(const std::string& rPlacement) {
 
 void AdsManager::InterstitialAdClosedEvent(const std::string& rPlacement) {
   Debug::Log("I got InterstitialAdClosedEvent: " + rPlacement);
+  SetFullScreenAd(false);
 }
 
 void AdsManager::RewardedVideoAvailabilityChangedEvent(bool bAvailable) {
@@ -139,10 +142,12 @@ void AdsManager::RewardedVideoAvailabilityChangedEvent(bool bAvailable) {
 
 void AdsManager::RewardedVideoAdShowedEvent(const std::string& rPlacement) {
   Debug::Log("I got RewardedVideoAdOpenedEvent: " + rPlacement);
+  SetFullScreenAd(true);
 }
 
 void AdsManager::RewardedVideoAdShowFailedEvent(const std::string& rError) {
   Debug::Log("I got RewardedVideoAdShowFailedEvent, error: " + rError);
+  SetFullScreenAd(false);
 }
 
 void AdsManager::RewardedVideoAdStartedEvent(const std::string& rPlacement) {
@@ -164,7 +169,14 @@ void AdsManager::RewardedVideoAdClickedEvent(const std::string& rPlacement) {
 
 void AdsManager::RewardedVideoAdClosedEvent(const std::string& rPlacement) {
   Debug::Log("I got RewardedVideoAdClosedEvent: " + rPlacement);
+  SetFullScreenAd(false);
   GameEvent::RewardAdsClose(mRewardSuccess, mRewardType);
+}
+
+void AdsManager::SetFullScreenAd(bool bShown) {
+  if (bShown == mFullScreenAd) return;
+  mFullScreenAd = bShown;
+  FullScreenAdChange.Invoke(bShown);
 }
 
 }  // namespace sl

@@ -12,6 +12,7 @@
 
 #include <string>
 
+#include "core/Event.h"
 #include "model/RewardType.h"
 
 namespace sl {
@@ -54,6 +55,11 @@ class AdsManager {
   void RewardedVideoAdClosedEvent(const std::string& rPlacement);
 
   bool AdsEnable() const { return mAdsEnable; }
+  // Raised with true when a full-screen ad (an interstitial or a rewarded
+  // video) comes up over the game, and with false when it is gone. On a
+  // phone such an ad suspends the app; the game holds still through it.
+  static inline Event<bool> FullScreenAdChange;
+  bool FullScreenAdShown() const { return mFullScreenAd; }
   // The latest rewarded video: whether it earned its reward, and what it pays.
   bool RewardSuccess() const { return mRewardSuccess; }
   RewardType CurrentRewardType() const { return mRewardType; }
@@ -62,6 +68,7 @@ class AdsManager {
   AdsManager() = default;
   // Installs the local provider unless settings and an installed provider allow another.
   void ChooseProvider();
+  void SetFullScreenAd(bool bShown);
 
   const std::string mAdsEnableKey = "AdsEnable";
   // Build settings, read at every Initialize; never logged.
@@ -69,6 +76,7 @@ class AdsManager {
   std::string mBannerAdsID;
   bool mAdsEnable = true;
   bool mRewardSuccess = false;
+  bool mFullScreenAd = false;
   RewardType mRewardType = RewardType::Trophy;
 };
 

@@ -26,6 +26,7 @@ bool RewardedAdView::Wire(GameObject& screen, std::string& error) {
   if (!close) return false;
   auto& view = screen.AddComponent<RewardedAdView>();
   view.CountDownText = countDown;
+  view.mDigitFontSize = countDown->fontSize();
   view.HintText = hint;
   view.VideoBtn = video;
   view.CloseBtn = close;
@@ -43,11 +44,13 @@ void RewardedAdView::Play() {
 
 Routine RewardedAdView::CountDown() {
   HintText->SetText(kWatchHint);
+  CountDownText->SetFontSize(mDigitFontSize);
   for (int left = kRewardSeconds; left > 0; --left) {
     CountDownText->SetText(std::to_string(left));
     co_await WaitForSeconds(1);
   }
   CountDownText->SetText(kRewardedText);
+  CountDownText->SetFontSize(kRewardedFontSize);
   HintText->SetText(kRewardedHint);
   mRewarded = true;
   if (OnRewardMoment) OnRewardMoment();

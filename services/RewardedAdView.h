@@ -21,6 +21,9 @@ class RewardedAdView : public Component {
  public:
   static constexpr int kRewardSeconds = 5;
   static constexpr const char* kRewardedText = "Reward earned!";
+  // The reward line is set smaller than the big countdown digits, so it
+  // sits inside the card with a margin on both sides.
+  static constexpr int kRewardedFontSize = 60;
   static constexpr const char* kWatchHint = "Watch to the end to earn the reward";
   static constexpr const char* kRewardedHint = "Close the video to collect";
 
@@ -47,6 +50,7 @@ class RewardedAdView : public Component {
  private:
   Routine CountDown();
   RoutineHandle mCountDown;
+  int mDigitFontSize = 0;  // the layout's size, for the countdown
   bool mRewarded = false;
 };
 

@@ -267,6 +267,9 @@ TEST_F(BoardRulesTest, ABoardWithoutColumnsCountsAsJammed) {
 }
 
 TEST_F(BoardRulesTest, GridPositionsFollowTheStartAndPitch) {
+  // A start and pitch of its own, so the shipped layout can change.
+  board->GridStartPosition = {120, 140};
+  board->GridDistance = 160;
   EXPECT_EQ(board->GridToPosition({0, 0}), Vector3(120, 140, 0));
   EXPECT_EQ(board->GridToPosition({3, 0}), Vector3(600, 140, 0));
   EXPECT_EQ(board->GridToPosition({2, 3}), Vector3(440, 620, 0));

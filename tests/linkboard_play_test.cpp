@@ -20,6 +20,7 @@
 #include "linkboard/LinkBlock.h"
 #include "linkboard/LinkGameManager.h"
 #include "platform/Input.h"
+#include "platform/RectTransform.h"
 #include "tests/ui_screen_fixture.h"
 
 namespace sl::test {
@@ -67,22 +68,27 @@ TEST_F(LinkPlayTest, TheSettingsOfferBothBoardsAndKeepTheChoice) {
   Tap("UIRoot/Main/BtnSetting");
   EXPECT_EQ(TextOf("UIRoot/Setting/Panel/BoardRow/BtnSwipe/Label"), "Swipe");
   EXPECT_EQ(TextOf("UIRoot/Setting/Panel/BoardRow/BtnLink/Label"), "Link");
-  // Swipe by default.
-  EXPECT_EQ(Widget<Image>("UIRoot/Setting/Panel/BoardRow/BtnSwipe").spriteName(), "GUI/Toggle_On");
-  EXPECT_EQ(Widget<Image>("UIRoot/Setting/Panel/BoardRow/BtnLink").spriteName(), "GUI/Toggle_Off");
+  // One two-way control: its lit part sits behind the chosen half. Swipe by default.
+  auto lit = [this] {
+    const Vector2 at = Widget<RectTransform>("UIRoot/Setting/Panel/BoardRow/Highlight").anchoredPosition();
+    return at == Widget<RectTransform>("UIRoot/Setting/Panel/BoardRow/BtnLink").anchoredPosition()    ? "Link"
+           : at == Widget<RectTransform>("UIRoot/Setting/Panel/BoardRow/BtnSwipe").anchoredPosition() ? "Swipe"
+                                                                                                       : "neither";
+  };
+  EXPECT_STREQ(lit(), "Swipe");
   AudioPlayer::ClearPlayed();
   Tap("UIRoot/Setting/Panel/BoardRow/BtnLink");
   EXPECT_EQ(Played("Button"), 1);
-  EXPECT_EQ(Widget<Image>("UIRoot/Setting/Panel/BoardRow/BtnLink").spriteName(), "GUI/Toggle_On");
-  EXPECT_EQ(Widget<Image>("UIRoot/Setting/Panel/BoardRow/BtnSwipe").spriteName(), "GUI/Toggle_Off");
+  EXPECT_STREQ(lit(), "Link");
   EXPECT_EQ(PlayerPrefManager::Instance().GetString(BoardChoice::BoardTypeKey, ""), "Link");
 
   // Kept across a restart and shown when the screen opens again.
   ASSERT_NO_FATAL_FAILURE(Boot());
   EXPECT_TRUE(BoardChoice::IsLink());
   Tap("UIRoot/Main/BtnSetting");
-  EXPECT_EQ(Widget<Image>("UIRoot/Setting/Panel/BoardRow/BtnLink").spriteName(), "GUI/Toggle_On");
+  EXPECT_STREQ(lit(), "Link");
   Tap("UIRoot/Setting/Panel/BoardRow/BtnSwipe");
+  EXPECT_STREQ(lit(), "Swipe");
   EXPECT_FALSE(BoardChoice::IsLink());
 
   // A stored value that is neither reads as the swipe board.

@@ -7,6 +7,7 @@
 #include <array>
 #include <nlohmann/json.hpp>
 
+#include "board/Game2048Manager.h"
 #include "linkboard/BlockEntity.h"
 #include "linkboard/LinkParticle.h"
 #include "platform/Assets.h"
@@ -400,10 +401,14 @@ TEST_F(LinkSceneDataTest, TheShippedBoardLiesWhereTheSwipeBoardIs) {
   const float half = link->GridDistance / 2;
   const Vector3 low = link->GridToPosition({0, 0});
   const Vector3 high = link->GridToPosition({link->GridSize.x - 1, link->GridSize.y - 1});
-  EXPECT_FLOAT_EQ(low.x - half, 40);
-  EXPECT_FLOAT_EQ(low.y - half, 60);
-  EXPECT_FLOAT_EQ(high.x + half, 680);
-  EXPECT_FLOAT_EQ(high.y + half, 700);
+  // Centred like the swipe board, its top at the swipe board's top, its
+  // bottom row clear of the ad banner's 60 px strip.
+  const Game2048Manager* swipe = Game2048Manager::Instance;
+  ASSERT_NE(swipe, nullptr);
+  const float swipeTop = swipe->GridToPosition({0, swipe->GridSize.y - 1}).y + swipe->GridDistance / 2;
+  EXPECT_FLOAT_EQ((low.x + high.x) / 2, 360);
+  EXPECT_NEAR(high.y + half, swipeTop, 4);
+  EXPECT_GE(low.y - half, 74);
   // Each particle ends in line with its own column, past the board's edge toward the battlefield.
   for (int x = 0; x < link->GridSize.x; ++x) {
     EXPECT_FLOAT_EQ(link->ParticleEndPos[static_cast<size_t>(x)].x, link->GridToPosition({x, 0}).x);

@@ -184,6 +184,24 @@ TEST_F(TweenTest, KillByTargetStopsEveryTweenOfThatObjectOrComponent) {
   EXPECT_EQ(Tween::ActiveCount(), 0);
 }
 
+TEST_F(TweenTest, APausedTargetsCallsWaitAndThenTakeOnlyTheirRemainingTime) {
+  Component& owner = scene.CreateObject("Owner").AddComponent<Scheduler>();
+  int early = 0, late = 0, other = 0;
+  Tween::DelayedCall(0.5f, [&] { early = static_cast<int>(scene.frameCount()); }).SetTarget(owner);
+  Tween::DelayedCall(0.5f, [&] { other = static_cast<int>(scene.frameCount()); });
+  for (int i = 0; i < 10; ++i) scene.Step(kStep);
+  Tween::Pause(owner, true);
+  Tween::DelayedCall(0.1f, [&] { late = static_cast<int>(scene.frameCount()); }).SetTarget(owner);
+  EXPECT_TRUE(Tween::Paused(owner));
+  for (int i = 0; i < 100; ++i) scene.Step(kStep);
+  EXPECT_EQ(early + late, 0) << "nothing of the paused target runs, also what was made during the pause";
+  EXPECT_EQ(other, 30) << "other tweens go on";
+  Tween::Pause(owner, false);
+  for (int i = 0; i < 30; ++i) scene.Step(kStep);
+  EXPECT_EQ(early, 110 + 20);
+  EXPECT_EQ(late, 110 + 6);
+}
+
 TEST_F(TweenTest, TweensOfADestroyedTargetStopSilently) {
   GameObject& obj = scene.CreateObject("Obj");
   Component& comp = scene.CreateObject("Owner").AddComponent<Scheduler>();

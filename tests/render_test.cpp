@@ -17,6 +17,7 @@
 #include "battle/ParticleManager.h"
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
+#include "linkboard/BoardChoice.h"
 #include "core/GameEvent.h"
 #include "linkboard/BlockEntity.h"
 #include "linkboard/BoardChoice.h"
@@ -24,6 +25,8 @@
 #include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "model/Model.h"
+#include <nlohmann/json.hpp>
+
 #include "platform/Animator.h"
 #include "platform/Assets.h"
 #include "platform/AnimatorController.h"
@@ -193,6 +196,41 @@ TEST_F(RenderTest, EveryOutputGetsTheWholePictureInALetterboxedPortraitViewport)
   }
 }
 
+// The ad banner along the bottom leaves the board's frame whole: its
+// bottom edge and rounded corners are drawn above the banner, in every
+// output size.
+class BannerTest : public RenderTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(BannerTest, TheAdBannerLeavesTheBoardFrameWhole) {
+  const bool link = GetParam();
+  BoardChoice::SetLink(link);
+  StartGame();
+  Steps(60);
+  nlohmann::json board =
+      nlohmann::json::parse(test::ReadAll(Assets::Path(link ? "scene/LinkBoard.json" : "scene/Board.json")));
+  Color frameColor;
+  ASSERT_TRUE(RichText::ParseColor(board["Background"]["Color"].get<std::string>(), frameColor));
+  const Sprite* strip = SpriteManager::Instance().GetSprite("GUI", "Ad_BannerStrip");
+  ASSERT_NE(strip, nullptr);
+  for (Vector2 output : {Vector2{720, 1280}, Vector2{1080, 1920}, Vector2{1000, 800}}) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
+    Build(output);
+    const DrawCmd *frame = nullptr, *banner = nullptr;
+    for (const DrawCmd& c : list.cmds) {
+      if (c.type == CmdType::Sprite && c.src == strip->rect) banner = &c;
+      const bool frameColoured = std::fabs(c.color.r - frameColor.r) < 0.01f &&
+                                 std::fabs(c.color.g - frameColor.g) < 0.01f &&
+                                 std::fabs(c.color.b - frameColor.b) < 0.01f;
+      if (frameColoured && (!frame || c.rect.width > frame->rect.width)) frame = &c;
+    }
+    ASSERT_TRUE(frame && banner) << "the board's frame and the banner are drawn";
+    EXPECT_LE(frame->rect.y + frame->rect.height, banner->rect.y) << "the banner hides the frame's bottom edge";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(SwipeAndLink, BannerTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Link" : "Swipe"; });
+
 TEST_F(RenderTest, TilesAreRoundedRectsAtTheirCellsInTheirColoursWithTheirNumbers) {
   StartGame();
   for (Vector2 drag : {Vector2{0, -240}, Vector2{-240, 0}, Vector2{0, -240}}) {
@@ -209,6 +247,7 @@ TEST_F(RenderTest, TilesAreRoundedRectsAtTheirCellsInTheirColoursWithTheirNumber
   board.SpawnGrid(6, free);
   app->Step();
 
+  const float faceSize = nlohmann::json::parse(test::ReadAll(Assets::Path("scene/Board.json")))["Block"]["FaceSize"][0];
   for (Vector2 output : kOutputs) {
     SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
     Build(output);
@@ -228,7 +267,7 @@ TEST_F(RenderTest, TilesAreRoundedRectsAtTheirCellsInTheirColoursWithTheirNumber
         const DrawCmd* face = nullptr;
         for (const DrawCmd* r : rects)
           if (SameColor(r->color, colour) && Vector2::Distance(Centre(r->rect), at) < 1 &&
-              Near(r->rect.width, 148 * s, 1))
+              Near(r->rect.width, faceSize * s, 1))
             face = r;
         ASSERT_NE(face, nullptr);
         EXPECT_GE(face->rect.y, vp.y + 580 * s) << "inside the bottom 700 layout pixels";

@@ -3,9 +3,16 @@
 // cell, and the one refresh subscription.
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "model/SignState.h"
+#include "tests/reward_flight_probe.h"
 #include "tests/ui_popup_fixture.h"
+#include "render/DrawList.h"
+#include "render/SceneRenderer.h"
 #include "ui/DayCell.h"
+#include "ui/RewardAnimationView.h"
+#include "ui/SpriteManager.h"
 
 namespace sl {
 namespace {
@@ -66,11 +73,61 @@ class DailySignScreenTest : public PopupScreenTest {
                                                           : SignState::SignDisable;
       EXPECT_EQ(game().GetSignState(d), want);
       EXPECT_EQ(LookOf(d), LookFor(want));
+      // Only the day to claim shows its badge; the seventh day's button is grey unless it is that day.
+      if (d < DailySignView::kDayCount - 1)
+        EXPECT_EQ(At(UIBoxType::DailySign, Day(d) + "/Claim").activeSelf(), want == SignState::SignEnable);
+      else
+        EXPECT_EQ(WidgetAt<Image>(UIBoxType::DailySign, Day(d) + "/BtnDay7Sign").material().empty(),
+                  want == SignState::SignEnable);
     }
+  }
+  // The claim controls drawn in the calendar: pressable-looking and grey ones.
+  std::pair<int, int> ClaimDraws() {
+    render::SceneRenderer renderer;
+    render::DrawList list;
+    renderer.Build(app->scene(), {720, 1280}, list);
+    const Sprite* claim = SpriteManager::Instance().GetSprite("GUI", "Btn_Green");
+    int bright = 0, grey = 0;
+    for (const render::DrawCmd& c : list.cmds)
+      if (c.type == render::CmdType::Sprite && c.src == claim->rect) ++(c.grayscale ? grey : bright);
+    return {bright, grey};
   }
 
   std::vector<std::string> animations;
 };
+
+// A claim's icons leave the tapped cell's picture and fly to the counter
+// they add to; a level has none, so its hearts rise out of the cell and
+// fade. None covers the cell's amount ("x10").
+TEST_F(DailySignScreenTest, AClaimFliesItsIconsFromTheTappedCellToItsCounter) {
+  const struct {
+    int day;
+    const char* counter;  // under the heads-up bar
+  } cases[] = {{0, "BtnTrophy/Icon"}, {1, "Coin/Icon"}, {2, nullptr}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE("day " + std::to_string(c.day + 1));
+    DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 21 + c.day, 9, 30));
+    Boot();
+    ui().HideBox(UIBoxType::Tutorial);
+    const auto& icons = Screen(UIBoxType::Hud).parent()->Find("RewardAnimation")->GetComponent<RewardAnimationView>()->AnimationImage;
+    auto rectOf = [&](UIBoxType t, const std::string& path) { return At(t, path).GetComponent<RectTransform>()->WorldRect(); };
+    const Rect picture = rectOf(UIBoxType::DailySign, Day(c.day) + "/Icon");
+    const Rect amount = rectOf(UIBoxType::DailySign, Day(c.day) + "/TxNumber");
+    ExpectClick(UIBoxType::DailySign, Day(c.day) + "/Button");
+    const test::FlightTrace t = test::TraceFlight(icons, amount, 2 * 60, [this] { app->Step(); });
+    EXPECT_EQ(t.seen, static_cast<int>(icons.size()));
+    EXPECT_EQ(t.framesOverAmount, 0);
+    for (size_t i = 0; i < icons.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(t.first[i] && t.last[i]);
+      EXPECT_TRUE(picture.Contains(*t.first[i]));
+      if (c.counter)
+        EXPECT_TRUE(rectOf(UIBoxType::Hud, c.counter).Contains(*t.last[i]));
+      else
+        EXPECT_GT(t.last[i]->y, picture.y + picture.height) << "the heart rises above its cell";
+    }
+  }
+}
 
 TEST_F(DailySignScreenTest, AWeekOfSignInsPaysEachDayOnceAndTheSeventhAMap) {
   const struct {
@@ -137,6 +194,27 @@ TEST_F(DailySignScreenTest, AWeekOfSignInsPaysEachDayOnceAndTheSeventhAMap) {
   Boot();
   ui().HideBox(UIBoxType::Tutorial);
   ExpectCells(0, true);
+}
+
+// Day 1 of a first run: one bright claim badge on the first cell and a grey
+// seventh-day button; on the seventh day only that button is bright.
+TEST_F(DailySignScreenTest, OnlyWhatClaimsLooksPressable) {
+  Boot();
+  ui().HideBox(UIBoxType::Tutorial);
+  ASSERT_TRUE(Shown(UIBoxType::DailySign));
+  EXPECT_EQ(ClaimDraws(), std::make_pair(1, 1));
+  ExpectClick(UIBoxType::DailySign, Day(0) + "/Button");
+  EXPECT_EQ(ClaimDraws(), std::make_pair(0, 1)) << "nothing to claim until tomorrow";
+  for (int d = 1; d < 6; ++d) {
+    DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 21 + d, 9, 30));
+    Boot();
+    ui().HideBox(UIBoxType::Tutorial);
+    ExpectClick(UIBoxType::DailySign, Day(d) + "/Button");
+  }
+  DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 27, 9, 30));
+  Boot();
+  ui().HideBox(UIBoxType::Tutorial);
+  EXPECT_EQ(ClaimDraws(), std::make_pair(1, 0));
 }
 
 TEST_F(DailySignScreenTest, WithEveryMapUnlockedTheSeventhDayPaysOneHundredCoins) {

@@ -8,13 +8,17 @@
 #include <utility>
 #include <vector>
 
+#include "battle/Charactor.h"
 #include "model/GameConst.h"
 #include "platform/AdSdk.h"
 #include "platform/Animator.h"
 #include "platform/Random.h"
+#include "services/AdsManager.h"
 #include "services/RewardedAdView.h"
+#include "tests/reward_flight_probe.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/GameView.h"
+#include "ui/RewardAnimationView.h"
 #include "ui/SpriteManager.h"
 
 namespace sl {
@@ -155,6 +159,39 @@ TEST_P(GameResultTest, TheResultPanelPaysAndShowsTrophiesOrCoins) {
 
 INSTANTIATE_TEST_SUITE_P(WinAndLoss, GameResultTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Win" : "Loss"; });
+
+// The prize's icons leave its picture on the panel and fly to the heads-up
+// counter it adds to, never covering the amount ("+18") on their way.
+TEST_F(GameScreenTest, ResultIconsFlyFromThePrizeToItsCounterClearOfTheAmount) {
+  StartFromMenu();
+  auto rectOf = [this](const std::string& path) { return Widget<RectTransform>(path).WorldRect(); };
+  const auto& icons = Widget<RewardAnimationView>("UIRoot/RewardAnimation").AnimationImage;
+  for (bool win : {true, false}) {
+    for (int draw : {0, 99}) {
+      const bool trophy = draw < GameView::kTrophyPrizeChance;
+      SCOPED_TRACE(testing::Message() << (win ? "win, " : "loss, ") << (trophy ? "trophies" : "coins"));
+      Random::InitState(SeedDrawing(draw));
+      if (win)
+        GameEvent::GameSuccess();
+      else
+        GameEvent::GameFail();
+      const std::string panel = win ? "UIRoot/Game/Success/" : "UIRoot/Game/Fail/";
+      const Rect picture = rectOf(panel + (win ? "Win" : "Fail") + (trophy ? "Trophy" : "Coin"));
+      const Rect amount = rectOf(panel + (win ? "WinPrizeText" : "FailPrizeText"));
+      const Rect counter = rectOf(trophy ? "UIRoot/Hud/BtnTrophy/Icon" : "UIRoot/Hud/Coin/Icon");
+      const test::FlightTrace t = test::TraceFlight(icons, amount, 2 * kFramesPerSecond, [this] { Step(); });
+      EXPECT_EQ(t.seen, static_cast<int>(icons.size()));
+      EXPECT_EQ(t.framesOverAmount, 0);
+      for (size_t i = 0; i < icons.size(); ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(t.first[i] && t.last[i]);
+        EXPECT_TRUE(picture.Contains(*t.first[i]));
+        EXPECT_TRUE(counter.Contains(*t.last[i]));
+      }
+      for (Image* icon : icons) EXPECT_FALSE(icon->enabled()) << "the icons are gone once they landed";
+    }
+  }
+}
 
 TEST_F(GameScreenTest, SevenResultsInTenPayTrophies) {
   StartFromMenu();
@@ -341,6 +378,55 @@ TEST_F(GameScreenTest, ContinuingWithoutAVideoShowsOneInterstitialPerResult) {
     EXPECT_FALSE(Battle().GamePause);
     CloseInterstitial();
   }
+}
+
+// A full-screen ad suspends the game as it would suspend the app on a phone:
+// the interstitial shown on continue holds the next game's countdown and
+// spawns until it closes, and then the round goes on from where it was.
+TEST_F(GameScreenTest, TheInterstitialHoldsTheNextGameUntilItCloses) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  const int roundTime = GameConst::Instance->GetPlayerRoundTime(1);
+  Battle().GameFail();
+  StepSeconds(5);
+  Tap("UIRoot/Game/ContinueBtn");
+  ASSERT_TRUE(Ads().InterstitialShown());
+  StepSeconds(8);
+  EXPECT_EQ(TextOf("UIRoot/Game/CountDown/CountDownText"), std::to_string(roundTime));
+  EXPECT_EQ(Battle().CountDownTimer(), roundTime);
+  EXPECT_TRUE(Battle().LiveEnemyDict().empty()) << "nobody spawns under the ad";
+  EXPECT_EQ(Battle().EnemySpawnCounter(), 0);
+  CloseInterstitial();
+  StepSeconds(1.05f);
+  EXPECT_EQ(Battle().CountDownTimer(), roundTime - 1) << "the round goes on after the ad";
+}
+
+// An ad over a fight holds the soldiers where they stand, hits included.
+TEST_F(GameScreenTest, AFullScreenAdHoldsTheSoldiersUntilItCloses) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  StepSeconds(0.5f);
+  for (int i = 0; i < 3; ++i) {
+    Battle().SpawnEnemy(3);
+    Battle().SpawnPlayer(5);
+  }
+  StepSeconds(static_cast<float>(Battle().CountDownTimer()) + 1.5f);
+  ASSERT_FALSE(Battle().CountDownEnable());
+  ASSERT_FALSE(Battle().LiveEnemyDict().empty());
+  auto snapshot = [] {
+    std::vector<std::pair<Vector3, int>> all;
+    for (const auto* table : {&Battle().LivePlayerDict(), &Battle().LiveEnemyDict()})
+      for (const auto& entry : *table) all.emplace_back(entry.second->transform().position(), entry.second->HP());
+    return all;
+  };
+  AdsManager::Instance().PlayRewardAds(RewardType::Coin);
+  ASSERT_TRUE(Ads().RewardedShown());
+  const auto before = snapshot();
+  StepSeconds(3);
+  EXPECT_EQ(snapshot(), before) << "the soldiers moved or fought under the ad";
+  ASSERT_EQ(Button::ClickPath("Canvas/AdRewarded/BtnClose"), Button::ClickResult::Clicked);
+  StepSeconds(0.5f);
+  EXPECT_NE(snapshot(), before) << "the fight goes on after the ad";
 }
 
 TEST_F(GameScreenTest, LeavingTheResultForTheMapStopsTheOfferAndTheNextShowResets) {

@@ -4,6 +4,9 @@
 // switch and the tutorial's hand hint.
 #include <gtest/gtest.h>
 
+#include "battle/Building.h"
+#include "battle/PlayerHp.h"
+#include "model/GameConst.h"
 #include "platform/Animator.h"
 #include "platform/Input.h"
 #include "platform/RectTransform.h"
@@ -105,6 +108,70 @@ TEST_F(MenuHudTest, PlayHidesTheMenuAndStartsAGameOnTheGameScreen) {
   EXPECT_EQ(Game().PlayCount(), 1);
   EXPECT_EQ(Played("Button"), 1);
 }
+
+// As drawn: no switch knob covers a label, in either state, and the board
+// choice is one two-way control whose lit part is behind the chosen half.
+TEST_F(MenuHudTest, NoSwitchKnobCoversItsLabelAndTheBoardChoiceIsOneControl) {
+  BootReturningPlayer();
+  Tap("UIRoot/Main/BtnSetting");
+  auto overlaps = [](Rect a, float x0, float x1) { return a.x < x1 && x0 < a.x + a.width; };
+  for (bool on : {true, false}) {
+    SCOPED_TRACE(on ? "ON" : "OFF");
+    Frame();
+    const std::vector<size_t> switches = DrawsOf(on ? "Toggle_On" : "Toggle_Off");
+    const std::vector<size_t> labels = TextDraws(on ? "ON" : "OFF");
+    ASSERT_EQ(switches.size(), 1u) << "the sound switch is the only switch";
+    ASSERT_EQ(labels.size(), 1u);
+    // The knob of the switch art: a circle of radius 20.5 around x = 133 (on) or 27 (off) of 160.
+    const Rect sw = drawn.cmds[switches[0]].rect, label = drawn.cmds[labels[0]].rect;
+    const float k = sw.width / 160, centre = sw.x + (on ? 133 : 27) * k;
+    EXPECT_FALSE(overlaps(label, centre - 20.5f * k, centre + 20.5f * k));
+    EXPECT_GE(label.width, 0.65f * drawn.cmds[labels[0]].fontSize * (on ? 2 : 3)) << "the label has room";
+    Tap("UIRoot/Setting/Panel/SoundRow/BtnSound");
+  }
+  for (const char* chosen : {"Swipe", "Link", "Swipe"}) {
+    SCOPED_TRACE(chosen);
+    Tap(std::string("UIRoot/Setting/Panel/BoardRow/Btn") + chosen);
+    Frame();
+    const std::vector<size_t> lit = DrawsOf("Btn_Green");
+    ASSERT_EQ(lit.size(), 1u) << "one lit half";
+    for (const char* side : {"Swipe", "Link"}) {
+      const std::vector<size_t> label = TextDraws(side);
+      ASSERT_EQ(label.size(), 1u);
+      const Rect l = drawn.cmds[label[0]].rect, h = drawn.cmds[lit[0]].rect;
+      const bool behind = l.x + l.width / 2 > h.x && l.x + l.width / 2 < h.x + h.width;
+      EXPECT_EQ(behind, std::string(side) == chosen) << side;
+      EXPECT_LT(lit[0], label[0]) << "the lit part draws under the label";
+    }
+  }
+}
+
+// After a lost or a won game, the menu shows both bases full again, as the
+// next game starts them (the lost game left the player's bar empty).
+class MenuBasesTest : public MenuHudTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MenuBasesTest, TheMenuAfterAGameShowsBothBasesFull) {
+  const bool won = GetParam();
+  BootReturningPlayer();
+  Tap("UIRoot/Main/BtnPlay");
+  StepSeconds(0.5f);
+  Building& fallen = won ? *Battle().EnemyBuilding : *Battle().PlayerBuilding;
+  fallen.OnAttack(fallen.Hp());
+  StepSeconds(2.5f);
+  PlayerHp& bar = *(won ? Battle().EnemyHp : Battle().PlayerHp)->GetComponent<PlayerHp>();
+  ASSERT_EQ(bar.Hp(), 0) << "the result shows the fallen base";
+  Tap("UIRoot/Hud/BtnMap");
+  Tap("UIRoot/Hud/BtnMap");
+  ASSERT_TRUE(Shown(UIBoxType::Main));
+  for (GameObject* obj : {Battle().PlayerHp, Battle().EnemyHp}) {
+    const PlayerHp& shown = *obj->GetComponent<PlayerHp>();
+    EXPECT_GT(shown.MaxHp(), 0) << obj->name();
+    EXPECT_EQ(shown.Hp(), shown.MaxHp()) << obj->name();
+  }
+  EXPECT_EQ(Battle().PlayerBuilding->MaxHp(), GameConst::Instance->GetPlayerHp(Game().PlayerLevel()));
+}
+
+INSTANTIATE_TEST_SUITE_P(LostOrWon, MenuBasesTest, ::testing::Bool());
 
 // The shop and map buttons neither sound nor act from the start of a game
 // until the battle's delay after its end; the trophy button always works.
@@ -273,6 +340,68 @@ TEST_F(TutorialTest, TheFirstRunWaitsForTheTapThenHintsUntilTheFirstTouch) {
   // A later run opens no tutorial.
   Boot();
   EXPECT_FALSE(Shown(UIBoxType::Tutorial));
+}
+
+// The first game's hint shows the gesture: the hand glides across the board
+// and starts over, under one line that says what a swipe does.
+TEST_F(TutorialTest, TheSwipeHintMovesTheHandAcrossTheBoardOverAndOver) {
+  Boot();
+  UI().HideBox(UIBoxType::DailySign);
+  EXPECT_FALSE(Active("UIRoot/Tutorial/SwipeHint")) << "no hint line over the menu";
+  Tap("UIRoot/Tutorial/PlayBtn");
+  EXPECT_TRUE(Active("UIRoot/Tutorial/SwipeHint"));
+  const std::string line = TextOf("UIRoot/Tutorial/SwipeHint/Text");
+  EXPECT_NE(line.find("Swipe"), std::string::npos);
+  EXPECT_EQ(line.find('\n'), std::string::npos);
+  const float from = MarkerPosition("HandAtBoard").x, to = MarkerPosition("HandSwipeEnd").x;
+  ASSERT_GT(to - from, 300) << "the swipe crosses most of the board";
+  // Two loops of the clip: the hand reaches both ends in each, and is seen moving.
+  Step(2);
+  const float length = Hand().currentClip()->length;
+  for (int pass = 0; pass < 2; ++pass) {
+    float lowest = 1e9f, highest = -1e9f;
+    int moves = 0;
+    float last = HandPosition().x;
+    for (int f = 0; f < static_cast<int>(length * kFramesPerSecond); ++f) {
+      Step();
+      const float x = HandPosition().x;
+      lowest = std::min(lowest, x);
+      highest = std::max(highest, x);
+      moves += x != last ? 1 : 0;
+      last = x;
+    }
+    EXPECT_NEAR(lowest, from, 1) << pass;
+    EXPECT_NEAR(highest, to, 1) << pass;
+    EXPECT_GT(moves, 20) << pass;
+  }
+  TouchBoard();
+  EXPECT_FALSE(Shown(UIBoxType::Tutorial));
+}
+
+// A first game that ends before any swipe takes the hand with it: nothing
+// of the hint draws over the result panel, and the next game brings it back.
+TEST_F(TutorialTest, TheHintNeverDrawsOverTheResultPanel) {
+  Boot();
+  UI().HideBox(UIBoxType::DailySign);
+  Tap("UIRoot/Tutorial/PlayBtn");
+  StepSeconds(1);
+  Frame();
+  ASSERT_FALSE(DrawsOf("Tutorial_Hand").empty());
+  Battle().GameFail();
+  StepSeconds(2.5f);
+  ASSERT_TRUE(Active("UIRoot/Game/Fail"));
+  Frame();
+  ASSERT_FALSE(DrawsOf("Panel_Fail").empty());
+  EXPECT_TRUE(DrawsOf("Tutorial_Hand").empty()) << "the hand draws over the DEFEAT panel";
+  EXPECT_TRUE(TextDraws(TextOf("UIRoot/Tutorial/SwipeHint/Text")).empty());
+  EXPECT_TRUE(Model::Instance().Tutorial().FirstGame());
+
+  Tap("UIRoot/Game/ContinueBtn");
+  StepSeconds(1);
+  Frame();
+  EXPECT_FALSE(DrawsOf("Tutorial_Hand").empty()) << "the next game hints again";
+  EXPECT_TRUE(Active("UIRoot/Tutorial/SwipeHint"));
+  EXPECT_TRUE(Hand().IsInState("StillHint"));
 }
 
 }  // namespace

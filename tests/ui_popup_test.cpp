@@ -11,10 +11,13 @@
 
 #include "platform/Animator.h"
 #include "platform/Assets.h"
+#include "platform/RectTransform.h"
+#include "tests/reward_flight_probe.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/GameView.h"
 #include "ui/RewardAnimationView.h"
 #include "ui/SpriteManager.h"
+#include "ui/ToastView.h"
 
 namespace sl {
 namespace {
@@ -149,6 +152,46 @@ TEST_F(PopupTest, AConfirmActionThatAsksAgainKeepsTheNewRequest) {
   EXPECT_EQ(second, 1);
 }
 
+// A notice that answers a tap shows clear of the button tapped: "Coin not
+// enough!" after either exchange, "Trophy not enough!" after confirming an
+// unlock, the leaderboard's request after the trophy counter.
+TEST_F(PopupTest, ANoticeAnsweringATapKeepsClearOfTheButtonTapped) {
+  const struct {
+    std::vector<std::string> taps;
+    const char* toast;
+  } cases[] = {
+      {{"UIRoot/Hud/BtnShop", "UIRoot/Shop/Panel/ExchangeHp/BtnExchange"}, "Coin not enough!"},
+      {{"UIRoot/Hud/BtnShop", "UIRoot/Shop/Panel/ExchangeTrophy/BtnExchange"}, "Coin not enough!"},
+      {{"UIRoot/Hud/BtnMap", "UIRoot/Map/Panel/Cells/Cell5", "UIRoot/Map/Panel/BtnUnlock",
+        "UIRoot/MessageBox/Panel/ConfirmBtn"},
+       "Trophy not enough!"},
+      {{"UIRoot/Hud/BtnTrophy"}, "Request Leaderboard!"},
+  };
+  Game().SetPlayerCoin(0);
+  Game().SetPlayerTrophy(0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.taps.back());
+    UI().CloseAll();
+    UI().ShowBox(UIBoxType::Main);
+    StepSeconds(ToastView::kAnswerSeconds + 0.1f);
+    Rect button;
+    for (const std::string& tap : c.taps) {
+      button = Widget<RectTransform>(tap).WorldRect();
+      Tap(tap);
+    }
+    ASSERT_TRUE(Shown(UIBoxType::Toast));
+    EXPECT_EQ(TextOf("UIRoot/Toast/Bg/Tips"), c.toast);
+    const Rect toast = Widget<RectTransform>("UIRoot/Toast/Bg").WorldRect();
+    EXPECT_FALSE(test::Overlap(toast, button)) << "the notice covers the button tapped";
+    EXPECT_GE(toast.y, 60) << "over the ad banner's strip";
+    StepSeconds(1.1f);
+  }
+  // A notice nobody tapped for shows at its place in the layout.
+  StepSeconds(1);
+  Messages().ShowToast("Shop System Not Open");
+  EXPECT_EQ(Widget<RectTransform>("UIRoot/Toast/Bg").anchoredPosition(), (Vector2{0, -300}));
+}
+
 TEST_F(PopupTest, EveryRewardAnimationDressesTheIconsAndPlaysItsClip) {
   auto& view = *Get("UIRoot/RewardAnimation").GetComponent<RewardAnimationView>();
   Animator& animator = Widget<Animator>("UIRoot/RewardAnimation");
@@ -167,9 +210,13 @@ TEST_F(PopupTest, EveryRewardAnimationDressesTheIconsAndPlaysItsClip) {
   }
   EXPECT_EQ(states, (std::vector<std::string>{"Win", "Fail", "Win"}));
   EXPECT_EQ(Played("Prize"), 3);
-  // The icons are seen while a clip plays, and go when it is over.
-  Step();
-  for (Image* icon : view.AnimationImage) EXPECT_TRUE(icon->enabled());
+  // The icons fly while a clip plays, and are gone when it is over.
+  int flying = 0;
+  for (int frame = 0; frame < 30; ++frame) {
+    Step();
+    for (Image* icon : view.AnimationImage) flying = std::max(flying, int(icon->enabled()));
+  }
+  EXPECT_EQ(flying, 1);
   StepSeconds(1.5f);
   EXPECT_EQ(animator.currentStateName(), "Idle");
   for (Image* icon : view.AnimationImage) EXPECT_FALSE(icon->enabled());

@@ -12,6 +12,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "app/GameApp.h"
 #include "battle/BattleGameManager.h"
@@ -28,8 +29,11 @@
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/Text.h"
+#include "render/DrawList.h"
+#include "render/SceneRenderer.h"
 #include "services/LocalAdProvider.h"
 #include "tests/TestSupport.h"
+#include "ui/SpriteManager.h"
 #include "ui/UIManager.h"
 
 namespace sl::test {
@@ -101,6 +105,32 @@ class UIScreenTest : public ::testing::Test {
     ASSERT_EQ(r, Button::ClickResult::Clicked) << path << ": " << Button::Describe(r);
   }
 
+  // The frame as a 720 x 1280 phone draws it (output pixels are layout pixels).
+  const render::DrawList& Frame() {
+    renderer.Build(app->scene(), {720, 1280}, drawn);
+    return drawn;
+  }
+  // Indexes in the last frame of the draws of a sprite of the atlas "GUI".
+  std::vector<size_t> DrawsOf(const std::string& sprite) const {
+    std::vector<size_t> at;
+    const Sprite* s = SpriteManager::Instance().GetSprite("GUI", sprite);
+    for (size_t i = 0; s && i < drawn.cmds.size(); ++i)
+      if (drawn.cmds[i].type == render::CmdType::Sprite && drawn.cmds[i].src == s->rect) at.push_back(i);
+    return at;
+  }
+  // Indexes in the last frame of the text draws saying exactly `text`.
+  std::vector<size_t> TextDraws(const std::string& text) const {
+    std::vector<size_t> at;
+    for (size_t i = 0; i < drawn.cmds.size(); ++i) {
+      const render::DrawCmd& c = drawn.cmds[i];
+      if (c.type != render::CmdType::Text) continue;
+      std::string said;
+      for (uint32_t r = 0; r < c.count; ++r) said += drawn.runs[c.first + r].text;
+      if (said == text) at.push_back(i);
+    }
+    return at;
+  }
+
   bool Shown(UIBoxType t) { return UIManager::instance->IsUIActive(t); }
   static UIManager& UI() { return *UIManager::instance; }
   static GameModel& Game() { return Model::Instance().Game(); }
@@ -114,6 +144,8 @@ class UIScreenTest : public ::testing::Test {
 
   TempDir dir;
   std::unique_ptr<GameApp> app;
+  render::SceneRenderer renderer;
+  render::DrawList drawn;
 };
 
 }  // namespace sl::test

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include "platform/Animator.h"
+#include "platform/RectTransform.h"
+#include "render/DrawList.h"
+#include "render/SceneRenderer.h"
+#include "tests/reward_flight_probe.h"
 #include "tests/ui_popup_fixture.h"
+#include "ui/SpriteManager.h"
 
 namespace sl {
 namespace {
@@ -115,19 +120,79 @@ TEST_F(ShopScreenTest, EachExchangeRestartsItsAnimationWithTheTrophyIcons) {
   const struct {
     const char* button;
     Animator* animator;
-    const char* trigger;
-  } cases[] = {{kTrophyButton, shop().RewardAnimator, "win"}, {kHpButton, shop().HpAnimator, "add"}};
+    const char* state;
+  } cases[] = {{kTrophyButton, shop().RewardAnimator, "Win"}, {kHpButton, shop().HpAnimator, "Add"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.trigger);
-    // A parameter left from an earlier play: the reset before the trigger clears it.
-    c.animator->SetInteger("leftover", 3);
+    SCOPED_TRACE(c.state);
     ExpectClick(UIBoxType::Shop, c.button);
-    EXPECT_TRUE(c.animator->GetBool(c.trigger));
-    EXPECT_EQ(c.animator->GetInteger("leftover"), 0) << "the animator is reset before its trigger";
+    app->Step();
+    EXPECT_TRUE(c.animator->IsInState(c.state));
+    for (int f = 0; f < 20; ++f) app->Step();
+    const float midway = c.animator->normalizedTime();
+    EXPECT_GT(midway, 0.2f);
+    // A second exchange plays its clip again from the start.
+    ExpectClick(UIBoxType::Shop, c.button);
+    app->Step();
+    EXPECT_TRUE(c.animator->IsInState(c.state));
+    EXPECT_LT(c.animator->normalizedTime(), midway / 4);
   }
-  EXPECT_FALSE(shop().HpAnimator->GetBool("win"));
-  EXPECT_FALSE(shop().RewardAnimator->GetBool("add"));
   for (Image* icon : shop().AnimationImage) EXPECT_EQ(icon->spriteName(), "GUI/Icon_ColorIcon_Trophy02_l");
+}
+
+// Bought trophies fly from the gained trophy to the heads-up counter, over
+// the bar; the hearts of two levels rise out of the gained heart and fade.
+// None covers the amount gained ("500", "Lv +2").
+TEST_F(ShopScreenTest, ExchangesFlyTheirIconsFromWhatWasBought) {
+  BootToHud();
+  game().SetPlayerCoin(1000);
+  OpenShop();
+  const struct {
+    const char* exchange;
+    const char* animation;
+    const char* counter;  // under the heads-up bar
+  } cases[] = {{"Panel/ExchangeTrophy", "Panel/RewardAnimation", "BtnTrophy/Icon"},
+               {"Panel/ExchangeHp", "Panel/HpAnimation", nullptr}};
+  auto rectOf = [&](UIBoxType t, const std::string& path) {
+    return At(t, path).GetComponent<RectTransform>()->WorldRect();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.exchange);
+    std::vector<Image*> icons;
+    At(UIBoxType::Shop, c.animation).GetComponentsInChildren(icons);
+    ASSERT_FALSE(icons.empty());
+    const Rect picture = rectOf(UIBoxType::Shop, std::string(c.exchange) + "/IconGain");
+    const Rect amount = rectOf(UIBoxType::Shop, std::string(c.exchange) + "/TxGain");
+    ExpectClick(UIBoxType::Shop, std::string(c.exchange) + "/BtnExchange");
+    const test::FlightTrace t = test::TraceFlight(icons, amount, 90, [this] { app->Step(); });
+    EXPECT_EQ(t.seen, static_cast<int>(icons.size()));
+    EXPECT_EQ(t.framesOverAmount, 0);
+    for (size_t i = 0; i < icons.size(); ++i) {
+      SCOPED_TRACE(i);
+      ASSERT_TRUE(t.first[i] && t.last[i]);
+      EXPECT_TRUE(picture.Contains(*t.first[i]));
+      if (c.counter)
+        EXPECT_TRUE(rectOf(UIBoxType::Hud, c.counter).Contains(*t.last[i]));
+      else
+        EXPECT_GT(t.last[i]->y, picture.y + picture.height) << "the heart rises above the one bought";
+    }
+  }
+  // The flying trophies draw over the heads-up bar they land in.
+  game().SetPlayerCoin(500);
+  ExpectClick(UIBoxType::Shop, kTrophyButton);
+  for (int f = 0; f < 30; ++f) app->Step();
+  render::SceneRenderer renderer;
+  render::DrawList list;
+  renderer.Build(app->scene(), {720, 1280}, list);
+  const Sprite* bar = SpriteManager::Instance().GetSprite("GUI", "Hud_Bar");
+  const Sprite* trophy = SpriteManager::Instance().GetSprite("GUI", "Icon_ColorIcon_Trophy02_l");
+  ASSERT_TRUE(bar && trophy);
+  size_t barAt = 0, lastTrophy = 0;
+  for (size_t i = 0; i < list.cmds.size(); ++i) {
+    if (list.cmds[i].type != render::CmdType::Sprite) continue;
+    if (list.cmds[i].src == bar->rect) barAt = i;
+    if (list.cmds[i].src == trophy->rect) lastTrophy = i;
+  }
+  EXPECT_GT(lastTrophy, barAt);
 }
 
 TEST_F(ShopScreenTest, CloseReturnsToTheMainMenu) {

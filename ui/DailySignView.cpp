@@ -5,7 +5,9 @@
 #include "platform/Audio.h"
 #include "platform/Button.h"
 #include "platform/GameObject.h"
+#include "platform/Image.h"
 #include "ui/DayCell.h"
+#include "ui/RewardAnimationView.h"
 #include "ui/UIScene.h"
 
 namespace sl {
@@ -33,13 +35,15 @@ bool DailySignView::Wire(GameObject& screen, std::string& error) {
   GameObject* mapReward = FindScreenObject(screen, day7 + "Day7MapReward", error);
   GameObject* normalReward = mapReward ? FindScreenObject(screen, day7 + "Day7NormalReward", error) : nullptr;
   Button* day7Sign = normalReward ? FindScreenWidget<Button>(screen, day7 + "BtnDay7Sign", error, "button") : nullptr;
-  Button* close = day7Sign ? FindScreenWidget<Button>(screen, "Panel/BtnClose", error, "button") : nullptr;
+  Image* day7SignImage = day7Sign ? FindScreenWidget<Image>(screen, day7 + "BtnDay7Sign", error, "image") : nullptr;
+  Button* close = day7SignImage ? FindScreenWidget<Button>(screen, "Panel/BtnClose", error, "button") : nullptr;
   if (!close) return false;
 
   DailySignView& view = screen.AddComponent<DailySignView>();
   for (GameObject* day : days) view.DayCellArray.push_back(&day->AddComponent<DayCell>());
   view.Day7MapReward = mapReward;
   view.Day7NormalReward = normalReward;
+  view.Day7SignImage = day7SignImage;
   day7Sign->onClick.Add(&view, &DailySignView::OnBtnDay7Sign_Click);
   close->onClick.Add(&view, &DailySignView::OnBtnClose_Click);
   return true;
@@ -51,6 +55,7 @@ void DailySignView::ShowBox() {
   const bool allUnlocked = Model::Instance().Game().LockMapIndex() == -1;
   if (Day7MapReward) Day7MapReward->SetActive(!allUnlocked);
   if (Day7NormalReward) Day7NormalReward->SetActive(allUnlocked);
+  RefreshDay7Sign();
   if (!mInitailize) {
     GameEvent::OnDailySign.Add(this, &DailySignView::OnDailySign);
     mInitailize = true;
@@ -59,6 +64,12 @@ void DailySignView::ShowBox() {
 
 void DailySignView::OnDailySign(int) {
   for (DayCell* cell : DayCellArray) cell->RefreshState();
+  RefreshDay7Sign();
+}
+
+void DailySignView::RefreshDay7Sign() {
+  const bool claimable = Model::Instance().Game().GetSignState(kDayCount - 1) == SignState::SignEnable;
+  if (Day7SignImage) Day7SignImage->SetMaterial(claimable ? "" : kGrayMaterial);
 }
 
 void DailySignView::OnBtnDay7Sign_Click() {
@@ -66,6 +77,9 @@ void DailySignView::OnBtnDay7Sign_Click() {
   GameModel& game = Model::Instance().Game();
   if (game.GetSignState(kLastDay) != SignState::SignEnable) return;
   AudioPlayer::Play("Button");
+  GameObject* reward = Day7NormalReward && Day7NormalReward->activeSelf() ? Day7NormalReward : Day7MapReward;
+  GameObject* icon = reward ? reward->Find("Icon") : nullptr;
+  if (icon) RewardAnimationView::SetNextSource(*icon);
   game.DailySign(kLastDay);
 }
 

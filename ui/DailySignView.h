@@ -2,6 +2,8 @@
 // claimed now, is claimed or is still ahead, and the seventh day's reward as
 // a map while one is locked, coins otherwise. The rules live in the game
 // model; after every claim the model raises OnDailySign and all cells refresh.
+// The seventh day's claim button looks pressable only while that day can be
+// claimed, and grey otherwise, like the cells.
 #pragma once
 
 #include <string>
@@ -13,15 +15,19 @@ namespace sl {
 
 class DayCell;
 class GameObject;
+class Image;
 
 class DailySignView : public UIBoxBase {
  public:
   static constexpr int kDayCount = 7;
+  // The look of a control that cannot be used now.
+  static constexpr const char* kGrayMaterial = "UI/Gray";
 
   // The cells; the position is the day index.
   std::vector<DayCell*> DayCellArray;
   GameObject* Day7MapReward = nullptr;
   GameObject* Day7NormalReward = nullptr;
+  Image* Day7SignImage = nullptr;
 
   ~DailySignView() override;
 
@@ -40,6 +46,7 @@ class DailySignView : public UIBoxBase {
 
  private:
   void OnDailySign(int nDay);
+  void RefreshDay7Sign();
 
   bool mInitailize = false;
 };

@@ -1,5 +1,6 @@
 #include "ui/DayCell.h"
 
+#include <cmath>
 #include <iterator>
 
 #include "model/Model.h"
@@ -7,7 +8,9 @@
 #include "platform/Button.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/Scene.h"
 #include "platform/Text.h"
+#include "ui/RewardAnimationView.h"
 
 namespace sl {
 namespace {
@@ -59,6 +62,7 @@ void DayCell::Initialize(int nIndex) {
     mIconBg = cell.GetComponent<Image>();
     if (GameObject* titleText = cell.Find(kTitleTextPath)) mTitleTx = titleText->GetComponent<Text>();
     if (GameObject* number = cell.Find(kNumberPath)) mNumberTx = number->GetComponent<Text>();
+    mClaimObj = cell.Find(kClaimPath);
     mInitialize = true;
   }
   RefreshState();
@@ -72,12 +76,24 @@ void DayCell::RefreshState() {
   if (mTitleBg) mTitleBg->SetSprite("GUI", look.title);
   if (mTitleTx) mTitleTx->SetColor(look.titleColor);
   if (mNumberTx) mNumberTx->SetColor(look.numberColor);
+  if (mClaimObj) mClaimObj->SetActive(state == static_cast<int>(SignState::SignEnable));
+}
+
+void DayCell::Update() {
+  if (!mClaimObj || !mClaimObj->activeSelf()) return;
+  constexpr double kPulsesPerSecond = 1.2;
+  constexpr float kPulse = 0.06f;
+  const float s = 1 + kPulse * static_cast<float>(std::sin(Time::time() * kPulsesPerSecond * 2 * kPi));
+  mClaimObj->SetLocalScale({s, s, 1});
 }
 
 void DayCell::OnBtnSign_Click() {
   GameModel& game = Model::Instance().Game();
   if (game.GetSignState(mIndex) != SignState::SignEnable) return;
   AudioPlayer::Play("Button");
+  // The reward's icons leave this cell's picture.
+  GameObject* icon = gameObject().Find(kIconPath);
+  RewardAnimationView::SetNextSource(icon ? *icon : gameObject());
   game.DailySign(mIndex);
 }
 

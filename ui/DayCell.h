@@ -1,6 +1,8 @@
 // One day of the sign-in calendar: looks claimable, ahead or claimed as the
 // game model says, and claims its day when tapped while claimable. It finds
-// its own widgets and wires its own button the first time it is set up.
+// its own widgets and wires its own button the first time it is set up. A
+// cell with a "Claim" badge shows it, gently pulsing, exactly while the day
+// can be claimed, so the one cell to tap says so.
 #pragma once
 
 #include "platform/Component.h"
@@ -18,6 +20,8 @@ class DayCell : public Component {
   static constexpr const char* kTitlePath = "Title";
   static constexpr const char* kTitleTextPath = "Title/TxDay";
   static constexpr const char* kNumberPath = "TxNumber";
+  static constexpr const char* kClaimPath = "Claim";
+  static constexpr const char* kIconPath = "Icon";
 
   // The first time only: takes the day index, finds its widgets and wires
   // its button. Every time: shows the day's state.
@@ -35,12 +39,17 @@ class DayCell : public Component {
   Image* IconBg() const { return mIconBg; }
   Text* TitleTx() const { return mTitleTx; }
   Text* NumberTx() const { return mNumberTx; }
+  GameObject* ClaimObj() const { return mClaimObj; }
+
+ protected:
+  void Update() override;
 
  private:
   Image* mTitleBg = nullptr;
   Image* mIconBg = nullptr;
   Text* mTitleTx = nullptr;
   Text* mNumberTx = nullptr;
+  GameObject* mClaimObj = nullptr;
   int mIndex = 0;
   bool mInitialize = false;
 };

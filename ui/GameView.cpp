@@ -12,6 +12,7 @@
 #include "platform/Random.h"
 #include "platform/Text.h"
 #include "services/AdsManager.h"
+#include "ui/RewardAnimationView.h"
 #include "ui/SpriteManager.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
@@ -44,7 +45,10 @@ const RewardOffer& ChooseOffer(int r, bool bMapLocked) {
 
 }  // namespace
 
-GameView::~GameView() { GameEvent::RewardAdsClose.Remove(this, &GameView::OnRawardAdsClose); }
+GameView::~GameView() {
+  GameEvent::RewardAdsClose.Remove(this, &GameView::OnRawardAdsClose);
+  AdsManager::FullScreenAdChange.Remove(this, &GameView::OnFullScreenAd);
+}
 
 bool GameView::Wire(GameObject& screen, std::string& error) {
   GameView& view = screen.AddComponent<GameView>();
@@ -97,7 +101,14 @@ bool GameView::Wire(GameObject& screen, std::string& error) {
          BindScreenButton(screen, "RewardBtn", view, &GameView::OnBtnReward_Clicked, error);
 }
 
-void GameView::Start() { GameEvent::RewardAdsClose.Add(this, &GameView::OnRawardAdsClose); }
+void GameView::Start() {
+  GameEvent::RewardAdsClose.Add(this, &GameView::OnRawardAdsClose);
+  AdsManager::FullScreenAdChange.Add(this, &GameView::OnFullScreenAd);
+}
+
+void GameView::OnFullScreenAd(bool bShown) {
+  if (BattleGameManager* battle = BattleGameManager::Instance) battle->SuspendGame(bShown);
+}
 
 void GameView::OnEnable() {
   GameEvent::GameFail.Add(this, &GameView::OnGameFail);
@@ -159,6 +170,8 @@ void GameView::ShowResult(bool bWin) {
   }
   (bWin ? WinPrizeText : FailPrizeText)->SetText("+" + std::to_string(amount));
 
+  // The icons leave the prize's picture on the panel, clear of the amount beside it.
+  RewardAnimationView::SetNextSource(*(bWin ? (trophy ? WinTrophyObj : WinCoinObj) : (trophy ? FailTrophyObj : FailCoinObj)));
   GameEvent::OnRewardAnimation(trophy ? kTrophySprite : kCoinSprite, bWin ? "win" : "fail");
   InitRewardBtn();
 }
@@ -205,6 +218,8 @@ void GameView::OnRawardAdsClose(bool bResult, RewardType rRewardType) {
   if (!bResult) return;
 
   GameModel& game = Model::Instance().Game();
+  // What a video pays flies from the offer's picture.
+  RewardAnimationView::SetNextSource(RewardAdsImage->gameObject());
   switch (rRewardType) {
     case RewardType::Trophy:
       GameEvent::OnRewardAnimation(kTrophySprite, "win");

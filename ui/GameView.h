@@ -79,6 +79,8 @@ class GameView : public UIBoxBase {
   void OnRawardAdsClose(bool bResult, RewardType rRewardType);
   // Starts the next game; an interstitial first unless a video was played.
   void ContinueGame();
+  // A full-screen ad came up or went: the battle holds still while it is up.
+  void OnFullScreenAd(bool bShown);
 
   bool AdsPlayed() const { return mAdsPlayed; }
   RewardType OfferedRewardType() const { return mRewardType; }

@@ -1,6 +1,8 @@
 #include "ui/MainframeView.h"
 
 #include "battle/BattleGameManager.h"
+#include "battle/Building.h"
+#include "model/Model.h"
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
 #include "ui/UIManager.h"
@@ -29,6 +31,16 @@ void MainframeView::PlayGame() {
   HideBox();
   UIManager::instance->ShowBox(UIBoxType::Game);
   BattleGameManager::Instance->StartGame();
+}
+
+void MainframeView::OnEnable() {
+  // A lost game leaves the player's bar empty (a won one the enemy's); the
+  // menu shows the bases as the next game starts them.
+  BattleGameManager* battle = BattleGameManager::Instance;
+  if (!battle || !battle->GamePause || !battle->PlayerBuilding || !battle->EnemyBuilding) return;
+  GameModel& game = Model::Instance().Game();
+  battle->PlayerBuilding->Initialize(game.PlayCount(), game.PlayerLevel());
+  battle->EnemyBuilding->Initialize(game.PlayCount(), game.PlayerLevel());
 }
 
 void MainframeView::OnBtnSetting_Clicked() {

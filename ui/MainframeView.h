@@ -1,6 +1,7 @@
 // The main menu: the big play button over the battlefield, which starts a
 // game and puts the game screen up, and the gear button that opens the
-// settings screen.
+// settings screen. Whenever the menu comes up between games, both bases
+// show the full health they will start the next game with.
 #pragma once
 
 #include <string>
@@ -22,6 +23,9 @@ class MainframeView : public UIBoxBase {
   // Hides the menu, shows the game screen and starts a game.
   void PlayGame();
   void OnBtnSetting_Clicked();
+
+ protected:
+  void OnEnable() override;
 };
 
 }  // namespace sl

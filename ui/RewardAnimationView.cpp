@@ -5,6 +5,10 @@
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/RectTransform.h"
+#include "platform/Scene.h"
+#include "ui/GameView.h"
+#include "ui/IconFlight.h"
 #include "ui/SpriteManager.h"
 #include "ui/UIScene.h"
 
@@ -14,8 +18,19 @@ namespace {
 constexpr const char* kController = "ui/anim/RewardAnimation.json";
 }
 
+RewardAnimationView* RewardAnimationView::sInstance = nullptr;
+
 RewardAnimationView::~RewardAnimationView() {
   GameEvent::OnRewardAnimation.Remove(this, &RewardAnimationView::PlayRewardAnimation);
+  if (sInstance == this) sInstance = nullptr;
+}
+
+void RewardAnimationView::SetNextSource(const GameObject& rSource) {
+  if (!sInstance) return;
+  const RectTransform* rt = rSource.GetComponent<RectTransform>();
+  if (!rt) return;
+  sInstance->mNextSource = rt->WorldCenter();
+  sInstance->mNextSourceFrame = Time::frameCount();
 }
 
 bool RewardAnimationView::Wire(GameObject& screen, std::string& error) {
@@ -36,12 +51,16 @@ bool RewardAnimationView::Wire(GameObject& screen, std::string& error) {
   }
   view.RewardAnimator = &screen.AddComponent<Animator>();
   view.RewardAnimator->SetController(controller);
-  // The icons are seen while a reward clip plays; the clips switch them.
-  auto showIcons = [&view](bool bShow) {
-    for (Image* image : view.AnimationImage) image->SetEnabled(bShow);
-  };
-  view.RewardAnimator->AddEventReceiver("OnIconsShow", view, [showIcons] { showIcons(true); });
-  view.RewardAnimator->AddEventReceiver("OnIconsHide", view, [showIcons] { showIcons(false); });
+  view.Flight = &icons->AddComponent<IconFlight>();
+  view.Flight->Icons = view.AnimationImage;
+  // The icons fly while a reward clip plays and are hidden when it is over.
+  view.RewardAnimator->AddEventReceiver("OnIconsFly", view, [&view] {
+    GameObject* root = view.gameObject().parent();
+    GameObject* counter = root && !view.mCounterPath.empty() ? root->Find(view.mCounterPath) : nullptr;
+    view.Flight->Fly(view.mFrom, counter);
+  });
+  view.RewardAnimator->AddEventReceiver("OnIconsHide", view, [&view] { view.Flight->Stop(); });
+  sInstance = &view;
   return true;
 }
 
@@ -51,6 +70,16 @@ void RewardAnimationView::Start() {
 
 void RewardAnimationView::PlayRewardAnimation(std::string rSpriteName, std::string rTriggerName) {
   AudioPlayer::Play("Prize");
+  // From the prize's picture when its payer named it this frame, else from the middle.
+  const bool named = mNextSource && mNextSourceFrame == Time::frameCount();
+  mFrom = named ? *mNextSource : RectTransform::Of(gameObject()).WorldCenter();
+  mNextSource.reset();
+  if (rSpriteName == GameView::kTrophySprite)
+    mCounterPath = kTrophyCounter;
+  else if (rSpriteName == GameView::kCoinSprite)
+    mCounterPath = kCoinCounter;
+  else
+    mCounterPath.clear();  // levels have no counter: the icons rise and fade
   const Sprite* sprite = SpriteManager::Instance().GetSprite(kAtlas, rSpriteName);
   for (Image* image : AnimationImage) image->SetSprite(sprite);
   RewardAnimator->SetTrigger(rTriggerName);

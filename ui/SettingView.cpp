@@ -5,6 +5,7 @@
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/RectTransform.h"
 #include "platform/Text.h"
 #include "ui/UIScene.h"
 
@@ -15,6 +16,9 @@ constexpr const char* kAtlas = "GUI";
 constexpr const char* kSoundButton = "Panel/SoundRow/BtnSound";
 constexpr const char* kSwipeButton = "Panel/BoardRow/BtnSwipe";
 constexpr const char* kLinkButton = "Panel/BoardRow/BtnLink";
+constexpr const char* kBoardHighlight = "Panel/BoardRow/Highlight";
+constexpr Color kChosenLabel{1, 1, 1, 1};
+constexpr Color kOtherLabel{0.62f, 0.7f, 0.8f, 1};
 }  // namespace
 
 bool SettingView::Wire(GameObject& screen, std::string& error) {
@@ -23,10 +27,13 @@ bool SettingView::Wire(GameObject& screen, std::string& error) {
   if (!view.SoundImage) return false;
   view.SoundText = FindScreenWidget<Text>(screen, std::string(kSoundButton) + "/Label", error, "text");
   if (!view.SoundText) return false;
-  view.SwipeImage = FindScreenWidget<Image>(screen, kSwipeButton, error, "image");
-  if (!view.SwipeImage) return false;
-  view.LinkImage = FindScreenWidget<Image>(screen, kLinkButton, error, "image");
-  if (!view.LinkImage) return false;
+  if (!(view.BoardHighlight = FindScreenObject(screen, kBoardHighlight, error))) return false;
+  if (!(view.SwipeObj = FindScreenObject(screen, kSwipeButton, error))) return false;
+  if (!(view.LinkObj = FindScreenObject(screen, kLinkButton, error))) return false;
+  view.SwipeText = FindScreenWidget<Text>(screen, std::string(kSwipeButton) + "/Label", error, "text");
+  if (!view.SwipeText) return false;
+  view.LinkText = FindScreenWidget<Text>(screen, std::string(kLinkButton) + "/Label", error, "text");
+  if (!view.LinkText) return false;
   if (!BindScreenButton(screen, "Panel/BtnClose", view, &SettingView::OnBtnClose_Clicked, error) ||
       !BindScreenButton(screen, kSoundButton, view, &SettingView::OnBtnSound_Clicked, error) ||
       !BindScreenButton(screen, kSwipeButton, view, &SettingView::OnBtnSwipe_Clicked, error) ||
@@ -73,14 +80,21 @@ void SettingView::ChooseBoard(bool bLink) {
 
 void SettingView::RefreshBoard() {
   const bool link = BoardChoice::IsLink();
-  SwipeImage->SetSprite(kAtlas, link ? kSoundOffSprite : kSoundOnSprite);
-  LinkImage->SetSprite(kAtlas, link ? kSoundOnSprite : kSoundOffSprite);
+  GameObject& chosen = link ? *LinkObj : *SwipeObj;
+  RectTransform::Of(*BoardHighlight).SetAnchoredPosition(RectTransform::Of(chosen).anchoredPosition());
+  SwipeText->SetColor(link ? kOtherLabel : kChosenLabel);
+  LinkText->SetColor(link ? kChosenLabel : kOtherLabel);
 }
 
 void SettingView::RefreshSound() {
   const bool on = SoundEnable();
   SoundImage->SetSprite(kAtlas, on ? kSoundOnSprite : kSoundOffSprite);
   SoundText->SetText(on ? "ON" : "OFF");
+  // The knob sits at the right end when on, at the left when off.
+  if (RectTransform* label = SoundText->rectTransform()) {
+    label->SetSizeDelta({-kKnobZone, 0});
+    label->SetAnchoredPosition({on ? -kKnobZone / 2 : kKnobZone / 2, 0});
+  }
 }
 
 }  // namespace sl

@@ -1,7 +1,10 @@
 // The settings pop-up: a sound switch, the choice of board ("Swipe" or
 // "Link") and the close button. The switch is kept in the preference store
 // and applied to the audio cue player at start-up and whenever it changes;
-// the board choice is kept there too and counts from the next game on.
+// the board choice is kept there too and counts from the next game on. The
+// board choice is one two-way control: a track with a "Swipe" and a "Link"
+// half, the chosen half lit. The switch's label sits beside its knob, never
+// under it.
 #pragma once
 
 #include <string>
@@ -23,9 +26,16 @@ class SettingView : public UIBoxBase {
   // The switch's look: its sprite and its "ON"/"OFF" label.
   Image* SoundImage = nullptr;
   Text* SoundText = nullptr;
-  // The two board buttons; the chosen one shows the "on" look.
-  Image* SwipeImage = nullptr;
-  Image* LinkImage = nullptr;
+  // The board control: the lit part that sits behind the chosen half, and
+  // the two halves' labels.
+  GameObject* BoardHighlight = nullptr;
+  GameObject* SwipeObj = nullptr;
+  GameObject* LinkObj = nullptr;
+  Text* SwipeText = nullptr;
+  Text* LinkText = nullptr;
+  // The width of the switch sprite's knob end that the label keeps clear of
+  // (layout pixels of the 160 px wide switch).
+  static constexpr float kKnobZone = 56;
 
   // Adds the screen to its object, binds "Panel/BtnClose",
   // "Panel/SoundRow/BtnSound" and the two buttons of "Panel/BoardRow", and

@@ -6,7 +6,10 @@
 #include "platform/Button.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/RectTransform.h"
 #include "services/FirebaseManager.h"
+#include "ui/IconFlight.h"
+#include "ui/RewardAnimationView.h"
 #include "ui/SpriteManager.h"
 #include "ui/UIScene.h"
 #include "ui/UIManager.h"
@@ -14,10 +17,34 @@
 namespace sl {
 namespace {
 
-// The object's animator; the clips behind its triggers are art, so none is added here.
-Animator& AnimatorOn(GameObject& obj) {
+constexpr const char* kTrophyController = "ui/anim/ShopTrophy.json";
+constexpr const char* kStrengthController = "ui/anim/ShopStrength.json";
+
+// Gives `obj` the animator of `controllerPath` and a flight of the icons
+// under it, which its clip sends from `source` to the heads-up counter at
+// `counterPath` (up from the source when there is none). False with the reason.
+Animator* FlightAnimator(GameObject& obj, const char* controllerPath, GameObject& source, const char* counterPath,
+                         std::string& error) {
+  std::string why;
+  auto controller = AnimatorController::Load(controllerPath, why);
+  if (!controller) {
+    error = std::string(controllerPath) + ": " + why;
+    return nullptr;
+  }
   Animator* animator = obj.GetComponent<Animator>();
-  return animator ? *animator : obj.AddComponent<Animator>();
+  if (!animator) animator = &obj.AddComponent<Animator>();
+  animator->SetController(controller);
+  IconFlight& flight = obj.AddComponent<IconFlight>();
+  obj.GetComponentsInChildren(flight.Icons);
+  animator->AddEventReceiver("OnIconsFly", flight, [&flight, &obj, &source, counterPath] {
+    // The heads-up bar is found when the clip plays: the shop is built before it.
+    GameObject* root = obj.parent();
+    while (root && root->name() != "UIRoot") root = root->parent();
+    GameObject* counter = root && counterPath ? root->Find(counterPath) : nullptr;
+    flight.Fly(RectTransform::Of(source).WorldCenter(), counter);
+  });
+  animator->AddEventReceiver("OnIconsHide", flight, [&flight] { flight.Stop(); });
+  return animator;
 }
 
 }  // namespace
@@ -30,7 +57,9 @@ bool ShopView::Wire(GameObject& screen, std::string& error) {
   GameObject* hpAnimation = rewardAnimation ? FindScreenObject(screen, "Panel/HpAnimation", error) : nullptr;
   Image* trophyImage =
       hpAnimation ? FindScreenWidget<Image>(screen, "Panel/ExchangeTrophy/IconGain", error, "image") : nullptr;
-  if (!trophyImage) return false;
+  Image* heartImage =
+      trophyImage ? FindScreenWidget<Image>(screen, "Panel/ExchangeHp/IconGain", error, "image") : nullptr;
+  if (!heartImage) return false;
   std::vector<Image*> icons;
   rewardAnimation->GetComponentsInChildren(icons);
   if (icons.empty()) {
@@ -38,9 +67,17 @@ bool ShopView::Wire(GameObject& screen, std::string& error) {
     return false;
   }
 
+  // Bought trophies fly from the gained trophy to the heads-up counter;
+  // levels have no counter, so their hearts rise from the gained heart.
+  Animator* rewardAnimator = FlightAnimator(*rewardAnimation, kTrophyController, trophyImage->gameObject(),
+                                            RewardAnimationView::kTrophyCounter, error);
+  Animator* hpAnimator =
+      rewardAnimator ? FlightAnimator(*hpAnimation, kStrengthController, heartImage->gameObject(), nullptr, error)
+                     : nullptr;
+  if (!hpAnimator) return false;
   ShopView& view = screen.AddComponent<ShopView>();
-  view.RewardAnimator = &AnimatorOn(*rewardAnimation);
-  view.HpAnimator = &AnimatorOn(*hpAnimation);
+  view.RewardAnimator = rewardAnimator;
+  view.HpAnimator = hpAnimator;
   view.AnimationImage = std::move(icons);
   view.TrophySprite = trophyImage->sprite();
   trophy->onClick.Add(&view, &ShopView::OnExchangeTrophy_Clicked);

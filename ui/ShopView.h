@@ -37,8 +37,10 @@ class ShopView : public UIBoxBase {
   // Adds the screen to its object built from assets/ui/Shop.json: the
   // buttons "Panel/ExchangeTrophy/BtnExchange", "Panel/ExchangeHp/BtnExchange"
   // and "Panel/BtnClose"; the animations "Panel/RewardAnimation" (its images
-  // are the icons) and "Panel/HpAnimation"; TrophySprite is the picture of
-  // "Panel/ExchangeTrophy/IconGain". False with the missing path in `error`.
+  // are the icons) and "Panel/HpAnimation", with the clips of
+  // assets/ui/anim/ShopTrophy.json and ShopStrength.json; TrophySprite is
+  // the picture of "Panel/ExchangeTrophy/IconGain". False with the missing
+  // path in `error`.
   static bool Wire(GameObject& screen, std::string& error);
 
   // Shows the screen and reports the visit.

@@ -5,7 +5,9 @@
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
+#include "platform/Image.h"
 #include "platform/RectTransform.h"
+#include "platform/Tween.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
 
@@ -17,12 +19,29 @@ constexpr const char* kHandController = "ui/anim/TutorialHand.json";
 
 TutorialView::~TutorialView() { GameEvent::OnStillHintEnd.Remove(this, &TutorialView::OnStillHintEnd); }
 
+void TutorialView::OnEnable() {
+  GameEvent::GameFail.Add(this, &TutorialView::OnGameEnd);
+  GameEvent::GameSuccess.Add(this, &TutorialView::OnGameEnd);
+  GameEvent::MergeCountDown.Add(this, &TutorialView::OnCountDown);
+}
+
+void TutorialView::OnDisable() {
+  GameEvent::GameFail.Remove(this, &TutorialView::OnGameEnd);
+  GameEvent::GameSuccess.Remove(this, &TutorialView::OnGameEnd);
+  GameEvent::MergeCountDown.Remove(this, &TutorialView::OnCountDown);
+  if (auto* image = HandObj ? HandObj->GetComponent<Image>() : nullptr) Tween::Kill(*image);
+}
+
 bool TutorialView::Wire(GameObject& screen, std::string& error) {
   TutorialView& view = screen.AddComponent<TutorialView>();
   if (!(view.MaskObj = FindScreenObject(screen, "Mask", error))) return false;
   if (!(view.PlayBtn = FindScreenObject(screen, "PlayBtn", error))) return false;
+  if (!(view.SwipeHintObj = FindScreenObject(screen, "SwipeHint", error))) return false;
   GameObject* hand = FindScreenObject(screen, "Hand", error);
   if (!hand) return false;
+  view.HandObj = hand;
+  Image* handImage = FindScreenWidget<Image>(screen, "Hand", error, "image");
+  if (!handImage) return false;
   std::string why;
   auto controller = AnimatorController::Load(kHandController, why);
   if (!controller) {
@@ -37,7 +56,26 @@ bool TutorialView::Wire(GameObject& screen, std::string& error) {
     auto* to = marker ? marker->GetComponent<RectTransform>() : nullptr;
     if (to) RectTransform::Of(*hand).SetAnchoredPosition(to->anchoredPosition());
   };
-  view.HandAnimator->AddEventReceiver("OnHandPoint", view, Animator::EventHandler(point));
+  view.HandAnimator->AddEventReceiver("OnHandPoint", view, Animator::EventHandler([point, handImage](const AnimationEvent& e) {
+    Tween::Kill(*handImage);
+    handImage->SetColor(Color{1, 1, 1, 1});
+    point(e);
+  }));
+  // The swipe: the hand glides from where it points to the named marker in
+  // the event's time, then lifts (fades) until the clip starts over.
+  view.HandAnimator->AddEventReceiver("OnHandSwipe", view, Animator::EventHandler([&screen, hand, handImage](const AnimationEvent& e) {
+    GameObject* marker = screen.Find(e.stringParameter);
+    auto* to = marker ? marker->GetComponent<RectTransform>() : nullptr;
+    if (!to) return;
+    RectTransform& rt = RectTransform::Of(*hand);
+    const Vector2 from = rt.anchoredPosition(), end = to->anchoredPosition();
+    Tween::To([&rt, from, end](float t) { rt.SetAnchoredPosition(from + (end - from) * t); }, 0, 1, e.floatParameter)
+        .SetEase(Ease::InOutSine)
+        .SetTarget(*handImage);
+  }));
+  view.HandAnimator->AddEventReceiver("OnHandLift", view, [handImage] {
+    Tween::To([handImage](float a) { handImage->SetColor(Color{1, 1, 1, a}); }, 1, 0, 0.2f).SetTarget(*handImage);
+  });
   return BindScreenButton(screen, "PlayBtn", view, &TutorialView::OnTutorial_Click, error);
 }
 
@@ -46,9 +84,20 @@ void TutorialView::ShowBox() {
   GameEvent::OnStillHintEnd.Remove(this, &TutorialView::OnStillHintEnd);
   GameEvent::OnStillHintEnd.Add(this, &TutorialView::OnStillHintEnd);
   MaskObj->SetActive(true);
+  SwipeHintObj->SetActive(false);
+  mHintWaiting = false;
   UIBoxBase::ShowBox();
+  ShowHand(true);
   HandAnimator->Rebind();
   HandAnimator->SetInteger(kHandState, kOpeningHintState);
+}
+
+void TutorialView::ShowHand(bool bShow) {
+  if (auto* image = HandObj->GetComponent<Image>()) {
+    Tween::Kill(*image);
+    image->SetColor(Color{1, 1, 1, 1});
+  }
+  HandObj->SetActive(bShow);
 }
 
 void TutorialView::OnTutorial_Click() {
@@ -66,13 +115,29 @@ void TutorialView::OnTutorialEnd() {
 }
 
 void TutorialView::OnStillHintStart() {
+  mHintWaiting = false;
+  ShowHand(true);
+  SwipeHintObj->SetActive(true);
   HandAnimator->Rebind();
   HandAnimator->SetInteger(kHandState, kStillHintState);
 }
 
 void TutorialView::OnStillHintEnd() {
   HandAnimator->Rebind();
+  ShowHand(true);
   HideBox();
+}
+
+void TutorialView::OnGameEnd() {
+  if (HandAnimator->GetInteger(kHandState) != kStillHintState) return;
+  HandAnimator->Rebind();
+  ShowHand(false);
+  SwipeHintObj->SetActive(false);
+  mHintWaiting = true;
+}
+
+void TutorialView::OnCountDown(int /*nTime*/) {
+  if (mHintWaiting) OnStillHintStart();
 }
 
 }  // namespace sl

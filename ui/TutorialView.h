@@ -1,7 +1,10 @@
 // The first game's tutorial: a mask over the menu with the tutorial's own
 // play control and a pointing hand (hand state 1). Its tap starts the first
-// game and turns the hand into the still hint over the board (state 6),
-// which stays until the first touch on the board ends the tutorial.
+// game and turns the hand into the swipe hint over the board (state 6): the
+// hand swipes across the board again and again under one line saying what a
+// swipe does, until the first touch on the board ends the tutorial. A game
+// that ends before that takes the hint away with it (the result panels are
+// not covered); the next game brings it back.
 #pragma once
 
 #include <string>
@@ -22,13 +25,17 @@ class TutorialView : public UIBoxBase {
   GameObject* MaskObj = nullptr;
   GameObject* PlayBtn = nullptr;
   Animator* HandAnimator = nullptr;
+  // The hand and the line of text under the swipe hint.
+  GameObject* HandObj = nullptr;
+  GameObject* SwipeHintObj = nullptr;
 
   ~TutorialView() override;
 
   // Adds the screen to its object, finds "Mask", "PlayBtn" and "Hand" and
   // binds the play control. The hand's animator comes from
   // assets/ui/anim/TutorialHand.json; each hint's clip moves the hand to the
-  // layout's marker object it names ("HandAtPlay", "HandAtBoard").
+  // layout's marker object it names ("HandAtPlay", "HandAtBoard"), and the
+  // swipe hint's clip glides it to "HandSwipeEnd" and lifts it.
   static bool Wire(GameObject& screen, std::string& error);
 
   // Listens for the hint's end, shows the mask and the opening hint.
@@ -38,6 +45,18 @@ class TutorialView : public UIBoxBase {
   void OnStillHintStart();
   // The first touch on the board: the hand stops and the tutorial goes.
   void OnStillHintEnd();
+  // A game ended while the hint was up: the hint goes until the next game.
+  void OnGameEnd();
+  // The countdown of a game: a hint taken away by the last game's end returns.
+  void OnCountDown(int nTime);
+
+ protected:
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void ShowHand(bool bShow);
+  bool mHintWaiting = false;
 };
 
 }  // namespace sl

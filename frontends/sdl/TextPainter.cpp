@@ -337,7 +337,8 @@ void TextPainter::Draw(const render::TextRunCmd* runs, size_t count, Rect box, f
   if (mFaces.empty() || count == 0 || !std::isfinite(box.x) || !std::isfinite(box.y)) return;
   const float px = std::clamp(std::isfinite(fontSize) ? fontSize : 16.0f, 1.0f, float(kMaxPixelSize));
   const int points = PointsFor(px);
-  const int ring = outline ? std::max(1, static_cast<int>(std::lround(px / 14))) : 0;
+  // Thin enough that the stroke inside a letter's counter (P, A, O) leaves it open.
+  const int ring = outline ? std::max(1, static_cast<int>(px / kOutlineDivisor)) : 0;
   const Layout& layout = LayoutFor(runs, count, std::isfinite(box.width) ? box.width : 0, px, ring, align);
   float top = box.y;
   if (valign == render::TextVAlign::Middle) top += (box.height - layout.height) * 0.5f;

@@ -29,6 +29,8 @@ class TextPainter {
   static constexpr size_t kMaxLayouts = 512;
   static constexpr int kMaxPixelSize = 512;
   static constexpr int kReferencePoints = 96;  // where line breaks are measured
+  // The outline ring is the pixel size over this, at least one pixel.
+  static constexpr float kOutlineDivisor = 24;
 
   // Finds the fonts; without a Latin font no text is drawn (logged once).
   // With a raster, texts are copied into its surface instead of drawn by the renderer.

@@ -32,7 +32,10 @@
 #include "model/Model.h"
 #include "platform/Assets.h"
 #include "platform/Input.h"
+#include "platform/RectTransform.h"
 #include "platform/Screen.h"
+#include "services/AdsManager.h"
+#include "services/RewardedAdView.h"
 #include "tests/TestSupport.h"
 
 namespace sl {
@@ -308,6 +311,45 @@ TEST(SdlTextTest, TheOutlineIsDarkAndTheTextureCacheStaysBounded) {
   EXPECT_GT(text.cachedTextures(), 100u);
 }
 
+// The outline rings the letters without filling their counters: the holes
+// of P and A still show the button under the text, at the sizes the game uses.
+TEST(SdlTextTest, TheOutlineLeavesTheCountersOfTheLettersOpen) {
+  if (!HasFont()) GTEST_SKIP() << "no DejaVu font installed";
+  const SDL_Color green{60, 180, 60, 255};
+  for (float px : {40.0f, 64.0f, 96.0f}) {
+    SCOPED_TRACE(px);
+    const int w = static_cast<int>(px * 4), h = static_cast<int>(px * 1.6f);
+    Canvas canvas(w, h);
+    DrawList list;
+    list.Text({{"PLAY", Color::white()}}, {0, 0, float(w), float(h)}, px, TextAlign::Center, TextVAlign::Middle, true);
+    canvas.Paint(list, green);
+    // Green regions not reached from the border are the letters' counters.
+    auto isGreen = [&](int x, int y) {
+      const SDL_Color c = canvas.At(x, y);
+      return std::abs(c.r - green.r) < 30 && std::abs(c.g - green.g) < 30 && std::abs(c.b - green.b) < 30;
+    };
+    std::vector<int> seen(static_cast<size_t>(w * h), 0);
+    auto fill = [&](int x0, int y0, int mark) {
+      std::vector<std::pair<int, int>> todo{{x0, y0}};
+      while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x < 0 || y < 0 || x >= w || y >= h || seen[size_t(y * w + x)] || !isGreen(x, y)) continue;
+        seen[size_t(y * w + x)] = mark;
+        todo.insert(todo.end(), {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}});
+      }
+    };
+    for (int x = 0; x < w; ++x) fill(x, 0, 1), fill(x, h - 1, 1);
+    for (int y = 0; y < h; ++y) fill(0, y, 1), fill(w - 1, y, 1);
+    int counters = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        if (!seen[size_t(y * w + x)] && isGreen(x, y)) fill(x, y, 2 + counters++);
+    EXPECT_GE(counters, 2) << "the counters of P and A are filled";
+    EXPECT_GT(canvas.Ink(0, 0, w, h, green), 0);
+  }
+}
+
 TEST(SdlFrontEndTest, TheLetterboxCentresA916PictureAndConvertsBothWays) {
   struct Case {
     int w, h;
@@ -518,6 +560,39 @@ TEST_F(SdlGameTest, MouseDragsAndSwipeKeysMoveTheBoardInALetterboxedWindow) {
   key.key.repeat = 0;
   key.key.keysym.mod = KMOD_LCTRL;
   EXPECT_FALSE(pointer.Handle(key));
+}
+
+// The rewarded video's "Reward earned!" sits on one line inside its card,
+// with a margin on both sides, as the window draws it.
+TEST_F(SdlGameTest, TheRewardLineOfAVideoStaysInsideItsCard) {
+  if (!HasFont()) GTEST_SKIP() << "no DejaVu font installed";
+  ASSERT_NO_FATAL_FAILURE(Boot(720, 1280));
+  AdsManager::Instance().PlayRewardAds(RewardType::Coin);
+  for (int i = 0; i < (RewardedAdView::kRewardSeconds + 1) * 60; ++i) app->Step();
+  sdl::FrameSource source;
+  DrawList frame;
+  source.Build(app->scene(), viewport, frame);
+  const GameObject* card = app->scene().Find("Canvas/AdRewarded/Frame");
+  ASSERT_NE(card, nullptr);
+  const Rect cardRect = card->GetComponent<RectTransform>()->WorldRect();
+  // Only the reward line, on a plain ground the width of the screen.
+  DrawList line;
+  for (const render::DrawCmd& c : frame.cmds) {
+    if (c.type != render::CmdType::Text) continue;
+    std::vector<render::TextRunCmd> runs(frame.runs.begin() + c.first, frame.runs.begin() + c.first + c.count);
+    std::string said;
+    for (const render::TextRunCmd& r : runs) said += r.text;
+    if (said == RewardedAdView::kRewardedText) line.Text(runs, c.rect, c.fontSize, c.align, c.valign, c.outline);
+  }
+  ASSERT_EQ(line.cmds.size(), 1u) << "the reward line is drawn once";
+  Canvas canvas(720, 1280);
+  canvas.Paint(line);
+  const auto [left, right] = canvas.InkColumns();
+  const auto [top, bottom] = canvas.InkRows();
+  const int margin = 24;
+  EXPECT_GE(left, int(cardRect.x) + margin);
+  EXPECT_LE(right, int(cardRect.x + cardRect.width) - margin);
+  EXPECT_LT(bottom - top, int(line.cmds[0].fontSize * 1.5f)) << "one line";
 }
 
 TEST_F(SdlGameTest, AHundredSoldiersFightWithinTheFrameBudget) {

@@ -141,7 +141,10 @@ TEST(SdlScreenshotTest, AScriptedStartShowsTheHudTheBattlefieldAndTheTilesOfTheB
   // The board's frame and its empty cells in their scene colours.
   nlohmann::json board = nlohmann::json::parse(test::ReadAll(Assets::Path("scene/Board.json")));
   const Rgb frame = Hex(board["Background"]["Color"]), cell = Hex(board["Background"]["CellColor"]);
-  auto [fx, fy] = Pixel(38, 380);  // left edge of the frame, between the cells and the border
+  const float pitch = board["GridDistance"], startX = board["GridStartPosition"][0], startY = board["GridStartPosition"][1];
+  const float frameLeft = float(board["Background"]["Position"][0]) - float(board["Background"]["Size"][0]) / 2;
+  // Left edge of the frame, between the cells and the border.
+  auto [fx, fy] = Pixel(frameLeft + 5, float(board["Background"]["Position"][1]));
   EXPECT_LE(At(img.get(), fx, fy).Distance(frame), 12) << "frame at " << fx << "," << fy;
   // Every cell shows the empty colour or its tile's level colour, read near its corners (the
   // tutorial's hand may cover some of them, the digit covers the middle).
@@ -154,7 +157,7 @@ TEST(SdlScreenshotTest, AScriptedStartShowsTheHudTheBattlefieldAndTheTilesOfTheB
       const Rgb want = level > 0 ? Hex(gconst["BlockColor"][level - 1]) : cell;
       int best = 255;
       for (auto [dx, dy] : {std::pair{-60, -60}, {60, -60}, {-60, 60}, {60, 60}}) {
-        auto [px, py] = Pixel(120 + 160 * x + dx, 140 + 160 * y + dy);
+        auto [px, py] = Pixel(startX + pitch * x + dx, startY + pitch * y + dy);
         best = std::min(best, At(img.get(), px, py).Distance(want));
       }
       EXPECT_LE(best, 12) << "cell " << x << "," << y << " level " << level;
