@@ -112,7 +112,9 @@ void BattleGameManager::Update() {
   LinkGameManager* link = LinkBoard();
   // The fight waits for the board to come to rest, paused or not: on the link
   // board also for the particles that still owe their soldiers.
-  if (mFightStart && (!board || (board->mMoveCount == 0 && board->mMergeCount == 0)) && (!link || link->IsAtRest())) {
+  if (mFightStart && (!board || (board->mMoveCount == 0 && board->mMergeCount == 0)) && (!link || link->IsAtRest()) &&
+      // A swipe made in the countdown's last moments is still carried out; the fight waits for it.
+      !(board && !GamePause && board->PlayHeldSwipe())) {
     mFightStart = false;
     if (!mLivePlayerDict.empty() || !mLiveEnemyDict.empty()) {
       GameEvent::StartFight.Invoke();

@@ -81,6 +81,37 @@ TEST_F(BattleFlowTest, FightStartsOnlyOnceTheBoardIsAtRest) {
   }
 }
 
+TEST_F(BattleFlowTest, ASwipeHeldWhenTheCountdownEndsIsCarriedOutBeforeTheFight) {
+  manager->StartGame();
+  Step(10);
+  board->ClearGrid();
+  board->SpawnGrid(3, {0, 0});
+  int moves = 0;
+  GameEvent::BlockMove.Add(this, [&] { ++moves; });
+  // An up swipe ends while the board settles, just before the countdown runs out.
+  while (manager->CountDownTimer() > 1) Step();
+  HoldBoard(true);
+  Input::InjectPointerDown({300, 100});
+  Step();
+  Input::InjectPointerMove({300, 400});
+  Input::InjectPointerUp({300, 400});
+  Step();
+  ASSERT_TRUE(board->HasHeldSwipe());
+  while (manager->CountDownEnable()) Step();
+  ASSERT_TRUE(manager->FightStart());
+  PlayerAt(3, {0, 0, -5});
+  // At rest the swipe is carried out first; the fight waits until it has settled.
+  HoldBoard(false);
+  Step();
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(events.fights, 0);
+  ASSERT_NE(board->GetBlock({0, 3}), nullptr);
+  EXPECT_EQ(board->GetBlock({0, 3})->Number, 3);
+  for (int i = 0; i < 60 && events.fights == 0; ++i) Step();
+  EXPECT_EQ(events.fights, 1);
+  EXPECT_EQ(moves, 1);
+}
+
 TEST_F(BattleFlowTest, EmptyRoundGoesStraightToTheNextRound) {
   ASSERT_NO_FATAL_FAILURE(StartAndRunCountdown());
   const size_t before = events.countdown.size();
