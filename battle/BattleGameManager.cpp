@@ -101,6 +101,7 @@ void BattleGameManager::StartGame() {
       board->StartGame();
   }).SetTarget(*this);
   HudClickedEnable(false);
+  AudioPlayer::Play("RoundStart");
   GameEvent::MergeCountDown.Invoke(mCountDownTimer);
   mCountDownEnable = true;
   mFightStart = false;
@@ -117,6 +118,7 @@ void BattleGameManager::Update() {
       !(board && !GamePause && board->PlayHeldSwipe())) {
     mFightStart = false;
     if (!mLivePlayerDict.empty() || !mLiveEnemyDict.empty()) {
+      AudioPlayer::Play("FightStart");
       GameEvent::StartFight.Invoke();
       if (mLivePlayerDict.empty() || mLiveEnemyDict.empty()) GameEvent::RoundWin.Invoke();
     } else {
@@ -155,6 +157,7 @@ void BattleGameManager::NextRound() {
   SaveRoundSpawnData();
   mCountDownTimer = mRountTime;
   Round += 1;
+  AudioPlayer::Play("RoundStart");
   GameEvent::MergeCountDown.Invoke(mRountTime);
   mCountDownEnable = true;
   if (LinkGameManager* link = LinkBoard()) link->PauseGame(GamePause);

@@ -8,6 +8,7 @@
 #include "battle/BattleScene.h"
 #include "battle/FakePlayerFile.h"
 #include "battle/PlayerHp.h"
+#include "platform/CueSynth.h"
 #include "platform/ParticleSystem.h"
 #include "tests/battle_fixture.h"
 
@@ -214,6 +215,51 @@ TEST_F(BattleFlowTest, EnemyBaseFallingWinsAndAnnouncesOneAndAHalfSecondsLater) 
   EXPECT_EQ(events.fails, 0);
   EXPECT_EQ(events.successes, 1);
   EXPECT_EQ(manager->WinCount(), 1);
+}
+
+TEST_F(BattleFlowTest, EachMomentOfTheBattleHasItsOwnCueAndTheSoundSwitchMutesThemAll) {
+  // The cues of the battle, in order: "win" and "lose" games.
+  auto cues = [] {
+    std::vector<std::string> battle;
+    for (const std::string& c : AudioPlayer::played())
+      if (c != "Merge" && c != "WaterBubble") battle.push_back(c);
+    return battle;
+  };
+  struct Case {
+    bool win;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {true, {"RoundStart", "FightStart", "BaseHit", "Victory", "Win", "BaseHit", "RoundStart"}},
+      {false, {"RoundStart", "FightStart", "BaseHit", "Defeat", "Fail", "BaseHit", "RoundStart"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.win ? "win" : "lose");
+    AudioPlayer::ClearPlayed();
+    ASSERT_NO_FATAL_FAILURE(StartAndRunCountdown());
+    PlayerAt(3, {0, 0, -5});
+    Fight();
+    Building& base = c.win ? *manager->EnemyBuilding : *manager->PlayerBuilding;
+    base.OnAttack(1);
+    base.OnAttack(base.Hp());
+    base.OnAttack(1);  // after the end: a hit, no second collapse
+    Step(200);
+    manager->StartGame();
+    EXPECT_EQ(cues(), c.expected);
+  }
+  // Muted, nothing of it is heard.
+  AudioPlayer::ClearPlayed();
+  AudioPlayer::SetMute(true);
+  ASSERT_NO_FATAL_FAILURE(StartAndRunCountdown());
+  PlayerAt(3, {0, 0, -5});
+  Fight();
+  manager->EnemyBuilding->OnAttack(1);
+  manager->EnemyBuilding->OnAttack(manager->EnemyBuilding->Hp());
+  AudioPlayer::SetMute(false);
+  EXPECT_TRUE(AudioPlayer::played().empty());
+  // Every cue the battle asks for is one the front ends make.
+  for (const char* cue : {"RoundStart", "FightStart", "BaseHit", "Victory", "Defeat"})
+    EXPECT_FALSE(CueSynth::Synthesize(cue).empty()) << cue;
 }
 
 TEST_F(BattleFlowTest, WhenBothBasesWouldFallInOneFrameTheFirstHitDecides) {
