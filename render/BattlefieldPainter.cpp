@@ -8,6 +8,7 @@
 #include "platform/Animator.h"
 #include "platform/GameObject.h"
 #include "platform/ParticleSystem.h"
+#include "platform/Scene.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/TextMesh.h"
 
@@ -32,6 +33,8 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
   mLabels.clear();
   mEffects.clear();
   mUprights.clear();
+  mOverlay.clear();
+  mBadges.clear();
   mHasGround = false;
   mGround = kLand;
 
@@ -70,12 +73,94 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
     switch (u.kind) {
       case Kind::Sprite: PaintSprite(mSprites[u.index], camera, out); break;
       case Kind::Label: PaintLabel(mLabels[u.index], camera, out); break;
-      case Kind::Soldier: mSoldierPainter.Paint(mSoldiers[u.index].view, camera, mShapes, out); break;
+      case Kind::Soldier: {
+        BadgeSpot spot;
+        if (mSoldierPainter.Paint(mSoldiers[u.index].view, camera, mShapes, out, &spot) && spot.level > 0)
+          mBadges.push_back({spot, {}, false});
+        break;
+      }
       case Kind::Effect:
         mParticlePainter.Paint(*static_cast<const ParticleSystem*>(mEffects[u.index].item),
                                mEffects[u.index].position, camera, mShapes, out);
         break;
     }
+  }
+
+  // Over everything standing: the badges, then the overlay in its layers.
+  PaintBadges(clip, out);
+  std::sort(mOverlay.begin(), mOverlay.end(), [](const Upright& a, const Upright& b) {
+    return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+  });
+  for (const Upright& u : mOverlay) {
+    if (u.kind == Kind::Sprite)
+      PaintSprite(mSprites[u.index], camera, out);
+    else
+      PaintLabel(mLabels[u.index], camera, out);
+  }
+}
+
+void BattlefieldPainter::PaintBadges(Rect clip, DrawList& out) {
+  mBadgesShown = 0;
+  if (mBadges.empty()) return;
+  // Nearest first: the nearer soldier's badge keeps its place.
+  mBadgeOrder.resize(mBadges.size());
+  for (uint32_t i = 0; i < mBadgeOrder.size(); ++i) mBadgeOrder[i] = i;
+  std::sort(mBadgeOrder.begin(), mBadgeOrder.end(), [this](uint32_t a, uint32_t b) {
+    return mBadges[a].spot.depth != mBadges[b].spot.depth ? mBadges[a].spot.depth < mBadges[b].spot.depth : a < b;
+  });
+  float widest = 1;
+  for (PlacedBadge& b : mBadges) {
+    const Vector2 size = SoldierPainter::BadgeSize(b.spot);
+    b.box = {0, 0, size.x, size.y};
+    widest = std::max(widest, std::max(size.x, size.y));
+  }
+  // A grid of cells as big as the largest badge: a badge can only meet those of its own and the next cells.
+  mBadgeCell = widest;
+  mBadgeColumns = std::max(1, int(clip.width / mBadgeCell) + 3);
+  mBadgeRows = std::max(1, int(clip.height / mBadgeCell) + 3);
+  const size_t cells = size_t(mBadgeColumns) * size_t(mBadgeRows);
+  if (mBadgeCells.size() < cells) mBadgeCells.resize(cells);
+  for (size_t i = 0; i < cells; ++i) mBadgeCells[i].clear();
+  auto cellOf = [&](float x, float y, int& cx, int& cy) {
+    cx = std::clamp(int((x - clip.x) / mBadgeCell) + 1, 0, mBadgeColumns - 1);
+    cy = std::clamp(int((y - clip.y) / mBadgeCell) + 1, 0, mBadgeRows - 1);
+  };
+  const float gap = 1.0f;
+  auto fits = [&](const Rect& r) {
+    int cx, cy;
+    cellOf(r.x + r.width / 2, r.y + r.height / 2, cx, cy);
+    for (int y = std::max(0, cy - 1); y <= std::min(mBadgeRows - 1, cy + 1); ++y)
+      for (int x = std::max(0, cx - 1); x <= std::min(mBadgeColumns - 1, cx + 1); ++x)
+        for (uint32_t other : mBadgeCells[size_t(y) * size_t(mBadgeColumns) + size_t(x)]) {
+          const Rect& o = mBadges[other].box;
+          if (r.x < o.x + o.width + gap && o.x < r.x + r.width + gap && r.y < o.y + o.height + gap &&
+              o.y < r.y + r.height + gap)
+            return false;
+        }
+    return true;
+  };
+  // Where a badge may go, in badge sizes from its place over the head: there, a step up, up to either side.
+  static constexpr Vector2 kTries[] = {{0, 0}, {0, -1.05f}, {-0.6f, -0.55f}, {0.6f, -0.55f}, {0, -2.1f}};
+  for (uint32_t i : mBadgeOrder) {
+    PlacedBadge& b = mBadges[i];
+    const float w = b.box.width, h = b.box.height;
+    for (const Vector2& t : kTries) {
+      const Rect r{b.spot.anchor.x - w / 2 + t.x * w, b.spot.anchor.y - h + t.y * h, w, h};
+      if (!fits(r)) continue;
+      b.box = r;
+      b.shown = true;
+      int cx, cy;
+      cellOf(r.x + w / 2, r.y + h / 2, cx, cy);
+      mBadgeCells[size_t(cy) * size_t(mBadgeColumns) + size_t(cx)].push_back(i);
+      break;
+    }
+  }
+  // Drawn far to near, so the list reads back to front like the soldiers.
+  for (auto it = mBadgeOrder.rbegin(); it != mBadgeOrder.rend(); ++it) {
+    const PlacedBadge& b = mBadges[*it];
+    if (!b.shown) continue;
+    mSoldierPainter.PaintBadge(b.spot, {b.box.x + b.box.width / 2, b.box.y + b.box.height / 2}, out);
+    ++mBadgesShown;
   }
 }
 
@@ -118,6 +203,10 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
       if (const auto* brain = obj.GetComponent<Charactor>()) {
         s.view.camp = brain->Camp();
         s.view.level = brain->Level();
+        if (brain->LastHitTime() >= 0) {
+          const float since = float(Time::time() - brain->LastHitTime());
+          if (since >= 0 && since < kHitFlash) s.view.flash = 1 - since / kHitFlash;
+        }
       }
       s.firstPart = static_cast<uint32_t>(mParts.size());
       ctx.soldier = static_cast<int>(mSoldiers.size());
@@ -129,8 +218,9 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
                            static_cast<uint32_t>(mEffects.size())});
       mEffects.push_back({effect, ctx.world.translation(), {1, 1}});
     } else if (auto* label = dynamic_cast<const TextMesh*>(c)) {
-      mUprights.push_back({Kind::Label, label->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
-                           static_cast<uint32_t>(mLabels.size())});
+      (label->sortingOrder >= kOverlayOrder ? mOverlay : mUprights)
+          .push_back({Kind::Label, label->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
+                      static_cast<uint32_t>(mLabels.size())});
       mLabels.push_back({label, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
     }
   }
@@ -154,8 +244,9 @@ void BattlefieldPainter::AddSprite(const SpriteRenderer& sprite, const Context& 
     mParts.push_back({sr, ctx.model.translation(), {ctx.modelScale.x, ctx.modelScale.y}});
     ++s.view.partCount;
   } else {
-    mUprights.push_back({Kind::Sprite, sr->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
-                         static_cast<uint32_t>(mSprites.size())});
+    (sr->sortingOrder >= kOverlayOrder ? mOverlay : mUprights)
+        .push_back({Kind::Sprite, sr->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
+                    static_cast<uint32_t>(mSprites.size())});
     mSprites.push_back({sr, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
   }
 }

@@ -57,6 +57,8 @@ class SceneRenderer {
   const Sections& sections() const { return mSections; }
   // Soldiers drawn in the last frame.
   int soldierCount() const { return mBattlefield.soldierCount(); }
+  // Soldiers' badges drawn in the last frame.
+  int badgeCount() const { return mBattlefield.badgeCount(); }
 
  private:
   Camera mCamera;

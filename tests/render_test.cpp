@@ -342,10 +342,10 @@ TEST_F(RenderTest, SoldiersOfTheTwoSidesAreDrawnInTheirColoursFarthestFirst) {
     Build(output);
     EXPECT_EQ(renderer.soldierCount(), int(battle.LivePlayerDict().size() + battle.LiveEnemyDict().size()));
     const auto& sec = renderer.sections();
-    // Each soldier wears a badge in its side's colour.
+    // Each soldier wears a badge ringed in its side's colour.
     std::vector<uint32_t> players, enemies;
     for (uint32_t i = sec.battlefieldBegin; i < sec.battlefieldEnd; ++i) {
-      if (list.cmds[i].type != CmdType::Circle) continue;
+      if (list.cmds[i].type != CmdType::RoundedRect) continue;
       if (SameColor(list.cmds[i].color, render::SoldierPainter::kPlayerSide)) players.push_back(i);
       if (SameColor(list.cmds[i].color, render::SoldierPainter::kEnemySide)) enemies.push_back(i);
     }
@@ -353,7 +353,7 @@ TEST_F(RenderTest, SoldiersOfTheTwoSidesAreDrawnInTheirColoursFarthestFirst) {
     EXPECT_EQ(enemies.size(), battle.LiveEnemyDict().size());
     ASSERT_FALSE(players.empty());
     ASSERT_FALSE(enemies.empty());
-    // The enemies stand far up the field: drawn before the nearer player soldiers, higher and smaller.
+    // The enemies stand far up the field: their badges are drawn before the nearer player soldiers', higher.
     EXPECT_LT(enemies.back(), players.front());
     EXPECT_LT(list.cmds[enemies.front()].rect.y, list.cmds[players.front()].rect.y);
     // Back to front within a side too: depth never grows along the list.
@@ -384,6 +384,79 @@ TEST_F(RenderTest, SoldiersOfTheTwoSidesAreDrawnInTheirColoursFarthestFirst) {
   }
   EXPECT_GE(playerBodies, 1);
   EXPECT_GE(enemyBodies, 1);
+}
+
+TEST_F(RenderTest, BadgesShowTheTilesNumberAndColourOverEverySoldierAndNeverCoverEachOther) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  // A crowd: every spawn point taken on both sides, and more soldiers on the first of them.
+  for (int i = 0; i < 12; ++i) {
+    battle.SpawnPlayer(3 + i % 5);
+    battle.SpawnEnemy(3 + i % 4);
+  }
+  app->Step();
+  const Color playerBody =
+      battle.LivePlayerDict().front().second->transform().Find("Model")->GetChild(0)->GetComponent<SpriteRenderer>()->color;
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
+    Build(output);
+    const auto& sec = renderer.sections();
+    struct Badge {
+      uint32_t at;
+      Rect face;
+    };
+    std::vector<Badge> badges;
+    uint32_t lastBody = 0;
+    for (uint32_t i = sec.battlefieldBegin; i < sec.battlefieldEnd; ++i) {
+      const DrawCmd& cmd = list.cmds[i];
+      if (SameColor(cmd.color, playerBody)) lastBody = i;
+      if (cmd.type != CmdType::Text || !SameColor(list.runs[cmd.first].color, render::SoldierPainter::kBadgeText))
+        continue;
+      // The face under the number has the colour of the tile that shows that number.
+      const std::string text = TextOf(list, cmd);
+      int level = 1;
+      while (level < 20 && BasicBlock::NumberText(level) != text) ++level;
+      ASSERT_LT(level, 20) << "a badge shows a tile's number, not " << text;
+      ASSERT_GT(i, 0u);
+      const DrawCmd& face = list.cmds[i - 1];
+      EXPECT_EQ(face.type, CmdType::RoundedRect);
+      EXPECT_TRUE(SameColor(face.color, GameConst::Instance->GetColor(level))) << text;
+      badges.push_back({i, face.rect});
+    }
+    EXPECT_GE(int(badges.size()), 12) << "most soldiers of the crowd keep their badge";
+    EXPECT_EQ(renderer.badgeCount(), int(badges.size()));
+    for (const Badge& b : badges) EXPECT_GT(b.at, lastBody) << "badges are drawn over every soldier";
+    for (size_t a = 0; a < badges.size(); ++a)
+      for (size_t b = a + 1; b < badges.size(); ++b) {
+        const Rect& p = badges[a].face;
+        const Rect& q = badges[b].face;
+        EXPECT_FALSE(p.x < q.x + q.width && q.x < p.x + p.width && p.y < q.y + q.height && q.y < p.y + p.height)
+            << "badges " << a << " and " << b << " overlap";
+      }
+  }
+}
+
+TEST_F(RenderTest, AHitSoldierFlashesForAMoment) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  battle.SpawnPlayer(5);
+  app->Step();
+  Charactor* soldier = battle.LivePlayerDict().front().second;
+  const Color body = soldier->transform().Find("Model")->GetChild(0)->GetComponent<SpriteRenderer>()->color;
+  auto bodies = [&] {
+    Build(kPhone);
+    int n = 0;
+    for (uint32_t i = renderer.sections().battlefieldBegin; i < renderer.sections().battlefieldEnd; ++i)
+      n += SameColor(list.cmds[i].color, body);
+    return n;
+  };
+  const int before = bodies();  // the body, and whatever else on the field shares its colour
+  ASSERT_GE(before, 1);
+  soldier->OnAttack(1);
+  ASSERT_GT(soldier->HP(), 0);
+  EXPECT_EQ(bodies(), before - 1) << "the body is whitened by the hit";
+  Steps(12);
+  EXPECT_EQ(bodies(), before) << "and back to its colour a fifth of a second later";
 }
 
 TEST_F(RenderTest, ThePerspectivePutsThePlayersLineLowAndLargeAndTheEnemysHighAndSmall) {
