@@ -86,7 +86,12 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
     }
   }
 
-  // Over everything standing: the badges, then the overlay in its layers.
+  // Over everything standing: the badges, kept off the overlay, then the overlay in its layers.
+  mBlocked.clear();
+  for (const Upright& u : mOverlay) {
+    Rect r;
+    if (OverlayRect(u, camera, r)) mBlocked.push_back(r);
+  }
   PaintBadges(clip, out);
   std::sort(mOverlay.begin(), mOverlay.end(), [](const Upright& a, const Upright& b) {
     return a.order != b.order ? a.order < b.order : a.seq < b.seq;
@@ -127,6 +132,10 @@ void BattlefieldPainter::PaintBadges(Rect clip, DrawList& out) {
   };
   const float gap = 1.0f;
   auto fits = [&](const Rect& r) {
+    for (const Rect& o : mBlocked)
+      if (r.x < o.x + o.width + gap && o.x < r.x + r.width + gap && r.y < o.y + o.height + gap &&
+          o.y < r.y + r.height + gap)
+        return false;
     int cx, cy;
     cellOf(r.x + r.width / 2, r.y + r.height / 2, cx, cy);
     for (int y = std::max(0, cy - 1); y <= std::min(mBadgeRows - 1, cy + 1); ++y)
@@ -331,12 +340,39 @@ void BattlefieldPainter::PaintSprite(const Placed& p, const Camera& camera, Draw
   mShapes.Upright(out, sr.sprite, sr.color, c.point, size, 0.3f);
 }
 
+float BattlefieldPainter::LabelFont(const Placed& p, const Camera::Projected& c, const Camera& camera) {
+  const auto& label = *static_cast<const TextMesh*>(p.item);
+  const float font = label.fontSize * std::fabs(p.scale.y) * c.scale;
+  // The overlay's numbers stay readable however far away they stand.
+  if (font >= 1 && label.sortingOrder >= kOverlayOrder) return std::max(font, kOverlayFont * camera.layoutScale());
+  return font;
+}
+
+bool BattlefieldPainter::OverlayRect(const Upright& u, const Camera& camera, Rect& out) const {
+  const Placed& p = u.kind == Kind::Sprite ? mSprites[u.index] : mLabels[u.index];
+  const Camera::Projected c = camera.Project(p.position);
+  if (!c.visible) return false;
+  if (u.kind == Kind::Sprite) {
+    const auto& sr = *static_cast<const SpriteRenderer*>(p.item);
+    const Vector2 size{sr.size.x * std::fabs(p.scale.x) * c.scale, sr.size.y * std::fabs(p.scale.y) * c.scale};
+    out = {c.point.x - size.x / 2, c.point.y - size.y / 2, size.x, size.y};
+    return true;
+  }
+  const auto& label = *static_cast<const TextMesh*>(p.item);
+  if (label.text.empty() || label.color.a <= 0) return false;
+  const float font = LabelFont(p, c, camera);
+  if (font < 1) return false;
+  const float w = font * 0.62f * float(label.text.size());  // about the ink of the text
+  out = {c.point.x - w / 2, c.point.y - font * 0.6f, w, font * 1.2f};
+  return true;
+}
+
 void BattlefieldPainter::PaintLabel(const Placed& p, const Camera& camera, DrawList& out) {
   const auto& label = *static_cast<const TextMesh*>(p.item);
   if (label.text.empty() || label.color.a <= 0) return;
   const Camera::Projected c = camera.Project(p.position);
   if (!c.visible) return;
-  const float font = label.fontSize * std::fabs(p.scale.y) * c.scale;
+  const float font = LabelFont(p, c, camera);
   if (font < 1) return;
   const float w = font * (0.7f * float(label.text.size()) + 1);
   mRun[0].text = label.text;

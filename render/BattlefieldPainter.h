@@ -41,6 +41,8 @@ class BattlefieldPainter {
   static constexpr float kHorizonZ = 16;
   // Sprites and labels from this sortingOrder up are drawn over everything standing.
   static constexpr int kOverlayOrder = 1000;
+  // Smallest font of the overlay's labels, layout pixels.
+  static constexpr float kOverlayFont = 15;
   // How long a hit keeps a soldier flashing, seconds.
   static constexpr float kHitFlash = 0.12f;
 
@@ -96,8 +98,12 @@ class BattlefieldPainter {
   void PaintFlat(const Flat& f, const Camera& camera, DrawList& out);
   void PaintSprite(const Placed& p, const Camera& camera, DrawList& out);
   void PaintLabel(const Placed& p, const Camera& camera, DrawList& out);
-  // Places the badges (nearest first) where they cover no other, and draws them far to near.
+  // Places the badges (nearest first) where they cover no other nor the overlay, and draws them far to near.
   void PaintBadges(Rect clip, DrawList& out);
+  // Font size of a label seen at `c`.
+  static float LabelFont(const Placed& p, const Camera::Projected& c, const Camera& camera);
+  // The screen rectangle an overlay sprite or label covers; false when it shows nothing.
+  bool OverlayRect(const Upright& u, const Camera& camera, Rect& out) const;
 
   const Camera* mCamera = nullptr;
   uint32_t mSeq = 0;
@@ -112,6 +118,7 @@ class BattlefieldPainter {
     bool shown;
   };
   std::vector<PlacedBadge> mBadges;
+  std::vector<Rect> mBlocked;  // what the overlay covers, kept free of badges
   std::vector<uint32_t> mBadgeOrder;
   // The badges placed so far, by cell of a coarse grid over the battlefield.
   std::vector<std::vector<uint32_t>> mBadgeCells;

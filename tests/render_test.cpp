@@ -11,8 +11,10 @@
 
 #include "app/GameApp.h"
 #include "battle/BattleGameManager.h"
+#include "battle/Building.h"
 #include "battle/Charactor.h"
 #include "battle/ParticleManager.h"
+#include "battle/PlayerHp.h"
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
@@ -433,6 +435,64 @@ TEST_F(RenderTest, BadgesShowTheTilesNumberAndColourOverEverySoldierAndNeverCove
         EXPECT_FALSE(p.x < q.x + q.width && q.x < p.x + p.width && p.y < q.y + q.height && q.y < p.y + p.height)
             << "badges " << a << " and " << b << " overlap";
       }
+  }
+}
+
+TEST_F(RenderTest, BaseBarsAndTheirNumbersAreDrawnOverSoldiersStandingOnTheWall) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  battle.PauseGame(true);
+  battle.GamePause = false;  // soldiers still come, but nobody moves
+  battle.SpawnPlayer(6);
+  battle.SpawnPlayer(6);
+  battle.PauseGame(true);
+  ASSERT_EQ(battle.LivePlayerDict().size(), 2u);
+  const Vector3 bar = battle.PlayerHp->position();
+  const Color body = battle.LivePlayerDict().front().second->transform().Find("Model")->GetChild(0)
+                         ->GetComponent<SpriteRenderer>()->color;
+  const Color fill = battle.PlayerHp->GetComponent<PlayerHp>()->FillSprite->color;
+  const std::string hp = std::to_string(battle.PlayerBuilding->Hp());
+  // Both on the player's wall, from just past it to a little up the field: their bodies and badges reach its bar.
+  for (float ahead = -1.5f; ahead < 4; ahead += 0.25f)
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y << ", " << ahead << " ahead of the bar");
+    battle.LivePlayerDict()[0].second->transform().SetPosition({bar.x - 0.5f, 0, bar.z + ahead});
+    battle.LivePlayerDict()[1].second->transform().SetPosition({bar.x + 1.6f, 0, bar.z + ahead + 0.2f});
+    Build(output);
+    const auto& sec = renderer.sections();
+    uint32_t lastBody = 0, firstBar = UINT32_MAX;
+    Rect barRect{};
+    for (uint32_t i = sec.battlefieldBegin; i < sec.battlefieldEnd; ++i) {
+      if (SameColor(list.cmds[i].color, body)) lastBody = i;
+      if (SameColor(list.cmds[i].color, fill) && firstBar == UINT32_MAX) firstBar = i, barRect = list.cmds[i].rect;
+    }
+    ASSERT_NE(lastBody, 0u);
+    ASSERT_NE(firstBar, UINT32_MAX);
+    EXPECT_GT(firstBar, lastBody) << "the bar is drawn over them";
+    const DrawCmd* number = FindText(hp, sec.battlefieldBegin, sec.battlefieldEnd);
+    const DrawCmd* level = FindText("Lv 1", sec.battlefieldBegin, sec.battlefieldEnd);
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(level, nullptr);
+    // Their badges, which would sit right on the bar, keep off it and its number.
+    int badges = 0;
+    const Rect numberInk{number->rect.x + number->rect.width / 2 - number->fontSize * 0.3f * float(hp.size()),
+                         number->rect.y, number->fontSize * 0.6f * float(hp.size()), number->rect.height};
+    for (uint32_t i = sec.battlefieldBegin; i < sec.battlefieldEnd; ++i) {
+      const DrawCmd& cmd = list.cmds[i];
+      if (cmd.type != CmdType::Text || !SameColor(list.runs[cmd.first].color, render::SoldierPainter::kBadgeText))
+        continue;
+      ++badges;
+      const Rect& b = list.cmds[i - 1].rect;
+      for (const Rect& r : {barRect, numberInk})
+        EXPECT_FALSE(b.x < r.x + r.width && r.x < b.x + b.width && b.y < r.y + r.height && r.y < b.y + b.height)
+            << "a badge covers the bar or its number";
+    }
+    EXPECT_EQ(badges, 2);
+    EXPECT_GT(number - list.cmds.data(), firstBar);
+    EXPECT_GE(number->fontSize, render::BattlefieldPainter::kOverlayFont * renderer.camera().layoutScale() - 0.01f);
+    // The number right of the bar, the level left of it.
+    EXPECT_GT(number->rect.x, barRect.x);
+    EXPECT_LT(level->rect.x + level->rect.width / 2, barRect.x);
   }
 }
 
