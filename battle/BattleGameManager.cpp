@@ -172,6 +172,7 @@ void BattleGameManager::GameFail() {
     link->GameFail();
   else if (Game2048Manager* board = Game2048Manager::Instance)
     board->GameFail();
+  AudioPlayer::Play("Defeat");  // however the game was lost: a base fallen or a jammed board
   AudioPlayer::Play("Fail");
   GameEvent::GameFail.Invoke();
   Tween::DelayedCall(2.0f, [] { HudClickedEnable(true); }).SetTarget(*this);
@@ -187,6 +188,7 @@ void BattleGameManager::GameSuccess() {
     link->GameSuccess();
   else if (Game2048Manager* board = Game2048Manager::Instance)
     board->GameSuccess();
+  AudioPlayer::Play("Victory");
   AudioPlayer::Play("Win");
   if (ParticleManager* particles = ParticleManager::Instance) particles->PlayWinParticle();
   Tween::DelayedCall(1.5f, [] {

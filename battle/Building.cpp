@@ -21,9 +21,9 @@ void Building::Initialize(int nPlayCount, int nLevel) {
 void Building::OnAttack(int nDamage) {
   mHp -= nDamage;
   BattleGameManager* manager = BattleGameManager::Instance;
-  // The hit that decides the game sounds as the fort caving in, the others as a thud.
+  // A thud; the hit that decides the game is heard as the fort caving in, which the game's end plays.
   const bool decides = mHp <= 0 && manager && !manager->GamePause;
-  AudioPlayer::Play(!decides ? "BaseHit" : mCamp == CampType::Player ? "Defeat" : "Victory");
+  if (!decides) AudioPlayer::Play("BaseHit");
   GameEvent::BuildingHpChange.Invoke(mCamp, std::max(0, mHp));
   if (mHp > 0) return;
   if (!manager) return;

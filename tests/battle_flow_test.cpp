@@ -159,6 +159,7 @@ TEST_F(BattleFlowTest, JammedBoardLosesAtTheEndOfTheRound) {
   EXPECT_TRUE(manager->GamePause);
   EXPECT_EQ(manager->Round, 1);
   EXPECT_EQ(Played("Fail"), 1);
+  EXPECT_EQ(Played("Defeat"), 1) << "a jammed board is a defeat too";
   EXPECT_TRUE(board->GamePause);
   EXPECT_EQ(board->GetBlock({0, 0}), nullptr);  // the board was emptied
   // The game, ended in round 1, joined the record without rounds and was written.

@@ -27,12 +27,15 @@
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
+#include "platform/ParticleSystem.h"
 #include "platform/Random.h"
+#include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "render/Camera.h"
+#include "render/ParticlePainter.h"
 #include "render/SceneRenderer.h"
 #include "render/SoldierPainter.h"
 #include "tests/TestSupport.h"
@@ -494,6 +497,89 @@ TEST_F(RenderTest, BaseBarsAndTheirNumbersAreDrawnOverSoldiersStandingOnTheWall)
     EXPECT_GT(number->rect.x, barRect.x);
     EXPECT_LT(level->rect.x + level->rect.width / 2, barRect.x);
   }
+}
+
+TEST_F(RenderTest, TheRoundBannerAndTheWinConfettiLeaveTheClashAndTheCountdownClear) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  battle.PauseGame(true);
+  const Vector2 output = kPhone;
+  Build(output);
+  // A UI rectangle (surface pixels, origin bottom-left) in the output.
+  auto onOutput = [&](const char* path) {
+    GameObject* obj = app->scene().Find(path);
+    EXPECT_NE(obj, nullptr) << path;
+    const Rect r = obj ? obj->GetComponent<RectTransform>()->WorldRect() : Rect{};
+    const Rect vp = SceneRenderer::Viewport(output);
+    const float s = vp.width / 720;
+    return Rect{vp.x + r.x * s, vp.y + (1280 - r.y - r.height) * s, r.width * s, r.height * s};
+  };
+  auto meets = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  const Rect countdown = onOutput("Canvas/UIRoot/Game/CountDown");
+  const Rect banner = onOutput("Canvas/UIRoot/Game/RoundBanner");
+  // Where the armies meet: the middle of the field, a soldier's height up.
+  Rect clash{INFINITY, INFINITY, 0, 0};
+  float right = -INFINITY, bottom = -INFINITY;
+  for (float x : {-3.0f, 3.0f})
+    for (float y : {0.0f, 2.0f})
+      for (float z : {-2.5f, 2.5f}) {
+        const Vector2 p = renderer.camera().Project({x, y, z}).point;
+        clash.x = std::min(clash.x, p.x), clash.y = std::min(clash.y, p.y);
+        right = std::max(right, p.x), bottom = std::max(bottom, p.y);
+      }
+  clash.width = right - clash.x, clash.height = bottom - clash.y;
+  EXPECT_FALSE(meets(banner, clash)) << "the banner covers the clash";
+  EXPECT_FALSE(meets(banner, countdown));
+
+  // The confetti, frame by frame, never flies over the countdown.
+  std::vector<Color> colours(std::begin(render::ParticlePainter::kConfetti), std::end(render::ParticlePainter::kConfetti));
+  for (const ParticleSystem* ps : ParticleManager::Instance->WinParticleArray) colours.push_back(ps->color);
+  auto confetti = [&](const DrawCmd& cmd) {
+    return cmd.type == CmdType::Polygon && cmd.count == 4 && std::any_of(colours.begin(), colours.end(), [&](Color c) {
+             return Near(cmd.color.r, c.r, 1e-4f) && Near(cmd.color.g, c.g, 1e-4f) && Near(cmd.color.b, c.b, 1e-4f);
+           });
+  };
+  ParticleManager::Instance->PlayWinParticle();
+  int pieces = 0, over = 0;
+  for (int frame = 0; frame < 95; ++frame) {
+    app->Step();
+    Build(output);
+    for (uint32_t i = renderer.sections().battlefieldBegin; i < renderer.sections().battlefieldEnd; ++i) {
+      if (!confetti(list.cmds[i])) continue;
+      ++pieces;
+      for (uint32_t k = 0; k < list.cmds[i].count; ++k) {
+        const Vector2 p = list.points[list.cmds[i].first + k];
+        over += p.x >= countdown.x && p.x <= countdown.x + countdown.width && p.y >= countdown.y &&
+                p.y <= countdown.y + countdown.height;
+      }
+    }
+  }
+  EXPECT_GT(pieces, 1000);
+  EXPECT_EQ(over, 0) << "corners of confetti over the countdown";
+}
+
+TEST_F(RenderTest, TheBoardShowsItIsLockedFromTheCountdownsEndToTheNextRound) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  auto lockShown = [&] {
+    Build(kPhone);
+    const auto& sec = renderer.sections();
+    const DrawCmd* label = FindText("SOLDIERS FIGHTING", sec.uiBegin, sec.uiEnd);
+    if (!label) return false;
+    // Over the board, under the battlefield.
+    const float boardTop = renderer.camera().LayoutToOutput({0, render::Camera::kBandBottom}).y;
+    EXPECT_GT(label->rect.y, boardTop);
+    return true;
+  };
+  EXPECT_FALSE(lockShown());
+  for (int i = 0; i < 60 * 60 && battle.CountDownEnable(); ++i) app->Step();
+  ASSERT_FALSE(battle.CountDownEnable());
+  EXPECT_TRUE(lockShown());
+  for (int i = 0; i < 60 * 120 && !battle.CountDownEnable() && !battle.GamePause; ++i) app->Step();
+  ASSERT_TRUE(battle.CountDownEnable()) << "the next round came";
+  EXPECT_FALSE(lockShown());
 }
 
 TEST_F(RenderTest, AHitSoldierFlashesForAMoment) {
