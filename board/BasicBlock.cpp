@@ -55,6 +55,14 @@ void BasicBlock::Initialize(int nNumber, Vector2Int rGrid) {
   ShowNumber();
 }
 
+void BasicBlock::PopIn() {
+  GameObject* body = gameObject().GetChild(0);
+  if (!body) return;
+  Tween::Kill(*body);
+  body->SetLocalScale({kPopInScale, kPopInScale, 1});
+  Tween::Scale(*body, Vector3::one(), kPopInTime).SetEase(Ease::OutBack);
+}
+
 void BasicBlock::ShowNumber() {
   if (mNumberText) mNumberText->text = NumberText(Number);
   if (mSpriteRenderer && GameConst::Instance) mSpriteRenderer->color = GameConst::Instance->GetColor(Number);

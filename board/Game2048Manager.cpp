@@ -92,6 +92,7 @@ void Game2048Manager::SpawnGrid(int nNumber, Vector2Int rGrid) {
   BasicBlock* block = BasicBlockPool.Collect(nullptr, GridToPosition(rGrid), true);
   if (!block) return;
   block->Initialize(nNumber, rGrid);
+  block->PopIn();
   Cell(rGrid) = block;
 }
 

@@ -205,7 +205,7 @@ TEST_F(RenderTest, TilesAreRoundedRectsAtTheirCellsInTheirColoursWithTheirNumber
       if (!board.GetBlock({x, y})) free = {x, y};
   ASSERT_GE(free.x, 0) << "the board has an empty cell";
   board.SpawnGrid(6, free);
-  app->Step();
+  Steps(20);  // it has grown in
 
   for (Vector2 output : kOutputs) {
     SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
@@ -302,6 +302,33 @@ TEST_F(RenderTest, SlidingTilesAreDrawnOnTheirWayAndUpgradedTilesPop) {
   }
   EXPECT_TRUE(sawSlide);
   EXPECT_TRUE(sawPop);
+}
+
+TEST_F(RenderTest, ANewTileGrowsIntoItsCell) {
+  StartGame();
+  Game2048Manager& board = *Game2048Manager::Instance;
+  Vector2Int cell{-1, -1};
+  for (int x = 0; x < 4 && cell.x < 0; ++x)
+    for (int y = 0; y < 4 && cell.x < 0; ++y)
+      if (!board.GetBlock({x, y})) cell = {x, y};
+  ASSERT_GE(cell.x, 0);
+  board.SpawnGrid(1, cell);
+  const Vector2 centre = BoardToOutput(CellCentre(cell), kPhone);
+  auto width = [&] {
+    Build(kPhone);
+    const auto& sec = renderer.sections();
+    for (const DrawCmd* r : Commands(CmdType::RoundedRect, sec.boardBegin, sec.boardEnd))
+      if (SameColor(r->color, GameConst::Instance->GetColor(1)) && Vector2::Distance(Centre(r->rect), centre) < 1)
+        return r->rect.width;
+    return 0.0f;
+  };
+  app->Step();
+  const float first = width();
+  Steps(20);
+  const float settled = width();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, settled * 0.6f) << "it starts small";
+  EXPECT_NEAR(settled, 148, 1);
 }
 
 TEST_F(RenderTest, HudTextsSitNearTheTopAndFollowTheSafeArea) {
