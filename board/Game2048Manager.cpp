@@ -10,6 +10,7 @@
 #include "core/Utility.h"
 #include "model/Model.h"
 #include "model/TutorialModel.h"
+#include "platform/Scene.h"
 #include "platform/Debug.h"
 #include "platform/Input.h"
 
@@ -85,6 +86,12 @@ void Game2048Manager::RandomSpawnGrid(int nCount) {
     SpawnGrid(mSpawnCount == 0 ? 2 : 1, mEmptyGridList[static_cast<size_t>(i)]);
   }
   ParamPool::ReleaseVector2IntList(mEmptyGridList);
+}
+
+void Game2048Manager::NoteSend(Vector3 rFrom, Vector3 rTo, int nLevel) {
+  const double now = Time::time();
+  std::erase_if(mSends, [now](const Send& s) { return now - s.time >= kSendTime; });
+  mSends.push_back({rFrom, rTo, nLevel, now});
 }
 
 void Game2048Manager::SpawnGrid(int nNumber, Vector2Int rGrid) {

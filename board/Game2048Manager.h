@@ -123,6 +123,19 @@ class Game2048Manager : public Component {
   // The tile in cell rGrid, or nullptr for an empty cell or one outside the grid.
   BasicBlock* GetBlock(Vector2Int rGrid) const;
 
+  // A merge that sent a soldier, kept for a moment so the picture can show the
+  // soldier travelling from its tile (board position) to where it stands (world).
+  struct Send {
+    Vector3 from;
+    Vector3 to;
+    int level = 0;
+    double time = 0;  // scene time of the merge
+  };
+  static constexpr float kSendTime = 0.4f;
+  void NoteSend(Vector3 rFrom, Vector3 rTo, int nLevel);
+  // The sends of the last kSendTime seconds, oldest first.
+  const std::vector<Send>& Sends() const { return mSends; }
+
  protected:
   void Awake() override { Instance = this; }
 
@@ -145,6 +158,7 @@ class Game2048Manager : public Component {
   int mSpawnCount = 0;
   bool mMouseDown = false;
   Vector3 mBeginMousePos;
+  std::vector<Send> mSends;
   // The drag of a swipe that ended while the board settled.
   bool mHeldSwipe = false;
   Vector3 mHeldDrag;

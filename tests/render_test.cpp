@@ -331,6 +331,50 @@ TEST_F(RenderTest, ANewTileGrowsIntoItsCell) {
   EXPECT_NEAR(settled, 148, 1);
 }
 
+TEST_F(RenderTest, AMergeThatSendsASoldierShowsItTravellingFromTheTileToTheField) {
+  StartGame();
+  Game2048Manager& board = *Game2048Manager::Instance;
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  // Swipe round until a merge sends a soldier.
+  const Vector2 drags[] = {{0, -240}, {-240, 0}, {0, 240}, {240, 0}};
+  size_t soldiers = battle.LivePlayerDict().size();
+  for (int attempt = 0; attempt < 40 && battle.LivePlayerDict().size() == soldiers; ++attempt) {
+    Swipe(drags[attempt % 4]);
+    for (int i = 0; i < 30 && battle.LivePlayerDict().size() == soldiers; ++i) app->Step();
+    if (battle.LivePlayerDict().size() == soldiers) Settle();
+  }
+  ASSERT_GT(battle.LivePlayerDict().size(), soldiers) << "a merge sent a soldier";
+  ASSERT_EQ(board.Sends().size(), 1u);
+  const Game2048Manager::Send send = board.Sends().back();
+  const float boardTop = renderer.camera().LayoutToOutput({0, render::Camera::kBandBottom}).y;
+  // The token: the biggest disc of the sends' section, in the tile's colour.
+  auto token = [&](Vector2& at) {
+    Build(kPhone);
+    const auto& sec = renderer.sections();
+    float best = 0;
+    for (uint32_t i = sec.sendsBegin; i < sec.sendsEnd; ++i) {
+      const DrawCmd& cmd = list.cmds[i];
+      if (cmd.type == CmdType::Circle && SameColor(cmd.color, GameConst::Instance->GetColor(send.level)) &&
+          cmd.rect.width > best)
+        best = cmd.rect.width, at = Centre(cmd.rect);
+    }
+    return best > 0;
+  };
+  Vector2 first, last;
+  ASSERT_TRUE(token(first));
+  EXPECT_GT(first.y, boardTop) << "it starts on the board";
+  int frames = 1;
+  for (Vector2 p; frames < 60; ++frames) {
+    app->Step();
+    if (!token(p)) break;
+    last = p;
+  }
+  EXPECT_LT(last.y, boardTop) << "and ends on the field";
+  const Vector2 soldier = renderer.camera().Project(send.to).point;
+  EXPECT_LT(Vector2::Distance(last, soldier), 80 * renderer.camera().layoutScale()) << "where the soldier stands";
+  EXPECT_NEAR(frames / 60.0f, Game2048Manager::kSendTime, 0.05f);
+}
+
 TEST_F(RenderTest, HudTextsSitNearTheTopAndFollowTheSafeArea) {
   StartGame();
   GameObject* trophy = app->scene().Find("Canvas/UIRoot/Hud/BtnTrophy/TrophyText");
