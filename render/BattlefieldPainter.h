@@ -3,7 +3,7 @@
 // flat props, the side discs and shadows of the soldiers), then everything
 // standing (props, the bases, soldiers, world labels and burst effects)
 // from the farthest to the nearest, then the soldiers' badges, laid out so
-// that none covers another, and last the overlay (sprites and labels of
+// that none covers another nor the overlay, and last the overlay (sprites and labels of
 // sortingOrder kOverlayOrder and up: the health bars and their numbers,
 // floating damage), which nothing standing may hide. Reads the world
 // objects' sprite renderers, text labels, particle systems and soldier
