@@ -5,6 +5,7 @@
 
 #include "battle/Charactor.h"
 #include "battle/CharactorEntity.h"
+#include "board/Game2048Manager.h"
 #include "platform/Animator.h"
 #include "platform/GameObject.h"
 #include "platform/ParticleSystem.h"
@@ -55,6 +56,7 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
     return a.seq < b.seq;
   });
   for (const Flat& f : mFlats) {
+    if (f.soldier >= 0 && mSoldiers[static_cast<size_t>(f.soldier)].onTheWay) continue;
     if (f.soldier >= 0 && mSoldiers[static_cast<size_t>(f.soldier)].view.camp != CampType::None) {
       const Soldier& s = mSoldiers[static_cast<size_t>(f.soldier)];
       const Vector3 size = f.world.Vector({f.sprite->size.x, 0, 0});
@@ -74,6 +76,7 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
       case Kind::Sprite: PaintSprite(mSprites[u.index], camera, out); break;
       case Kind::Label: PaintLabel(mLabels[u.index], camera, out); break;
       case Kind::Soldier: {
+        if (mSoldiers[u.index].onTheWay) break;
         BadgeSpot spot;
         if (mSoldierPainter.Paint(mSoldiers[u.index].view, camera, mShapes, out, &spot) && spot.level > 0)
           mBadges.push_back({spot, {}, false});
@@ -216,6 +219,12 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
           const float since = float(Time::time() - brain->LastHitTime());
           if (since >= 0 && since < kHitFlash) s.view.flash = 1 - since / kHitFlash;
         }
+        // A soldier whose merge's token is still flying stands where the token will land.
+        if (const Game2048Manager* board = Game2048Manager::Instance; board && brain->Camp() == CampType::Player)
+          for (const Game2048Manager::Send& send : board->Sends())
+            if (Time::time() - send.time < Game2048Manager::kSendTime &&
+                (send.to - s.view.position).sqrMagnitude() < 1e-4f)
+              s.onTheWay = true;
       }
       s.firstPart = static_cast<uint32_t>(mParts.size());
       ctx.soldier = static_cast<int>(mSoldiers.size());

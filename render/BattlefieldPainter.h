@@ -70,6 +70,7 @@ class BattlefieldPainter {
     const SpriteRenderer* shadow = nullptr;
     SoldierView view;
     uint32_t firstPart = 0;
+    bool onTheWay = false;  // still flying in from the merge that sent it: not on the field yet
   };
   struct Flat {
     const SpriteRenderer* sprite;

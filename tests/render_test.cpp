@@ -363,6 +363,8 @@ TEST_F(RenderTest, AMergeThatSendsASoldierShowsItTravellingFromTheTileToTheField
   Vector2 first, last;
   ASSERT_TRUE(token(first));
   EXPECT_GT(first.y, boardTop) << "it starts on the board";
+  const int standing = int(battle.LivePlayerDict().size() + battle.LiveEnemyDict().size());
+  EXPECT_EQ(renderer.badgeCount(), standing - 1) << "the soldier is not on the field before its token lands";
   int frames = 1;
   for (Vector2 p; frames < 60; ++frames) {
     app->Step();
@@ -373,6 +375,8 @@ TEST_F(RenderTest, AMergeThatSendsASoldierShowsItTravellingFromTheTileToTheField
   const Vector2 soldier = renderer.camera().Project(send.to).point;
   EXPECT_LT(Vector2::Distance(last, soldier), 80 * renderer.camera().layoutScale()) << "where the soldier stands";
   EXPECT_NEAR(frames / 60.0f, Game2048Manager::kSendTime, 0.05f);
+  Build(kPhone);
+  EXPECT_EQ(renderer.badgeCount(), int(battle.LivePlayerDict().size() + battle.LiveEnemyDict().size()));
 }
 
 TEST_F(RenderTest, HudTextsSitNearTheTopAndFollowTheSafeArea) {
