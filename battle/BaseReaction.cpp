@@ -60,7 +60,9 @@ void BaseReaction::OnHp(CampType rCamp, int nHp) {
   const int before = mHp;
   mHp = nHp;
   if (before < 0 || nHp >= before || mBroken) return;
+  ReadColors();
   mShakeLeft = kShakeTime;
+  mFlashLeft = kFlashTime;
   // Hits close together add up in one number.
   mDamageShown = (mDamageAge >= 0 && mDamageAge < kDamageTime * 0.5f ? mDamageShown : 0) + (before - nHp);
   mDamageAge = 0;
@@ -68,11 +70,22 @@ void BaseReaction::OnHp(CampType rCamp, int nHp) {
   if (nHp > 0) return;
   mBroken = true;
   mBreakAge = 0;
-  mColors.clear();
-  CollectSprites(gameObject(), mColors);
+  mFlashLeft = 0;
   if (ParticleManager* particles = ParticleManager::Instance) {
     const Vector3 at = transform().position();
     for (float x : {-2.5f, 0.0f, 2.5f}) particles->PlayEnemyParticle(at + Vector3{x, 0.5f, 0});
+  }
+}
+
+void BaseReaction::ReadColors() {
+  if (mColors.empty()) CollectSprites(gameObject(), mColors);
+}
+
+void BaseReaction::Tint(float white, float shade) {
+  for (auto& [sprite, color] : mColors) {
+    const Color lit{color.r + (1 - color.r) * white, color.g + (1 - color.g) * white, color.b + (1 - color.b) * white,
+                    color.a};
+    sprite->color = {lit.r * shade, lit.g * shade, lit.b * shade, color.a};
   }
 }
 
@@ -81,6 +94,7 @@ void BaseReaction::StandUp() {
   mColors.clear();
   mBroken = false;
   mShakeLeft = 0;
+  mFlashLeft = 0;
   mDamageAge = -1;
   if (DamageText) DamageText->text.clear();
   transform().SetLocalPosition(mHome);
@@ -92,8 +106,7 @@ void BaseReaction::ApplyBreak(float amount) {
   const float tilt = (Camp == CampType::Player ? -1.0f : 1.0f) * kBrokenTilt * amount;
   transform().SetLocalRotation(Quaternion::Euler({0, 0, tilt}));
   transform().SetLocalScale({1, 1 - (1 - kBrokenHeight) * amount, 1});
-  const float shade = 1 - (1 - kBrokenShade) * amount;
-  for (auto& [sprite, color] : mColors) sprite->color = {color.r * shade, color.g * shade, color.b * shade, color.a};
+  Tint(0, 1 - (1 - kBrokenShade) * amount);
 }
 
 void BaseReaction::Update() {
@@ -106,6 +119,10 @@ void BaseReaction::Update() {
     offset = {std::sin(t) * kShakeAmplitude * left, 0, std::cos(t * 0.7f) * kShakeAmplitude * 0.4f * left};
   }
   transform().SetLocalPosition(mHome + offset);
+  if (mFlashLeft > 0) {
+    mFlashLeft = std::max(0.0f, mFlashLeft - dt);
+    Tint(kFlashWhite * mFlashLeft / kFlashTime, 1);
+  }
   if (mBroken && mBreakAge < kBreakTime) {
     mBreakAge = std::min(kBreakTime, mBreakAge + dt);
     const float p = mBreakAge / kBreakTime;

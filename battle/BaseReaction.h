@@ -1,5 +1,5 @@
-// How a base answers its hits on the field: it shakes, the damage rises
-// above it as a number, and when its hit points run out it breaks (tilts,
+// How a base answers its hits on the field: it flashes and shakes, the
+// damage rises above it as a number, and when its hit points run out it breaks (tilts,
 // sinks and darkens, with debris thrown out). A new game stands it up again.
 // Listens to the bases' hit point events for its side while enabled and only
 // moves, scales and tints its own object.
@@ -23,6 +23,9 @@ class BaseReaction : public Component {
   // Seconds of a hit's shake, and how far it throws the base (world units).
   static constexpr float kShakeTime = 0.35f;
   static constexpr float kShakeAmplitude = 0.18f;
+  // Seconds a hit lightens the base, and how far toward white.
+  static constexpr float kFlashTime = 0.12f;
+  static constexpr float kFlashWhite = 0.5f;
   // Seconds the damage number stays, and how high it rises.
   static constexpr float kDamageTime = 0.9f;
   static constexpr float kDamageRise = 1.2f;
@@ -56,17 +59,20 @@ class BaseReaction : public Component {
   void Unsubscribe();
   void StandUp();
   void ApplyBreak(float amount);
+  void ReadColors();
+  void Tint(float white, float shade);
 
   bool mSubscribed = false;
   int mHp = -1;  // last hit points seen; negative before the first
   Vector3 mHome;
   float mShakeLeft = 0;
+  float mFlashLeft = 0;
   Vector3 mDamageHome;
   float mDamageAge = -1;  // seconds since the damage number appeared; negative: none
   int mDamageShown = 0;
   bool mBroken = false;
   float mBreakAge = 0;
-  // The base's sprites and their own colours, read when it breaks.
+  // The base's sprites and their own colours, read at its first hit of a game.
   std::vector<std::pair<SpriteRenderer*, Color>> mColors;
 };
 

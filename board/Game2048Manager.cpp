@@ -1,5 +1,6 @@
 #include "board/Game2048Manager.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -90,7 +91,8 @@ void Game2048Manager::RandomSpawnGrid(int nCount) {
 
 void Game2048Manager::NoteSend(Vector3 rFrom, Vector3 rTo, int nLevel) {
   const double now = Time::time();
-  std::erase_if(mSends, [now](const Send& s) { return now - s.time >= kSendTime; });
+  mSends.erase(std::remove_if(mSends.begin(), mSends.end(), [now](const Send& s) { return now - s.time >= kSendTime; }),
+               mSends.end());
   mSends.push_back({rFrom, rTo, nLevel, now});
 }
 

@@ -207,6 +207,9 @@ TEST_F(BattleBuildingTest, AHitBaseShakesAndShowsTheDamageAndTheFallenBaseBreaks
     base.OnAttack(40);
     base.OnAttack(25);  // close together: one number
     EXPECT_EQ(reaction->DamageText->text, "-65");
+    Step();
+    EXPECT_GT(wall->color.r + wall->color.g + wall->color.b, wallColor.r + wallColor.g + wallColor.b)
+        << "the hit lightens it";
     const float textY = reaction->DamageText->transform().position().y;
     float moved = 0;
     for (int i = 0; i < 15; ++i) {
@@ -217,6 +220,7 @@ TEST_F(BattleBuildingTest, AHitBaseShakesAndShowsTheDamageAndTheFallenBaseBreaks
     EXPECT_GT(reaction->DamageText->transform().position().y, textY) << "the number rises";
     StepSeconds(1);
     EXPECT_EQ(fort->localPosition(), home) << "and then stands still";
+    EXPECT_EQ(wall->color, wallColor);
     EXPECT_TRUE(reaction->DamageText->text.empty());
     EXPECT_FALSE(reaction->Broken());
 
