@@ -24,6 +24,9 @@ constexpr float kGameTimeLimit = 60.0f * 60.0f;
 // Where the bot puts its finger (screen pixels, over the board) and how far it drags.
 constexpr Vector2 kPressPoint{360, 380};
 constexpr float kDragPixels = 240;
+// The local interstitial, laid over the game under the canvas, and its close button.
+constexpr const char* kInterstitialPath = "Canvas/AdInterstitial";
+constexpr const char* kInterstitialClosePath = "Canvas/AdInterstitial/BtnClose";
 
 Vector2 DragVector(AutoPlayer::Move m) {
   switch (m) {
@@ -36,9 +39,10 @@ Vector2 DragVector(AutoPlayer::Move m) {
 }
 }  // namespace
 
-AutoPlayer::AutoPlayer(GameApp& app) : mApp(app) {
+AutoPlayer::AutoPlayer(GameApp& app, Pace pace) : mApp(app), mPace(pace) {
   GameEvent::GameSuccess.Add(this, [this] { mEnded = true, mWon = true; });
   GameEvent::GameFail.Add(this, [this] { mEnded = true, mWon = false; });
+  GameEvent::MergeCountDown.Add(this, [this](int) { mSinceTick = 0; });
   GameEvent::StartFight.Add(this, [this] {
     mInFight = true;
     mFightTime = 0;
@@ -49,6 +53,7 @@ AutoPlayer::~AutoPlayer() {
   GameEvent::GameSuccess.Remove(this);
   GameEvent::GameFail.Remove(this);
   GameEvent::StartFight.Remove(this);
+  GameEvent::MergeCountDown.Remove(this);
 }
 
 AutoPlayer::Grid AutoPlayer::Apply(const Grid& grid, Move move, int& mergeScore) {
@@ -127,19 +132,35 @@ std::vector<Vector2Int> AutoPlayer::ChooseChain(const LinkGrid& grid) {
   auto level = [&](Vector2Int c) {
     return c.x >= 0 && c.y >= 0 && c.x < columns && c.y < rows ? grid[static_cast<size_t>(c.x)][static_cast<size_t>(c.y)] : 0;
   };
+  static constexpr Vector2Int kSteps[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
   std::vector<Vector2Int> best, path;
   std::vector<char> used(static_cast<size_t>(columns * rows), 0);
-  int budget = 200000;  // path extensions; equal neighbours rarely come in large groups
-  auto better = [&] {
-    if (path.size() != best.size()) return path.size() > best.size();
-    return !best.empty() && level(path[0]) > level(best[0]);
+  auto isUsed = [&](Vector2Int c) { return used[static_cast<size_t>(c.x * rows + c.y)] != 0; };
+  // A chain of n tiles of level L leaves one tile of L + n - 1 where it ends and
+  // sends a soldier of that level: the highest result first, then an end beside
+  // tiles of the new level (the next chain's start), then the longer chain.
+  auto score = [&](const std::vector<Vector2Int>& chain) {
+    const int result = level(chain[0]) + static_cast<int>(chain.size()) - 1;
+    int partners = 0;
+    for (Vector2Int d : kSteps) {
+      const Vector2Int n = chain.back() + d;
+      partners += level(n) == result && !isUsed(n);
+    }
+    return result * 10000L + partners * 100L + static_cast<long>(chain.size());
   };
+  long bestScore = 0;
+  int budget = 200000;  // path extensions; equal neighbours rarely come in large groups
   auto extend = [&](auto& self, Vector2Int c) -> void {
-    if (better()) best = path;
-    static constexpr Vector2Int kSteps[] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    if (path.size() > 1) {
+      const long s = score(path);
+      if (best.size() < 2 || s > bestScore) {
+        best = path;
+        bestScore = s;
+      }
+    }
     for (Vector2Int d : kSteps) {
       const Vector2Int n = c + d;
-      if (level(n) != level(c) || used[static_cast<size_t>(n.x * rows + n.y)] || --budget < 0) continue;
+      if (level(n) != level(c) || isUsed(n) || --budget < 0) continue;
       used[static_cast<size_t>(n.x * rows + n.y)] = 1;
       path.push_back(n);
       self(self, n);
@@ -155,11 +176,11 @@ std::vector<Vector2Int> AutoPlayer::ChooseChain(const LinkGrid& grid) {
       extend(extend, {x, y});
       used[static_cast<size_t>(x * rows + y)] = 0;
     }
-  if (best.size() == 1) {
+  if (best.empty()) {
     // No pair anywhere: tap the lowest tile away.
     for (int x = 0; x < columns; ++x)
       for (int y = 0; y < rows; ++y)
-        if (level({x, y}) > 0 && level({x, y}) < level(best[0])) best[0] = {x, y};
+        if (level({x, y}) > 0 && (best.empty() || level({x, y}) < level(best[0]))) best.assign(1, {x, y});
   }
   return best;
 }
@@ -167,11 +188,18 @@ std::vector<Vector2Int> AutoPlayer::ChooseChain(const LinkGrid& grid) {
 void AutoPlayer::LinkFrame() {
   LinkGameManager* link = LinkGameManager::Instance;
   if (mGestureStep == 1) {
-    Input::InjectPointerUp(mLinkRelease);
-    mGestureStep = 0;
+    // The finger moves on to the next tile of the chain each step, and lifts a step after the last.
+    mDragSeconds += GameApp::kFixedStep;
+    if (mDragSeconds + 1e-4f < mPace.dragTileSeconds) return;
+    mDragSeconds = 0;
+    if (mDragNext < mDragPoints.size())
+      Input::InjectPointerMove(mDragPoints[mDragNext++]);
+    else
+      LiftFinger();
     return;
   }
-  if (!link || !BattleGameManager::Instance->CountDownEnable() || !link->GameOn || !link->IsLinkEnable() ||
+  BattleGameManager* battle = BattleGameManager::Instance;
+  if (!link || !MayMove() || !battle->CountDownEnable() || !link->GameOn || !link->IsLinkEnable() ||
       link->IsMouseDown)
     return;
   LinkGrid grid(static_cast<size_t>(std::max(0, link->GridSize.x)),
@@ -181,36 +209,78 @@ void AutoPlayer::LinkFrame() {
       if (LinkBlock* b = link->GetBlock({x, y})) grid[static_cast<size_t>(x)][static_cast<size_t>(y)] = b->Number();
   const std::vector<Vector2Int> chain = ChooseChain(grid);
   if (chain.empty()) return;
+  // A chain still held when the countdown ends is lost with the board's input:
+  // start only one that the finger can finish in the time left.
+  const float dragSeconds = static_cast<float>(chain.size() + 1) * mPace.dragTileSeconds + 2 * GameApp::kFixedStep;
+  if (static_cast<float>(battle->CountDownTimer()) - mSinceTick < dragSeconds) return;
   // Board space is surface pixels: press on the first tile, move through the others.
-  auto at = [&](Vector2Int c) {
+  mDragPoints.clear();
+  for (Vector2Int c : chain) {
     const Vector3 p = link->GridToPosition(c);
-    return Vector2{p.x, p.y};
-  };
-  Input::InjectPointerDown(at(chain.front()));
-  for (size_t i = 1; i < chain.size(); ++i) Input::InjectPointerMove(at(chain[i]));
-  mLinkRelease = at(chain.back());
+    mDragPoints.push_back({p.x, p.y});
+  }
+  Input::InjectPointerDown(mDragPoints.front());
+  mDragNext = 1;
+  mDragSeconds = 0;
+  mRelease = mDragPoints.back();
   mGestureStep = 1;
+  mSinceGesture = 0;
+}
+
+void AutoPlayer::LiftFinger() {
+  Input::InjectPointerUp(mRelease);
+  mGestureStep = 0;
+}
+
+bool AutoPlayer::HandleInterstitial() {
+  Scene* scene = Scene::Current();
+  GameObject* card = scene ? scene->Find(kInterstitialPath) : nullptr;
+  if (!card || !card->activeInHierarchy()) {
+    mAdSeconds = 0;
+    return false;
+  }
+  // As a player: the close button, never the card itself.
+  if (mAdSeconds >= mPace.adSeconds) {
+    Button::ClickPath(kInterstitialClosePath);
+    mAdSeconds = 0;
+  } else {
+    mAdSeconds += GameApp::kFixedStep;
+  }
+  return true;
+}
+
+bool AutoPlayer::MayMove() const {
+  if (mSinceGesture < mPace.moveSeconds) return false;
+  return mGamesStarted > 1 || mGameSeconds >= mPace.readingSeconds;
 }
 
 void AutoPlayer::Frame() {
   BattleGameManager* battle = BattleGameManager::Instance;
   Game2048Manager* board = Game2048Manager::Instance;
-  if (battle->LinkBoardGame()) {
+  // No gesture starts while an ad covers the game; a begun one is finished.
+  if (mGestureStep == 0 && HandleInterstitial()) {
+    // The ad is being read or closed this frame.
+  } else if (battle->LinkBoardGame()) {
     LinkFrame();
   } else if (mGestureStep == 1) {
-    Input::InjectPointerUp(kPressPoint + DragVector(mMove));
-    mGestureStep = 0;
-  } else if (battle->CountDownEnable() && !board->GamePause && board->mMoveCount == 0 && board->mMergeCount == 0) {
+    LiftFinger();
+  } else if (MayMove() && battle->CountDownEnable() && !board->GamePause && board->mMoveCount == 0 &&
+             board->mMergeCount == 0) {
     Grid grid;
     ReadGrid(grid);
     if (ChooseMove(grid, mMove)) {
       Input::InjectPointerDown(kPressPoint);
       Input::InjectPointerMove(kPressPoint + DragVector(mMove) * 0.5f);
+      mRelease = kPressPoint + DragVector(mMove);
       mGestureStep = 1;
+      mSinceGesture = 0;
     }
   }
   bool wasInFight = mInFight;
   mApp.Step();
+  mSinceGesture += GameApp::kFixedStep;
+  mSinceTick += GameApp::kFixedStep;
+  mGameSeconds += GameApp::kFixedStep;
   if (wasInFight && mInFight) {
     mFightTime += GameApp::kFixedStep;
     // A fight ends when the next countdown begins or the game ends.
@@ -254,16 +324,19 @@ AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
   mEnded = false;
   mInFight = false;
   mGestureStep = 0;
+  mGameSeconds = 0;
+  mSinceGesture = mPace.moveSeconds;
+  ++mGamesStarted;
   BattleGameManager* battle = BattleGameManager::Instance;
   if (!StartThroughScreens()) battle->StartGame();
   result.ghostArmed = battle->FakeSpawnSeris() != nullptr;
-  float elapsed = 0;
-  while (!mEnded && elapsed < kGameTimeLimit) {
-    Frame();
-    elapsed += GameApp::kFixedStep;
+  while (!mEnded && mGameSeconds < kGameTimeLimit) Frame();
+  if (mGestureStep == 1) {
+    LiftFinger();
+    mApp.Step();
   }
-  if (mGestureStep == 1) Frame();  // lift the finger
   result.finished = mEnded;
+  result.seconds = mGameSeconds;
   result.won = mWon;
   result.rounds = battle->Round;
   // Let the announcements that follow a game's end run (the win is told 1.5 s
@@ -288,11 +361,11 @@ std::string AutoPlayer::FormatLine(const GameResult& r) {
 
 namespace sl {
 
-std::vector<AutoPlayer::GameResult> PlayGames(GameApp& app, int games, bool print) {
+std::vector<AutoPlayer::GameResult> PlayGames(GameApp& app, int games, bool print, AutoPlayer::Pace pace) {
   // Start-up runs in the first frame.
   app.Step();
   std::vector<AutoPlayer::GameResult> results;
-  AutoPlayer bot(app);
+  AutoPlayer bot(app, pace);
   for (int i = 1; i <= games; ++i) {
     results.push_back(bot.PlayGame(i));
     if (print) {

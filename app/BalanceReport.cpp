@@ -12,6 +12,7 @@ T Median(std::vector<T> v) {
   return v[v.size() / 2];
 }
 double Share(int part, int whole) { return whole > 0 ? static_cast<double>(part) / whole : 0.0; }
+constexpr float kFirstGameMinSeconds = 60, kFirstGameMaxSeconds = 150;
 }  // namespace
 
 BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& results) {
@@ -19,7 +20,7 @@ BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& res
   r.games = static_cast<int>(results.size());
   int firstWon = 0, firstCount = 0, laterWon = 0, laterCount = 0, roundsOk = 0, fightsOk = 0;
   std::vector<int> rounds;
-  std::vector<float> fights;
+  std::vector<float> fights, firstSeconds;
   for (const auto& g : results) {
     if (!g.finished) ++r.unfinished;
     if (g.number <= 5) {
@@ -28,6 +29,12 @@ BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& res
     } else {
       ++laterCount;
       laterWon += g.won;
+    }
+    if (g.number == 1) {
+      ++r.firstGames;
+      r.firstGamesWon += g.won;
+      firstSeconds.push_back(g.seconds);
+      if (g.seconds >= kFirstGameMinSeconds && g.seconds <= kFirstGameMaxSeconds) ++r.firstGamesInTime;
     }
     rounds.push_back(g.rounds);
     if (g.rounds >= 3 && g.rounds <= 12) ++roundsOk;
@@ -43,27 +50,67 @@ BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& res
     r.roundsMax = *std::max_element(rounds.begin(), rounds.end());
     r.roundsMedian = Median(rounds);
   }
+  if (!firstSeconds.empty()) {
+    r.firstSecondsMin = *std::min_element(firstSeconds.begin(), firstSeconds.end());
+    r.firstSecondsMax = *std::max_element(firstSeconds.begin(), firstSeconds.end());
+    r.firstSecondsMedian = Median(firstSeconds);
+  }
   r.roundsInRange = Share(roundsOk, r.games);
   r.fightMedian = Median(fights);
   r.fightsInRange = Share(fightsOk, static_cast<int>(fights.size()));
   return r;
 }
 
+std::vector<std::string> BalanceReport::Missed() const {
+  std::vector<std::string> missed;
+  auto most = [](double share) { return share > 0.5; };
+  auto need = [&](bool holds, const char* what) {
+    if (!holds) missed.emplace_back(what);
+  };
+  if (humanPace) {
+    need(firstGamesWon * 2 > firstGames, "first game won");
+    need(firstGamesInTime * 2 > firstGames, "first games of 60 to 150 s");
+  } else {
+    need(firstFiveWinRate >= 0.7, "first five games won");
+    need(laterWinRate >= 0.3 && laterWinRate <= 0.7, "later games won");
+    need(most(roundsInRange), "games of 3 to 12 rounds");
+    need(fightMedian >= 2.0 && fightMedian <= 15.0, "fight length, median");
+    need(most(fightsInRange), "fights of 2 to 15 s");
+  }
+  need(unfinished == 0, "games given up at the time limit");
+  return missed;
+}
+
 std::string BalanceReport::Table() const {
-  char buf[1024];
+  // Each row's target, for the fast bot and for the human pace.
+  const bool h = humanPace;
+  char buf[2048];
   std::snprintf(buf, sizeof buf,
-                "| figure (%d games in %d series, each from an empty data folder) | measured | target |\n"
+                "%s board, %s (%d games in %d series, each from an empty data folder):\n\n"
+                "| figure | measured | target |\n"
                 "|---|---|---|\n"
-                "| first five games won | %.0f %% | at least 70 %% |\n"
-                "| later games won | %.0f %% | 30 %% to 70 %% |\n"
-                "| rounds per game (min / median / max) | %d / %d / %d | usually 3 to 12 |\n"
-                "| games of 3 to 12 rounds | %.0f %% | most |\n"
-                "| fight length, median | %.1f s | 2 to 15 s |\n"
-                "| fights of 2 to 15 s | %.0f %% | most |\n"
+                "| first five games won | %.0f %% | %s |\n"
+                "| later games won | %.0f %% | %s |\n"
+                "| rounds per game (min / median / max) | %d / %d / %d | %s |\n"
+                "| games of 3 to 12 rounds | %.0f %% | %s |\n"
+                "| fight length, median | %.1f s | %s |\n"
+                "| fights of 2 to 15 s | %.0f %% | %s |\n"
+                "| first game won | %d of %d | %s |\n"
+                "| first game length (min / median / max) | %.0f / %.0f / %.0f s | %s |\n"
+                "| first games of 60 to 150 s | %d of %d | %s |\n"
                 "| games given up at the time limit | %d | 0 |\n",
-                games, series, firstFiveWinRate * 100, laterWinRate * 100, roundsMin, roundsMedian, roundsMax,
-                roundsInRange * 100, fightMedian, fightsInRange * 100, unfinished);
-  return buf;
+                board == "link" ? "Link" : "Swipe", h ? "human pace" : "fast bot", games, series,
+                firstFiveWinRate * 100, h ? "-" : "at least 70 %", laterWinRate * 100, h ? "-" : "30 % to 70 %",
+                roundsMin, roundsMedian, roundsMax, h ? "-" : "usually 3 to 12", roundsInRange * 100, h ? "-" : "most",
+                fightMedian, h ? "-" : "2 to 15 s", fightsInRange * 100, h ? "-" : "most", firstGamesWon, firstGames,
+                h ? "most" : "-", firstSecondsMin, firstSecondsMedian, firstSecondsMax, h ? "60 to 150 s" : "-",
+                firstGamesInTime, firstGames, h ? "most" : "-", unfinished);
+  std::string table = buf;
+  const std::vector<std::string> missed = Missed();
+  if (missed.empty()) return table + "\nTargets: all hold.\n";
+  table += "\nTargets missed:";
+  for (size_t i = 0; i < missed.size(); ++i) table += (i ? "; " : " ") + missed[i];
+  return table + ".\n";
 }
 
 }  // namespace sl

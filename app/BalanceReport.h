@@ -10,6 +10,8 @@
 namespace sl {
 
 struct BalanceReport {
+  std::string board = "swipe";  // which board the games were played on
+  bool humanPace = false;       // the bot played at a person's pace
   int games = 0;
   int series = 1;               // each from an empty data folder
   double firstFiveWinRate = 0;  // share of the first five games won
@@ -19,9 +21,18 @@ struct BalanceReport {
   double fightMedian = 0;       // seconds
   double fightsInRange = 0;     // share of fights of 2 to 15 s
   int unfinished = 0;
+  // A series' first game: a newcomer's first impression.
+  int firstGames = 0, firstGamesWon = 0;
+  double firstSecondsMin = 0, firstSecondsMedian = 0, firstSecondsMax = 0;
+  int firstGamesInTime = 0;     // of 60 to 150 s
 
   static BalanceReport From(const std::vector<AutoPlayer::GameResult>& results);
-  // A Markdown table of the figures against their targets.
+  // The targets these figures miss, named as in the table; empty when all hold.
+  // "Most" is more than half.
+  std::vector<std::string> Missed() const;
+  // A Markdown table of the figures against their targets, then a line that says
+  // whether they hold. The fast bot is held to the game-wide targets, the human
+  // pace to the first game's.
   std::string Table() const;
 };
 

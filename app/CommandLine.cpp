@@ -21,10 +21,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: swipelegion [--size WxH] [--stats] [--data-dir DIR] [--seed N] [--verbose]\n"
-    "       swipelegion --headless [--frames N | --autoplay N [--board swipe|link] | --script FILE]\n"
+    "       swipelegion --headless [--frames N | --autoplay N [--board swipe|link] [--pace fast|human] | --script FILE]\n"
     "                   [--data-dir DIR] [--seed N] [--verbose]\n"
     "       swipelegion --screenshot FILE.png [--frames N] [--script FILE] [--size WxH] [--data-dir DIR] [--seed N]\n"
-    "       swipelegion --balance-report [--autoplay N] [--seed N]\n"
+    "       swipelegion --balance-report [--autoplay N] [--board swipe|link] [--pace fast|human] [--seed N]\n"
     "       swipelegion ghost show [FILE] [--data-dir DIR]\n"
     "       swipelegion --help | --version\n";
 
@@ -85,7 +85,7 @@ int RunScriptSession(const CommandLine& cl, const std::string& path) {
 
 // `board` "swipe" or "link" is stored as the board choice, as the settings
 // screen would; empty keeps the stored choice.
-int RunBot(const CommandLine& cl, int games, const std::string& board) {
+int RunBot(const CommandLine& cl, int games, const std::string& board, AutoPlayer::Pace pace) {
   GameApp app;
   std::string error;
   if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
@@ -93,7 +93,7 @@ int RunBot(const CommandLine& cl, int games, const std::string& board) {
     return 1;
   }
   if (!board.empty()) BoardChoice::SetLink(board == "link");
-  auto results = PlayGames(app, games, true);
+  auto results = PlayGames(app, games, true, pace);
   app.Quit();
   int won = 0, unfinished = 0;
   for (auto& r : results) {
@@ -106,20 +106,16 @@ int RunBot(const CommandLine& cl, int games, const std::string& board) {
   return unfinished == 0 ? 0 : 1;
 }
 
-// Series of games, each from an empty data folder (a temporary one), with
-// seeds seed, seed+1, ...: the figures cover the first games of every series.
-int RunBalanceReport(const CommandLine& cl, int games) {
-  if (!cl.dataDir.empty()) {
-    std::fprintf(stderr, "swipelegion: --balance-report always plays from fresh temporary data folders\n%s", kUsage);
-    return 2;
-  }
+// Series of games on `board`, each from an empty data folder (a temporary one),
+// with seeds seed, seed+1, ...: the figures cover the first games of every series.
+bool PlayBalanceSeries(const CommandLine& cl, int games, bool link, bool human, BalanceReport& out) {
   const int series = games >= 20 ? 10 : 1;
   std::vector<AutoPlayer::GameResult> all;
   for (int i = 0; i < series; ++i) {
     std::string dir = (std::filesystem::temp_directory_path() / "swipelegion-balance-XXXXXX").string();
     if (!::mkdtemp(dir.data())) {
       std::fprintf(stderr, "swipelegion: cannot make a temporary data folder\n");
-      return 1;
+      return false;
     }
     {
       GameApp::ResetProcessState();
@@ -127,19 +123,42 @@ int RunBalanceReport(const CommandLine& cl, int games) {
       std::string error;
       if (!app.Boot(GameOptions{dir, cl.seed.value_or(1) + static_cast<uint64_t>(i), cl.verbose}, error)) {
         std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
-        return 1;
+        return false;
       }
-      auto results = PlayGames(app, games / series + (i < games % series ? 1 : 0), false);
+      BoardChoice::SetLink(link);
+      auto results = PlayGames(app, games / series + (i < games % series ? 1 : 0), false,
+                               human ? AutoPlayer::Pace::Human() : AutoPlayer::Pace::Fast());
       all.insert(all.end(), results.begin(), results.end());
       app.Quit();
     }
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
-  BalanceReport figures = BalanceReport::From(all);
-  figures.series = series;
-  std::printf("%s", figures.Table().c_str());
-  return figures.unfinished == 0 ? 0 : 1;
+  out = BalanceReport::From(all);
+  out.series = series;
+  out.board = link ? "link" : "swipe";
+  out.humanPace = human;
+  return true;
+}
+
+// The fast bot's table, then the human pace's (or only the one of `pace`);
+// 1 when a target is missed (a game given up misses one).
+int RunBalanceReport(const CommandLine& cl, int games, const std::string& board, const std::string& pace) {
+  if (!cl.dataDir.empty()) {
+    std::fprintf(stderr, "swipelegion: --balance-report always plays from fresh temporary data folders\n%s", kUsage);
+    return 2;
+  }
+  bool allHold = true, first = true;
+  for (bool human : {false, true}) {
+    if (!pace.empty() && human != (pace == "human")) continue;
+    BalanceReport figures;
+    if (!PlayBalanceSeries(cl, games, board == "link", human, figures)) return 1;
+    std::printf("%s%s", first ? "" : "\n", figures.Table().c_str());
+    std::fflush(stdout);
+    first = false;
+    allHold = allHold && figures.Missed().empty();
+  }
+  return allHold ? 0 : 1;
 }
 
 }  // namespace
@@ -172,8 +191,12 @@ int RunCommandLine(const std::vector<std::string>& args) {
   auto* sizeOpt = cli.add_option("--size", size, "Size of the window or the screenshot in pixels, e.g. 720x1280");
   cli.add_flag("--stats", cl.stats, "Print the frame time of the window each second");
   std::string board;
-  auto* boardOpt = cli.add_option("--board", board, "With --autoplay: the board the bot plays on, swipe or link")
+  auto* boardOpt = cli.add_option("--board", board,
+                                  "With --autoplay or --balance-report: the board the bot plays on, swipe or link")
                        ->check(CLI::IsMember({"swipe", "link"}));
+  std::string pace;
+  auto* paceOpt = cli.add_option("--pace", pace, "With --autoplay or --balance-report: fast, or a person's pace (human)")
+                      ->check(CLI::IsMember({"fast", "human"}));
   bool balance = false;
   cli.add_flag("--balance-report", balance, "Bot games from an empty data folder, then the balance figures");
   framesOpt->excludes(autoplayOpt);
@@ -221,8 +244,8 @@ int RunCommandLine(const std::vector<std::string>& args) {
     std::fprintf(stderr, "swipelegion: --autoplay needs --headless\n%s", kUsage);
     return 2;
   }
-  if (boardOpt->count() && (!autoplayOpt->count() || balance)) {
-    std::fprintf(stderr, "swipelegion: --board goes with --headless --autoplay N\n%s", kUsage);
+  if ((boardOpt->count() || paceOpt->count()) && !autoplayOpt->count() && !balance) {
+    std::fprintf(stderr, "swipelegion: --board and --pace go with --autoplay N or --balance-report\n%s", kUsage);
     return 2;
   }
   if (screenshot) {
@@ -240,8 +263,9 @@ int RunCommandLine(const std::vector<std::string>& args) {
     }
     return RunScriptSession(cl, script);
   }
-  if (balance) return RunBalanceReport(cl, autoplayOpt->count() ? autoplay : 200);
-  if (autoplayOpt->count()) return RunBot(cl, autoplay, board);
+  if (balance) return RunBalanceReport(cl, autoplayOpt->count() ? autoplay : 200, board, pace);
+  if (autoplayOpt->count())
+    return RunBot(cl, autoplay, board, pace == "human" ? AutoPlayer::Pace::Human() : AutoPlayer::Pace::Fast());
 
   if (cl.headless) return RunHeadless(cl);
   if (gFrontEnd.window) return gFrontEnd.window(cl);

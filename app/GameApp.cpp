@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <fstream>
 
 #include "app/GameScene.h"
 #include "core/GameEvent.h"
@@ -13,6 +12,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "ui/UIManager.h"
 
 namespace sl {
 
@@ -20,6 +20,7 @@ GameApp::GameApp() = default;
 
 GameApp::~GameApp() {
   if (mScene && !mQuit) Quit();
+  SaveStatus::SetListener(nullptr);
   // Unloading disables every component first, so listeners leave the
   // global lists before their objects go away.
   if (mScene) mScene->root().SetActive(false);
@@ -40,11 +41,18 @@ bool GameApp::Boot(const GameOptions& options, std::string& error) {
   }
 
   // The log of the last run is kept in the data folder.
-  auto log = std::make_shared<std::ofstream>(DataFolder::File(kLogFile), std::ios::trunc);
+  auto log = std::make_shared<LogFile>(DataFolder::File(kLogFile));
   bool verbose = options.verbose;
   Debug::SetSink([log, verbose](const std::string& line) {
-    if (*log) *log << line << '\n' << std::flush;
+    log->Write(line);
     if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
+  });
+  // A save that fails is said once per file: on standard error at once, and
+  // in a toast as soon as the screens are up. The next flush tries again.
+  SaveStatus::SetListener([this](const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "swipelegion: could not save %s (%s); trying again at the next save\n", path.c_str(),
+                 why.c_str());
+    mSaveNotice = "Save failed: " + why;
   });
 
   mSeed = options.seed ? *options.seed
@@ -66,7 +74,13 @@ void GameApp::ResetProcessState() {
   Model::ResetForTesting();
 }
 
-void GameApp::Step(float deltaTime) { mScene->Step(deltaTime); }
+void GameApp::Step(float deltaTime) {
+  mScene->Step(deltaTime);
+  if (!mSaveNotice.empty() && UIManager::instance) {
+    Model::Instance().MessageBox().ShowToast(mSaveNotice);
+    mSaveNotice.clear();
+  }
+}
 
 void GameApp::Quit() {
   if (mQuit) return;

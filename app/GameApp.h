@@ -46,6 +46,7 @@ class GameApp {
   std::unique_ptr<PreferenceStore> mStore;
   std::unique_ptr<Scene> mScene;
   uint64_t mSeed = 0;
+  std::string mSaveNotice;  // a failed save, for the next toast
   bool mQuit = false;
 };
 

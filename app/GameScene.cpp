@@ -5,6 +5,7 @@
 #include "battle/BattleScene.h"
 #include "board/BoardScene.h"
 #include "core/GameEntry.h"
+#include "linkboard/BoardChoice.h"
 #include "linkboard/LinkBoardScene.h"
 #include "model/GameConst.h"
 #include "platform/Assets.h"
@@ -28,6 +29,7 @@ bool BuildGameScene(Scene& scene, std::string& error) {
     error = "scene data GameConst: " + error;
     return false;
   }
+  gameConst.UseBoardBalance(BoardChoice::IsLink());
   if (!BuildUIScene(scene, error)) return false;
   if (!BuildBattleScene(scene, error)) return false;
   if (!BuildBoardScene(scene, error)) return false;

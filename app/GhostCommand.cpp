@@ -35,8 +35,8 @@ int Show(const std::string& rFile, const std::string& rDataDir, bool bHasDataDir
   FakePlayer record;
   if (FileSystem::Exists(file)) {
     std::string bytes, error;
-    if (!FileSystem::ReadFile(file, bytes)) {
-      std::fprintf(stderr, "swipelegion ghost: %s: cannot be read\n", file.c_str());
+    if (!FileSystem::ReadFile(file, bytes, FileSystem::kMaxGhostBytes, &error)) {
+      std::fprintf(stderr, "swipelegion ghost: %s %s\n", file.c_str(), error.c_str());
       return 2;
     }
     if (!FakePlayerFile::Decode(bytes, record, error)) {

@@ -20,6 +20,7 @@
 #include "model/MessageBoxModel.h"
 #include "model/Model.h"
 #include "platform/Button.h"
+#include "platform/Compat.h"
 #include "platform/DeviceClock.h"
 #include "platform/FileSystem.h"
 #include "platform/HitArea.h"
@@ -53,8 +54,9 @@ void ScriptRunner::Frames(int count) {
 
 bool ScriptRunner::RunFile(const std::string& path, std::string& error) {
   std::string text;
-  if (!FileSystem::ReadFile(path, text)) {
-    error = "cannot read the script " + path;
+  std::string why;
+  if (!FileSystem::ReadFile(path, text, FileSystem::kMaxScriptBytes, &why)) {
+    error = "cannot read the script: the file " + why;
     return false;
   }
   return Run(text, error);
@@ -95,7 +97,7 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
   if (cmd == "wait") {
     if (!arity(1)) return false;
     double seconds = 0;
-    auto [end, ec] = std::from_chars(w[1].data(), w[1].data() + w[1].size(), seconds);
+    auto [end, ec] = compat::from_chars(w[1].data(), w[1].data() + w[1].size(), seconds);
     if (ec != std::errc() || end != w[1].data() + w[1].size() || !(seconds >= 0) || seconds > kMaxWait) {
       reason = "wait needs a number of seconds from 0 to 86400, not '" + w[1] + "'";
       return false;
@@ -122,12 +124,14 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
     return true;
   }
   if (cmd == "drag") {
-    if (w.size() < 2) {
+    // A last word "hold" keeps the finger down (a picture of the chain being dragged).
+    const bool hold = w.back() == "hold";
+    if (w.size() < (hold ? 3u : 2u)) {
       reason = "drag takes one or more points X,Y";
       return false;
     }
     std::vector<Vector2> points;
-    for (size_t i = 1; i < w.size(); ++i) {
+    for (size_t i = 1; i < w.size() - (hold ? 1 : 0); ++i) {
       float x = 0, y = 0;
       if (!ParsePoint(w[i], x, y)) {
         reason = "drag needs points X,Y inside the 720x1280 surface, not '" + w[i] + "'";
@@ -141,6 +145,7 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
       Input::InjectPointerMove(points[i]);
       Frames(1);
     }
+    if (hold) return true;
     Input::InjectPointerUp(points.back());
     Frames(1);
     return true;
@@ -199,7 +204,7 @@ bool ScriptRunner::ParsePoint(const std::string& text, float& x, float& y) {
   const size_t comma = text.find(',');
   if (comma == std::string::npos) return false;
   auto number = [](const char* from, const char* to, float& out) {
-    auto [end, ec] = std::from_chars(from, to, out);
+    auto [end, ec] = compat::from_chars(from, to, out);
     return ec == std::errc() && end == to && std::isfinite(out);
   };
   const char* s = text.data();

@@ -2,6 +2,7 @@
 #include <vector>
 
 #include "app/CommandLine.h"
+#include "platform/FileSystem.h"
 #ifdef SWIPELEGION_HAVE_SDL
 #include "frontends/sdl/SdlFrontEnd.h"
 #endif
@@ -11,5 +12,7 @@ int main(int argc, char** argv) {
 #ifdef SWIPELEGION_HAVE_SDL
   sl::SetFrontEndModes(sl::sdl::Modes());  // the window and the screenshot tool
 #endif
-  return sl::RunCommandLine(args);
+  const int code = sl::RunCommandLine(args);
+  // A run that lost a save says so in its exit code too.
+  return code == 0 && sl::SaveStatus::AnyFailed() ? 1 : code;
 }

@@ -415,7 +415,12 @@ void BattleGameManager::LoadFakePlayer() {
 void BattleGameManager::SaveFakePlayer() {
   if (!mFakePlayer) return;
   const std::string path = DataFolder::File(FakePlayerFile::kFileName);
-  if (!FakePlayerFile::Save(path, *mFakePlayer)) Debug::Log("could not write the ghost record " + path);
+  mFakePlayerUnsaved = !FakePlayerFile::Save(path, *mFakePlayer);
+  if (mFakePlayerUnsaved) Debug::Log("could not write the ghost record " + path);
+}
+
+void BattleGameManager::SaveUnsavedFakePlayer() {
+  if (mFakePlayerUnsaved) SaveFakePlayer();
 }
 
 void BattleGameManager::LoadSpawnSeris() {

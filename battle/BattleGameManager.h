@@ -118,6 +118,9 @@ class BattleGameManager : public Component {
   // The ghost record's steps.
   void LoadFakePlayer();
   void SaveFakePlayer();
+  // Writes the ghost record again when its last save failed (a full disk);
+  // called at every flush of the preference store.
+  void SaveUnsavedFakePlayer();
   void LoadSpawnSeris();
   void SaveSpawnSeris();
   void SaveRoundSpawnData();
@@ -184,6 +187,7 @@ class BattleGameManager : public Component {
   LiveTable mLivePlayerDict;
   LiveTable mLiveEnemyDict;
   std::shared_ptr<FakePlayer> mFakePlayer;
+  bool mFakePlayerUnsaved = false;  // its last save failed
   std::shared_ptr<SpawnSeris> mFakeSpawnSeris;
   std::shared_ptr<RoundSpawnData> mFakeRoundSpawnData;
   std::shared_ptr<SpawnSeris> mPlayerSpawnSeris;

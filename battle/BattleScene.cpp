@@ -11,6 +11,7 @@
 #include "battle/BaseReaction.h"
 #include "battle/BattleGameManager.h"
 #include "battle/CharactorEntity.h"
+#include "battle/MapSky.h"
 #include "battle/ParticleManager.h"
 #include "battle/PlayerHp.h"
 #include "model/GameConst.h"
@@ -78,6 +79,10 @@ struct MapData {
   PartData ground;
   PartData lane;
   std::vector<PartData> props;
+  std::vector<Vector3> turns;  // per prop, Euler angles in degrees: a flat prop turned on the ground
+  bool hasSky = false;
+  Color skyTop, skyHorizon;
+  Color land{0, 0, 0, 0};  // the land around the map, if not its ground's colour darkened
 };
 
 struct EffectData {
@@ -320,7 +325,13 @@ bool ReadBattle(const json& data, BattleData& out, std::string& error) {
       return gr.Colour("Color", map.ground.color) && gr.Size("Size", map.ground.size);
     }) && r.Object("Lane", [&](Reader& lr) {
       return lr.Colour("Color", map.lane.color) && lr.Size("Size", map.lane.size);
-    }) && ReadParts(r, "Props", map.props, 0);
+    }) && r.List("Props", 0, [&](Reader& pr) {
+      return ReadPart(pr, map.props.emplace_back()) && pr.Vec3("Rotation", map.turns.emplace_back(), false);
+    }) && (!r.Get("Sky", false) || r.Object("Sky", [&](Reader& sr) {
+      map.hasSky = true;
+      return sr.Colour("Top", map.skyTop) && sr.Colour("Horizon", map.skyHorizon) &&
+             (!sr.Get("Land", false) || sr.Colour("Land", map.land));
+    }));
   });
   if (ok && out.maps.size() > static_cast<size_t>(BattleGameManager::kMapCount)) {
     error = "MapPrefabList: at most " + std::to_string(BattleGameManager::kMapCount) + " maps";
@@ -425,7 +436,16 @@ Template MapTemplate(std::shared_ptr<const MapData> map) {
     GameObject& root = parent.AddChild("Map_" + map->name);
     AddSprite(root, {"Ground", "rect", map->ground.color, {0, 0, 0}, map->ground.size, true, -10});
     AddSprite(root, {"Lane", "rounded", map->lane.color, {0, 0.005f, 0}, map->lane.size, true, -9});
-    for (const PartData& prop : map->props) AddSprite(root, prop);
+    for (size_t i = 0; i < map->props.size(); ++i) {
+      SpriteRenderer& prop = AddSprite(root, map->props[i]);
+      if (map->turns[i] != Vector3{}) prop.gameObject().SetLocalRotation(Quaternion::Euler(map->turns[i]));
+    }
+    if (map->hasSky) {
+      auto& sky = root.AddComponent<MapSky>();
+      sky.top = map->skyTop;
+      sky.horizon = map->skyHorizon;
+      sky.land = map->land;
+    }
     return root;
   };
 }

@@ -401,9 +401,7 @@ std::shared_ptr<FakePlayer> FakePlayerFile::Load(const std::string& path) {
   auto record = std::make_shared<FakePlayer>();
   if (!FileSystem::Exists(path)) return record;
   std::string bytes, reason;
-  if (!FileSystem::ReadFile(path, bytes))
-    reason = "cannot be read";
-  else if (Decode(bytes, *record, reason))
+  if (FileSystem::ReadFile(path, bytes, FileSystem::kMaxGhostBytes, &reason) && Decode(bytes, *record, reason))
     return record;
   record->SpawnRecord.clear();
   const std::string aside = FileSystem::MoveAside(path);
@@ -417,11 +415,14 @@ std::shared_ptr<FakePlayer> FakePlayerFile::Load(const std::string& path) {
 bool FakePlayerFile::Save(const std::string& path, const FakePlayer& record) {
   if (BlockedPaths().count(path)) {
     Debug::Log("ghost record " + path + " not saved: an unreadable file there could not be moved aside");
+    SaveStatus::Report(path, false, "an unreadable file there could not be moved aside");
     return false;
   }
-  if (FileSystem::WriteFileAtomic(path, Encode(record))) return true;
-  Debug::Log("ghost record " + path + " could not be written");
-  return false;
+  std::string why;
+  const bool saved = FileSystem::WriteFileAtomic(path, Encode(record), &why);
+  if (!saved) Debug::Log("ghost record " + path + " could not be written (" + why + ")");
+  SaveStatus::Report(path, saved, why);
+  return saved;
 }
 
 std::string FakePlayerFile::ToJson(const FakePlayer& record) {

@@ -27,9 +27,15 @@ void GameEntry::Initialize() {
   Model::Instance().Game().CheckDailySign();
 }
 
-// The pause flag is not looked at: pausing and resuming both flush.
-void GameEntry::OnApplicationPause(bool) { PlayerPrefManager::Instance().Save(); }
-void GameEntry::OnApplicationQuit() { PlayerPrefManager::Instance().Save(); }
+// The pause flag is not looked at: pausing and resuming both flush. A ghost
+// record whose save failed at the end of its game is tried again with them.
+void GameEntry::OnApplicationPause(bool) { Flush(); }
+void GameEntry::OnApplicationQuit() { Flush(); }
+
+void GameEntry::Flush() {
+  PlayerPrefManager::Instance().Save();
+  if (BattleGameManager::Instance) BattleGameManager::Instance->SaveUnsavedFakePlayer();
+}
 
 void GameEntry::OnEnable() {
   Application::Paused.Add(this, &GameEntry::OnApplicationPause);

@@ -1,7 +1,7 @@
 // Brings the game up: when the scene starts it creates and initialises every
 // service, model and manager in one fixed order, ending with the daily
-// sign-in offer. Afterwards it flushes the preference store whenever the
-// application is paused, resumed or quits.
+// sign-in offer. Afterwards it flushes the preference store (and a ghost
+// record whose save failed) whenever the application is paused, resumed or quits.
 #pragma once
 
 #include "platform/Component.h"
@@ -19,6 +19,9 @@ class GameEntry : public Component {
   void Start() override { Initialize(); }
   void OnEnable() override;
   void OnDisable() override;
+
+ private:
+  void Flush();
 };
 
 }  // namespace sl

@@ -1,6 +1,7 @@
 #include "linkboard/BoardChoice.h"
 
 #include "core/PlayerPrefManager.h"
+#include "model/GameConst.h"
 
 namespace sl {
 
@@ -9,6 +10,11 @@ bool BoardChoice::IsLink() { return PlayerPrefManager::Instance().GetString(Boar
 void BoardChoice::SetLink(bool bLink) {
   PlayerPrefManager::Instance().SaveString(BoardTypeKey, bLink ? kLink : kSwipe);
   PlayerPrefManager::Instance().Save();
+  ApplyBalance();
+}
+
+void BoardChoice::ApplyBalance() {
+  if (GameConst::Instance) GameConst::Instance->UseBoardBalance(IsLink());
 }
 
 std::string BoardChoice::BoardType() { return IsLink() ? kLink : kSwipe; }

@@ -17,8 +17,10 @@ class BoardChoice {
 
   // The stored choice is the link board; anything but "Link" reads as the swipe board.
   static bool IsLink();
-  // Stores the choice and flushes the store.
+  // Stores the choice, flushes the store and applies the board's balance values.
   static void SetLink(bool bLink);
+  // Puts the chosen board's balance values in place (the link board has some of its own).
+  static void ApplyBalance();
   // "Swipe" or "Link", as IsLink reads it.
   static std::string BoardType();
 };

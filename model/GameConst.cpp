@@ -58,6 +58,8 @@ constexpr ColorListField kColorListFields[] = {
 };
 
 constexpr const char* kSpawnField = "EnemySpawnProbility";
+// The link board's own values of the balance numbers, over the common ones.
+constexpr const char* kLinkBoardField = "LinkBoard";
 
 bool IsKnownField(const std::string& key) {
   for (auto& f : kFloatFields)
@@ -178,6 +180,42 @@ bool GameConst::LoadFromJson(const nlohmann::json& data, std::string& error) {
     error = "balance data must be a JSON object of fields";
     return false;
   }
+  nlohmann::json common = data, link = data;
+  if (auto it = data.find(kLinkBoardField); it != data.end()) {
+    common.erase(kLinkBoardField);
+    link.erase(kLinkBoardField);
+    if (!it->is_object()) {
+      error = "field " + Quote(kLinkBoardField) + " must be a JSON object of fields";
+      return false;
+    }
+    for (auto& [key, value] : it->items()) {
+      if (!IsKnownField(key) || key == kLinkBoardField) {
+        error = "unknown field " + Quote(key) + " in " + Quote(kLinkBoardField);
+        return false;
+      }
+      link[key] = value;
+    }
+  }
+  GameConst linkRead;
+  if (!linkRead.Read(link, error)) {
+    error = Quote(kLinkBoardField) + ": " + error;
+    return false;
+  }
+  if (!Read(common, error)) return false;
+  mBalance[0] = common.dump();
+  mBalance[1] = link.dump();
+  mLinkBalance = false;
+  return true;
+}
+
+void GameConst::UseBoardBalance(bool bLink) {
+  const std::string& values = mBalance[bLink ? 1 : 0];
+  if (bLink == mLinkBalance || values.empty()) return;
+  std::string error;
+  if (Read(nlohmann::json::parse(values), error)) mLinkBalance = bLink;
+}
+
+bool GameConst::Read(const nlohmann::json& data, std::string& error) {
   for (auto& [key, value] : data.items()) {
     if (!IsKnownField(key)) {
       error = "unknown field " + Quote(key);

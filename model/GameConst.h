@@ -75,12 +75,22 @@ class GameConst : public Component {
   // Takes every scene value from `data`. On a missing field, a value of the
   // wrong kind, an unknown field or data the formulas cannot work with,
   // nothing is changed, `error` says what is wrong and the result is false.
+  // A "LinkBoard" object in `data` holds the link board's own values of any of
+  // the numbers, which UseBoardBalance puts in place of the common ones.
   bool LoadFromJson(const nlohmann::json& data, std::string& error);
+  // Switches to the link board's values or back to the common ones.
+  void UseBoardBalance(bool bLink);
+  bool LinkBalance() const { return mLinkBalance; }
 
  protected:
   void Awake() override { Instance = this; }
 
  private:
+  // Takes every field from a complete object, as LoadFromJson describes.
+  bool Read(const nlohmann::json& data, std::string& error);
+
+  std::string mBalance[2];  // the values of the swipe board (common) and of the link board, as JSON
+  bool mLinkBalance = false;
   // Scratch record that GetCharAttrbute fills.
   CharactorAttribute mAttr{1.0f, 1.0f, 1, 2};
 };

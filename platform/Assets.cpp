@@ -46,7 +46,7 @@ const std::string& Assets::Root() {
   return gRoot;
 }
 
-bool Assets::ReadText(const std::string& relative, std::string& out) { return FileSystem::ReadFile(Path(relative), out); }
+bool Assets::ReadText(const std::string& relative, std::string& out) { return FileSystem::ReadFile(Path(relative), out, FileSystem::kMaxAssetBytes); }
 
 bool Assets::ReadJson(const std::string& relative, nlohmann::json& out, std::string& error) {
   std::string text;

@@ -1,5 +1,11 @@
 #include "platform/Debug.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 
 namespace sl {
@@ -27,5 +33,74 @@ void Debug::Log(const std::string& line) {
 void Debug::SetSink(std::function<void(const std::string&)> sink) { Sink() = std::move(sink); }
 const std::deque<std::string>& Debug::history() { return History(); }
 void Debug::ClearHistory() { History().clear(); }
+
+namespace {
+constexpr size_t kCheckEvery = 16 * 1024;  // bytes of log between looks at the free space
+}
+
+LogFile::LogFile(std::string path, size_t capBytes, uint64_t reserveBytes)
+    : mPath(std::move(path)), mCap(capBytes), mReserve(reserveBytes) {
+  Open();
+}
+
+LogFile::~LogFile() {
+  if (mFd >= 0) ::close(mFd);
+}
+
+void LogFile::Open() {
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
+  mSize = 0;
+  struct stat st;
+  if (::stat(mPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
+  // Not blocking: a FIFO put there must not stall the game.
+  int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return;
+  }
+  mFd = fd;
+  mRoom = DiskHasRoom();
+  mUnchecked = 0;
+  if (!mRoom) {
+    const std::string note = "log paused: the disk is nearly full, its space is kept for the saved game\n";
+    if (::write(mFd, note.data(), note.size()) > 0) mSize = note.size();
+  }
+}
+
+bool LogFile::DiskHasRoom() const {
+  struct statvfs vfs;
+  if (::fstatvfs(mFd, &vfs) != 0) return true;
+  return static_cast<uint64_t>(vfs.f_bavail) * vfs.f_frsize >= mReserve;
+}
+
+void LogFile::Write(const std::string& line) {
+  if (mFd < 0) return;
+  const size_t bytes = line.size() + 1;
+  mUnchecked += bytes;
+  if (mUnchecked >= kCheckEvery) {
+    mUnchecked = 0;
+    mRoom = DiskHasRoom();
+  }
+  if (!mRoom) return;
+  if (mSize > 0 && mSize + bytes > mCap) {
+    const std::string old = mPath + ".1";
+    struct stat st;
+    // The older copy goes only when it is a file of ours.
+    if (::lstat(old.c_str(), &st) != 0 || S_ISREG(st.st_mode)) std::rename(mPath.c_str(), old.c_str());
+    Open();
+    if (mFd < 0 || !mRoom) return;
+  }
+  std::string text = line + '\n';
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(mFd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;  // a full disk: the line is dropped, the game goes on
+    done += static_cast<size_t>(n);
+  }
+  mSize += done;
+}
 
 }  // namespace sl

@@ -1,19 +1,24 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace sl {
 namespace {
 std::string gDataPath;
 bool gFailBeforeRename = false;
+FileSystem::WriteListener gWriteListener;
 
 std::string DefaultDataPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -28,9 +33,36 @@ bool WriteAll(int fd, const std::string& data) {
     ssize_t n = ::write(fd, data.data() + done, data.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
+    if (n == 0) {
+      errno = ENOSPC;
+      return false;
+    }
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool Fail(std::string* why, const std::string& text) {
+  if (why) *why = text;
+  return false;
+}
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+// The file a path finally names once its links are followed (relative
+// links count from the link's own folder). A path that does not exist yet
+// names itself.
+std::string FollowLinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    std::filesystem::path next = std::filesystem::read_symlink(path, ec);
+    if (ec) return path;
+    if (next.is_relative()) next = std::filesystem::path(path).parent_path() / next;
+    path = next.string();
+  }
+  return path;
 }
 }  // namespace
 
@@ -58,38 +90,84 @@ bool FileSystem::CreateDirectories(const std::string& path) {
   return !ec && std::filesystem::is_directory(path, ec);
 }
 
-bool FileSystem::ReadFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return false;
-  out = ss.str();
+std::string FileSystem::FormatSize(size_t bytes) {
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  if (bytes >= kKiB && bytes % kKiB == 0) return std::to_string(bytes / kKiB) + " KiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+bool FileSystem::ReadFile(const std::string& path, std::string& out, size_t maxBytes, std::string* why) {
+  // The type is checked before opening (opening a device can have effects
+  // of its own) and again on the open file, which is what is read.
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return Fail(why, "cannot be read (" + ErrnoText(errno) + ")");
+  if (!S_ISREG(st.st_mode)) return Fail(why, "is not a regular file");
+  // Not blocking: a FIFO put there after the check must not stall start-up.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return Fail(why, "cannot be read (" + ErrnoText(errno) + ")");
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  if (::fstat(fd, &st) != 0) return Fail(why, "cannot be read (" + ErrnoText(errno) + ")");
+  if (!S_ISREG(st.st_mode)) return Fail(why, "is not a regular file");
+  const std::string tooLarge = "is larger than " + FormatSize(maxBytes);
+  if (static_cast<uintmax_t>(st.st_size) > maxBytes) return Fail(why, tooLarge);
+  // Read up to one byte past the bound: a file that grew since fstat is caught too.
+  std::string data(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == data.size()) {
+      if (data.size() > maxBytes) return Fail(why, tooLarge);
+      data.resize(std::min(maxBytes + 1, data.size() * 2));
+    }
+    ssize_t n = ::read(fd, data.data() + done, data.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(why, "cannot be read (" + ErrnoText(errno) + ")");
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  if (done > maxBytes) return Fail(why, tooLarge);
+  data.resize(done);
+  out = std::move(data);
   return true;
 }
 
-bool FileSystem::WriteFileAtomic(const std::string& path, const std::string& data) {
-  std::string tmp = path + ".tmp";
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
+bool FileSystem::WriteFileAtomic(const std::string& path, const std::string& data, std::string* why) {
+  // A link stays a link: the file it names is the one replaced.
+  const std::string target = FollowLinks(path);
+  struct stat st;
+  if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    return Fail(why, target + " is not a regular file; it is left as it is");
+  const std::string tmp = target + ".tmp";
+  // A temporary file left by a crash is replaced, never written through.
+  if (::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+  if (fd < 0) return Fail(why, ErrnoText(errno));
   bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
+  int error = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
   if (!ok) {
     ::unlink(tmp.c_str());
-    return false;
+    return Fail(why, ErrnoText(error));
   }
-  if (gFailBeforeRename) return false;
-  if (std::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (gFailBeforeRename) return Fail(why, "stopped before the rename (test)");
+  if (std::rename(tmp.c_str(), target.c_str()) != 0) {
+    error = errno;
     ::unlink(tmp.c_str());
-    return false;
+    return Fail(why, ErrnoText(error));
   }
   // Make the rename itself durable.
-  std::string dir = std::filesystem::path(path).parent_path().string();
+  std::string dir = std::filesystem::path(target).parent_path().string();
   int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd >= 0) {
     ::fsync(dfd);
     ::close(dfd);
   }
+  if (gWriteListener) gWriteListener(path);
   return true;
 }
 
@@ -101,6 +179,35 @@ std::string FileSystem::MoveAside(const std::string& path) {
   return target;
 }
 
+void FileSystem::SetWriteListener(WriteListener listener) { gWriteListener = std::move(listener); }
+
 void FileSystem::SetFailBeforeRenameForTesting(bool fail) { gFailBeforeRename = fail; }
+
+namespace {
+struct SaveState {
+  std::set<std::string> announced;  // files whose failure was already said
+  bool anyFailed = false;
+  SaveStatus::Listener listener;
+};
+SaveState& Saves() {
+  static SaveState s;
+  return s;
+}
+}  // namespace
+
+void SaveStatus::Report(const std::string& path, bool saved, const std::string& why) {
+  SaveState& s = Saves();
+  if (saved) return;
+  s.anyFailed = true;
+  if (!s.announced.insert(path).second) return;
+  if (s.listener) s.listener(path, why);
+}
+
+void SaveStatus::SetListener(Listener listener) { Saves().listener = std::move(listener); }
+bool SaveStatus::AnyFailed() { return Saves().anyFailed; }
+void SaveStatus::ResetForTesting() {
+  Saves().announced.clear();
+  Saves().anyFailed = false;
+}
 
 }  // namespace sl

@@ -37,9 +37,7 @@ void PreferenceStore::Load() {
   std::string text;
   std::string reason;
   std::map<std::string, Value> loaded;
-  if (!FileSystem::ReadFile(mPath, text)) {
-    reason = "cannot be read";
-  } else {
+  if (FileSystem::ReadFile(mPath, text, FileSystem::kMaxSaveBytes, &reason)) {
     // Strict parse: the whole file must be one document in our format.
     nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
@@ -128,7 +126,10 @@ void PreferenceStore::DeleteAll() { mEntries.clear(); }
 
 bool PreferenceStore::Save() {
   if (mPath.empty()) return true;
-  if (mSaveBlocked) return false;
+  if (mSaveBlocked) {
+    SaveStatus::Report(mPath, false, "an unreadable file there could not be moved aside");
+    return false;
+  }
   nlohmann::json doc = {{"format", kFormat}, {"version", kVersion}};
   nlohmann::json ints = nlohmann::json::object(), floats = nlohmann::json::object(),
                  strings = nlohmann::json::object();
@@ -142,11 +143,11 @@ bool PreferenceStore::Save() {
   doc["string"] = std::move(strings);
   // Replace invalid UTF-8 rather than throwing: a string key is game data.
   std::string text = doc.dump(1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
-  if (!FileSystem::WriteFileAtomic(mPath, text)) {
-    Debug::Log("preferences could not be saved to " + mPath);
-    return false;
-  }
-  return true;
+  std::string why;
+  const bool saved = FileSystem::WriteFileAtomic(mPath, text, &why);
+  if (!saved) Debug::Log("preferences could not be saved to " + mPath + " (" + why + ")");
+  SaveStatus::Report(mPath, saved, why);
+  return saved;
 }
 
 }  // namespace sl

@@ -5,6 +5,7 @@
 
 #include "battle/Charactor.h"
 #include "battle/CharactorEntity.h"
+#include "battle/MapSky.h"
 #include "board/Game2048Manager.h"
 #include "platform/Animator.h"
 #include "platform/GameObject.h"
@@ -38,6 +39,9 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
   mBadges.clear();
   mHasGround = false;
   mGround = kLand;
+  mSkyTop = kSkyTop;
+  mSkyHorizon = kSkyHorizon;
+  mLand = Color{0, 0, 0, 0};
 
   const Context top;
   for (const GameObject* root : roots) Walk(*root, top);
@@ -240,6 +244,10 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
           .push_back({Kind::Label, label->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
                       static_cast<uint32_t>(mLabels.size())});
       mLabels.push_back({label, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
+    } else if (auto* sky = dynamic_cast<const MapSky*>(c)) {
+      mSkyTop = sky->top;
+      mSkyHorizon = sky->horizon;
+      mLand = sky->land;
     }
   }
   for (const auto& child : obj.children()) Walk(*child, ctx);
@@ -275,10 +283,10 @@ void BattlefieldPainter::PaintBackdrop(const Camera& camera, Rect clip, DrawList
   for (int i = 0; i < kBands; ++i) {
     const float y0 = clip.y + clip.height * float(i) / kBands;
     const float y1 = clip.y + clip.height * float(i + 1) / kBands;
-    out.FillRect({clip.x, y0, clip.width, y1 - y0 + 0.5f}, Mix(kSkyTop, kSkyHorizon, float(i) / (kBands - 1)));
+    out.FillRect({clip.x, y0, clip.width, y1 - y0 + 0.5f}, Mix(mSkyTop, mSkyHorizon, float(i) / (kBands - 1)));
   }
-  // The land around the map, darker than its ground, up to the horizon.
-  const Color land = Scaled(Color{mGround.r, mGround.g, mGround.b, 1}, 0.82f);
+  // The land around the map (the map's own, else darker than its ground) up to the horizon.
+  const Color land = mLand.a > 0 ? mLand : Scaled(Color{mGround.r, mGround.g, mGround.b, 1}, 0.82f);
   mCorners.clear();
   mCorners.push_back({-60, 0, -40});
   mCorners.push_back({60, 0, -40});

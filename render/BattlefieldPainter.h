@@ -1,5 +1,5 @@
-// Draws the battlefield through the camera: the sky and the land around the
-// map, then everything lying on the ground (the map's ground and lane,
+// Draws the battlefield through the camera: the sky (the map's own, if it
+// has one) and the land around the map, then everything lying on the ground (the map's ground and lane,
 // flat props, the side discs and shadows of the soldiers), then everything
 // standing (props, the bases, soldiers, world labels and burst effects)
 // from the farthest to the nearest, then the soldiers' badges, laid out so
@@ -33,6 +33,7 @@ namespace sl::render {
 
 class BattlefieldPainter {
  public:
+  // The sky when the map shown has none of its own.
   static constexpr Color kSkyTop{0.45f, 0.72f, 0.95f, 1};
   static constexpr Color kSkyHorizon{0.80f, 0.92f, 0.99f, 1};
   // Land around the map when no map is shown.
@@ -132,6 +133,8 @@ class BattlefieldPainter {
   SoldierPainter mSoldierPainter;
   ParticlePainter mParticlePainter;
   Color mGround = kLand;
+  Color mSkyTop = kSkyTop, mSkyHorizon = kSkyHorizon;  // the shown map's, else the default
+  Color mLand{0, 0, 0, 0};                              // the shown map's land, if it names one
   bool mHasGround = false;
   int mGroundOrder = 0;
 };

@@ -1695,6 +1695,367 @@ def draw_icon(name):
 
 
 # ----------------------------------------------------------------------------------------------
+# Battlefield scenery: the props of the eight maps (drawn with the map pictures' own trees, cacti
+# and pines, so a battlefield looks like its card), the far skylines and the forts of the bases.
+# Each stands upright with its foot on the bottom edge; names start with "Scene_".
+
+def trimmed(cv):
+    """The finished sprite cut to what it covers, so its size in the scene data is its shape."""
+    img = cv.finish()
+    box = img.getchannel("A").point(lambda v: 255 if v > 6 else 0).getbbox()
+    return img.crop(box) if box else img
+
+
+def umbrella(cv, x, base, h, colour):
+    canopy = inter(cv.ellipse(x - h * 0.55, base - h, x + h * 0.55, base - h * 0.3), cv.rect(0, 0, cv.w, base - h * 0.62))
+    cv.fill(cv.stroke([(x, base - h * 0.9), (x - 2, base - 1)], 3), hexc("#F4F4F4"))
+    cv.fill(dilate(canopy, 1.2), darker(colour, 0.6))
+    cv.fill(canopy, colour)
+    for k in range(3):
+        sx = x - h * 0.42 + k * h * 0.3
+        cv.fill(inter(canopy, cv.poly([(x, base - h), (sx, base - h * 0.62), (sx + h * 0.1, base - h * 0.62)])), WHITE)
+
+
+def scene_palm(name):
+    cv = Canvas(220, 230)
+    palm(cv, 90, 228, 150)
+    return trimmed(cv)
+
+
+def scene_umbrella(name):
+    cv = Canvas(130, 130)
+    umbrella(cv, 65, 128, 124, hexc("#FF5050"))
+    cv.fill(cv.ellipse(30, 120, 100, 129), alpha(hexc("#C89A4A"), 140))
+    return trimmed(cv)
+
+
+def scene_ball(name):
+    cv = Canvas(44, 44)
+    cv.fill(cv.circle(22, 22, 20), cv.hgrad([hexc("#FFD23A"), hexc("#2F9BFF"), hexc("#FF5050")], 2, 42))
+    cv.fill(cv.circle(16, 15, 6), alpha(WHITE, 200))
+    return trimmed(cv)
+
+
+def scene_cactus(name):
+    cv = Canvas(130, 130)
+    cactus(cv, 65, 128, 124, hexc("#3FAA4A"))
+    return trimmed(cv)
+
+
+def scene_rock(name):
+    cv = Canvas(110, 64)
+    for x0, y0, x1, y1 in ((4, 14, 74, 64), (50, 30, 106, 64)):
+        rock = cv.ellipse(x0, y0, x1, y1 + 10)
+        rock = inter(rock, cv.rect(0, 0, cv.w, 64))
+        cv.fill(rock, cv.vgrad([hexc("#C2703A"), hexc("#8A4424")], y0, y1))
+        cv.fill(inter(rock, cv.ellipse(x0 + 6, y0 + 2, x1 - 16, y0 + 16)), alpha(hexc("#FFC08A"), 150))
+    return trimmed(cv)
+
+
+def scene_tent(name):
+    cv = Canvas(150, 116)
+    colour = hexc("#2E86C1") if "Blue" in name else hexc("#FF8A1F")
+    tent = cv.poly([(75, 4), (146, 114), (4, 114)])
+    cv.fill(dilate(tent, 2), darker(colour, 0.45))
+    cv.fill(tent, cv.hgrad([lighter(colour, 0.35), colour, darker(colour, 0.8)], 4, 146))
+    cv.fill(cv.poly([(75, 40), (97, 114), (53, 114)]), darker(colour, 0.35))
+    cv.fill(cv.stroke([(75, 4), (75, 114)], 2.5), darker(colour, 0.75))
+    return trimmed(cv)
+
+
+def scene_campfire(name):
+    cv = Canvas(80, 80)
+    for a, b in (((8, 76), (72, 62)), ((8, 62), (72, 76))):
+        cv.fill(cv.stroke([a, b], 9), hexc("#7A4A22"))
+    flame = union(cv.ellipse(22, 28, 58, 74), cv.poly([(40, 2), (58, 48), (22, 48)]))
+    cv.fill(flame, cv.vgrad([hexc("#FFE04A"), hexc("#FF7A1F")], 2, 74))
+    cv.fill(cv.ellipse(32, 46, 48, 72), hexc("#FFF6B0"))
+    return trimmed(cv)
+
+
+def scene_pine(name):
+    cv = Canvas(130, 152)
+    if "Snow" in name:
+        pine(cv, 65, 150, 146, hexc("#2E7D5A"), snow=True)
+    else:
+        pine(cv, 65, 150, 146)
+    return trimmed(cv)
+
+
+def scene_snowman(name):
+    cv = Canvas(90, 120)
+    for cx, cy, r in ((45, 92, 26), (45, 52, 19), (45, 24, 14)):
+        ball = cv.circle(cx, cy, r)
+        cv.fill(dilate(ball, 1.5), hexc("#9FB8D0"))
+        cv.fill(ball, cv.radial(cx - r * 0.3, cy - r * 0.3, r * 1.4, WHITE, hexc("#DCE8F4")))
+    cv.fill(cv.rect(31, 8, 59, 12), hexc("#2A2F3A"))
+    cv.fill(cv.rect(36, 0, 54, 10), hexc("#2A2F3A"))
+    cv.fill(cv.poly([(45, 24), (60, 27), (45, 29)]), hexc("#FF8A1F"))
+    for dx in (-5, 5):
+        cv.fill(cv.circle(45 + dx, 20, 2), hexc("#2A2F3A"))
+    cv.fill(cv.rrect(27, 36, 63, 42, 3), hexc("#E74C3C"))
+    cv.fill(cv.rrect(52, 38, 58, 56, 3), hexc("#E74C3C"))
+    for y in (48, 58):
+        cv.fill(cv.circle(45, y, 2.2), hexc("#2A2F3A"))
+    return trimmed(cv)
+
+
+def scene_flag(name):
+    cv = Canvas(44, 96)
+    colour = hexc("#2F6BFF") if "Blue" in name else hexc("#FF3B3B")
+    cv.fill(cv.stroke([(6, 4), (6, 94)], 3), hexc("#555555"))
+    flag = cv.poly([(7, 4), (42, 16), (7, 30)])
+    cv.fill(dilate(flag, 1), darker(colour, 0.6))
+    cv.fill(flag, colour)
+    return trimmed(cv)
+
+
+TREE_COLOURS = {
+    "Tree": [hexc("#6CD65A"), hexc("#2E9E3E")],
+    "MapleRed": [hexc("#FF6A3A"), hexc("#D6281E")],
+    "MapleOrange": [hexc("#FFB23A"), hexc("#E86A1A")],
+    "MapleYellow": [hexc("#FFD04A"), hexc("#E8901A")],
+}
+
+
+def scene_tree(name):
+    cv = Canvas(170, 152)
+    kind = name.rsplit("_", 1)[1]
+    round_tree(cv, 85, 150, 146, TREE_COLOURS[kind], hexc("#5A3218") if "Maple" in kind else hexc("#6E4222"))
+    if "Maple" in kind:
+        rng = random.Random(len(kind))
+        for i in range(7):
+            x, y = rng.uniform(35, 135), rng.uniform(14, 80)
+            cv.fill(cv.star(x, y, 5, 2.6, 5, rng.uniform(-120, -60), round_=0.6), [hexc("#FFC21F"), hexc("#E8321E")][i % 2])
+    return trimmed(cv)
+
+
+def scene_bush(name):
+    cv = Canvas(120, 70)
+    bush = union(cv.circle(34, 44, 26), cv.circle(62, 34, 32), cv.circle(90, 46, 24), cv.rect(10, 46, 110, 70))
+    bush = inter(bush, cv.rect(0, 0, 120, 70))
+    cv.fill(dilate(bush, 1.5), hexc("#2A7A2E"))
+    cv.fill(bush, cv.vgrad([hexc("#7ED35A"), hexc("#3C9A3A")], 4, 70))
+    for x, y in ((40, 30), (70, 20), (88, 38)):
+        cv.fill(cv.circle(x, y, 5), alpha(WHITE, 50))
+    return trimmed(cv)
+
+
+def scene_picket(name):
+    cv = Canvas(220, 70)
+    for i in range(10):
+        x = 4 + i * 22
+        cv.fill(cv.poly([(x, 14), (x + 7, 2), (x + 14, 14), (x + 14, 70), (x, 70)]), hexc("#FFFFFF"))
+        cv.fill(cv.rect(x + 11, 14, x + 14, 70), hexc("#D8DEE6"))
+    cv.fill(cv.rect(0, 24, 220, 31), hexc("#EDEDED"))
+    cv.fill(cv.rect(0, 50, 220, 57), hexc("#EDEDED"))
+    return trimmed(cv)
+
+
+def scene_fence(name):
+    cv = Canvas(220, 64)
+    for x in (6, 76, 146, 208):
+        cv.fill(cv.rect(x, 4, x + 10, 64), cv.hgrad([hexc("#B07A42"), hexc("#7A4A22")], x, x + 10))
+    for y in (16, 38):
+        cv.fill(cv.rect(0, y, 220, y + 8), cv.vgrad([hexc("#D09A5A"), hexc("#9A6A34")], y, y + 8))
+    return trimmed(cv)
+
+
+def scene_barrel(name):
+    cv = Canvas(64, 84)
+    body = cv.rrect(4, 2, 60, 82, 18)
+    cv.fill(dilate(body, 1.5), hexc("#4A2A12"))
+    cv.fill(body, cv.hgrad([hexc("#B07A42"), hexc("#8E5B34"), hexc("#6A3E1E")], 4, 60))
+    for y in (14, 66):
+        cv.fill(inter(body, cv.rect(0, y, 64, y + 5)), hexc("#5A5F66"))
+    return trimmed(cv)
+
+
+def scene_tumbleweed(name):
+    cv = Canvas(64, 64)
+    rng = random.Random(5)
+    for _ in range(14):
+        a = rng.uniform(0, 360)
+        cv.fill(cv.arc(32, 32, rng.uniform(14, 28), rng.uniform(14, 28), a, a + rng.uniform(90, 200), 2.2),
+                [hexc("#A67C52"), hexc("#8A5E34"), hexc("#C49A6A")][_ % 3])
+    return trimmed(cv)
+
+
+def scene_signpost(name):
+    cv = Canvas(90, 110)
+    cv.fill(cv.rect(40, 30, 50, 110), cv.hgrad([hexc("#9A6A34"), hexc("#6B4226")], 40, 50))
+    board = cv.poly([(4, 12), (74, 12), (88, 28), (74, 44), (4, 44)])
+    cv.fill(dilate(board, 1.5), hexc("#4A2A12"))
+    cv.fill(board, cv.vgrad([hexc("#C08A52"), hexc("#8E5B34")], 12, 44))
+    for y in (22, 32):
+        cv.fill(cv.rect(14, y, 66, y + 3), alpha(hexc("#4A2A12"), 160))
+    return trimmed(cv)
+
+
+def scene_barn(name):
+    cv = Canvas(180, 150)
+    body = cv.rect(20, 52, 160, 150)
+    roof = cv.poly([(8, 60), (36, 10), (144, 10), (172, 60)])
+    cv.fill(dilate(union(body, roof), 1.5), hexc("#5A1810"))
+    cv.fill(body, cv.hgrad([hexc("#E0443A"), hexc("#C22A22")], 20, 160))
+    cv.fill(roof, cv.vgrad([hexc("#8A3A2A"), hexc("#6A2418")], 10, 60))
+    cv.fill(cv.rect(62, 92, 118, 150), WHITE)
+    cv.fill(cv.rect(67, 97, 113, 150), hexc("#B8261E"))
+    cv.fill(cv.stroke([(67, 97), (113, 150)], 4), WHITE)
+    cv.fill(cv.stroke([(113, 97), (67, 150)], 4), WHITE)
+    cv.fill(cv.rect(78, 30, 102, 50), WHITE)
+    cv.fill(cv.rect(82, 34, 98, 46), hexc("#5A2A18"))
+    return trimmed(cv)
+
+
+def scene_silo(name):
+    cv = Canvas(60, 170)
+    cv.fill(cv.rect(6, 28, 54, 170), cv.hgrad([hexc("#D8DEE6"), hexc("#A8B4C2")], 6, 54))
+    cv.fill(cv.ellipse(6, 4, 54, 52), cv.hgrad([hexc("#A8B4C6"), hexc("#7A8798")], 6, 54))
+    for y in (60, 92, 124):
+        cv.fill(cv.rect(6, y, 54, y + 3), hexc("#8A97A8"))
+    return trimmed(cv)
+
+
+def scene_haystack(name):
+    cv = Canvas(110, 84)
+    stack = union(cv.ellipse(4, 4, 106, 120), cv.rect(4, 60, 106, 84))
+    stack = inter(stack, cv.rect(0, 0, 110, 84))
+    cv.fill(dilate(stack, 1.5), hexc("#A8801A"))
+    cv.fill(stack, cv.vgrad([hexc("#FFE27A"), hexc("#E8B63A")], 4, 84))
+    rng = random.Random(9)
+    for _ in range(24):
+        x, y = rng.uniform(14, 96), rng.uniform(14, 78)
+        cv.fill(inter(stack, cv.stroke([(x, y), (x + rng.uniform(-6, 6), y + 9)], 1.4)), alpha(hexc("#B88A1A"), 170))
+    return trimmed(cv)
+
+
+def skyline(cv, pts, top, bottom):
+    m = cv.poly([(-4, cv.h + 2)] + pts + [(cv.w + 4, cv.h + 2)])
+    cv.fill(m, cv.vgrad([top, bottom], 0, cv.h))
+    return m
+
+
+def scene_mountains(name):
+    cv = Canvas(768, 150)
+    peaks = [(0, 96), (90, 40), (170, 84), (280, 10), (390, 88), (470, 30), (560, 80), (660, 24), (768, 92)]
+    m = skyline(cv, peaks, hexc("#8FA8D0"), hexc("#6A84B8"))
+    for px, py in peaks:
+        if py < 50:
+            cap = inter(m, cv.poly([(px - 60, py + 44), (px, py - 4), (px + 60, py + 44), (px + 26, py + 34),
+                                    (px + 6, py + 48), (px - 18, py + 34)]))
+            cv.fill(cap, WHITE)
+    return cv.finish()
+
+
+def scene_mesas(name):
+    cv = Canvas(768, 110)
+    tops = [(0, 70), (20, 14), (150, 12), (172, 70), (300, 110), (340, 110), (360, 46), (520, 40), (550, 110),
+            (600, 110), (630, 24), (740, 22), (768, 60)]
+    m = skyline(cv, tops, hexc("#D9643A"), hexc("#A83E24"))
+    for y in (34, 58, 80):
+        cv.fill(inter(m, cv.rect(0, y, 768, y + 4)), alpha(hexc("#7A2A14"), 110))
+    return cv.finish()
+
+
+def scene_dunes(name):
+    cv = Canvas(768, 80)
+    for k, (top, bottom) in enumerate(((hexc("#F0B060"), hexc("#E0964A")), (hexc("#F7C274"), hexc("#E59A48")))):
+        pts = [(x, 20 + k * 26 + 14 * math.sin(x / 768 * 2 * math.pi * (2.5 - k) + k * 1.7)) for x in range(0, 769, 16)]
+        skyline(cv, pts, top, bottom)
+    return cv.finish()
+
+
+def scene_hills(name):
+    """Rolling hills in light greys: the scene data tints them with each map's colour."""
+    cv = Canvas(768, 90)
+    for k, (top, bottom) in enumerate(((hexc("#E8EEF4"), hexc("#C8D2DC")), (hexc("#FFFFFF"), hexc("#DDE4EA")))):
+        pts = [(x, 18 + k * 30 + 14 * math.sin(x / 768 * 2 * math.pi * (2 + k) + k * 2.1)) for x in range(0, 769, 16)]
+        skyline(cv, pts, top, bottom)
+    return cv.finish()
+
+
+FORT_STONE = {"Blue": (hexc("#B8C4D4"), hexc("#7E8FA6"), hexc("#2F6FD6")),
+              "Red": (hexc("#D8B8A0"), hexc("#A07A62"), hexc("#C0392B"))}
+
+
+def merlons(cv, x0, x1, y, h, n):
+    step = (x1 - x0) / (2 * n - 1)
+    return union(*[cv.rect(x0 + 2 * i * step, y, x0 + (2 * i + 1) * step, y + h + 1) for i in range(n)])
+
+
+def scene_fort_wall(name):
+    light, dark, banner = FORT_STONE[name.rsplit("_", 1)[1]]
+    cv = Canvas(400, 84)
+    wall = union(cv.rect(0, 22, 400, 84), merlons(cv, 0, 400, 6, 16, 13))
+    cv.fill(wall, cv.vgrad([light, dark], 6, 84))
+    for row, y in enumerate(range(36, 84, 14)):
+        cv.fill(cv.rect(0, y, 400, y + 2), alpha(darker(dark, 0.7), 150))
+        for x in range(12 + (row % 2) * 20, 400, 40):
+            cv.fill(cv.rect(x, y - 12, x + 2, y), alpha(darker(dark, 0.7), 110))
+    cv.fill(cv.rect(0, 22, 400, 28), alpha(darker(dark, 0.6), 160))
+    gate = union(cv.rect(172, 52, 228, 84), cv.circle(200, 52, 28))
+    cv.fill(dilate(gate, 4), darker(dark, 0.75))
+    cv.fill(gate, cv.vgrad([hexc("#8A5A2B"), hexc("#5A3414")], 24, 84))
+    for x in range(182, 228, 12):
+        cv.fill(inter(gate, cv.rect(x, 20, x + 2.5, 84)), alpha(hexc("#3A2008"), 170))
+    cv.fill(inter(gate, cv.rect(160, 58, 240, 62)), hexc("#4A4F58"))
+    cv.fill(inter(gate, cv.rect(160, 74, 240, 78)), hexc("#4A4F58"))
+    cv.fill(cv.poly([(188, 30), (212, 30), (212, 44), (200, 51), (188, 44)]), banner)
+    return cv.finish()
+
+
+def scene_fort_tower(name):
+    light, dark, roof = FORT_STONE[name.rsplit("_", 1)[1]]
+    cv = Canvas(100, 190)
+    body = union(cv.rect(12, 96, 88, 190), cv.rect(6, 80, 94, 100), merlons(cv, 6, 94, 66, 16, 4))
+    cv.fill(body, cv.hgrad([lighter(light, 0.2), light, dark], 6, 94))
+    for y in range(112, 190, 18):
+        cv.fill(cv.rect(12, y, 88, y + 2), alpha(darker(dark, 0.7), 140))
+    cv.fill(cv.rect(6, 96, 94, 101), alpha(darker(dark, 0.6), 170))
+    window = union(cv.rect(42, 130, 58, 156), cv.circle(50, 130, 8))
+    cv.fill(window, hexc("#2A2F3A"))
+    cone = cv.poly([(50, 2), (96, 66), (4, 66)])
+    cv.fill(dilate(cone, 1.5), darker(roof, 0.5))
+    cv.fill(cone, cv.hgrad([lighter(roof, 0.3), roof, darker(roof, 0.7)], 4, 96))
+    return cv.finish()
+
+
+def scene_fort_flag(name):
+    colour = FORT_STONE[name.rsplit("_", 1)[1]][2]
+    cv = Canvas(64, 84)
+    cv.fill(cv.stroke([(6, 2), (6, 82)], 3.5), hexc("#5A5F66"))
+    pts = [(7 + 54 * i / 12, 6 + 5 * math.sin(i / 12 * 2 * math.pi)) for i in range(13)]
+    flag = cv.poly(pts + [(p[0], p[1] + 28) for p in reversed(pts)])
+    cv.fill(dilate(flag, 1.2), darker(colour, 0.55))
+    cv.fill(flag, cv.hgrad([lighter(colour, 0.25), colour], 7, 61))
+    cv.fill(cv.star(30, 20, 8, 3.5, 5), WHITE)
+    return trimmed(cv)
+
+
+SCENERY = {
+    "Scene_Palm": scene_palm, "Scene_Umbrella": scene_umbrella, "Scene_BeachBall": scene_ball,
+    "Scene_Cactus": scene_cactus, "Scene_Rock": scene_rock, "Scene_Tent_Orange": scene_tent,
+    "Scene_Tent_Blue": scene_tent, "Scene_Campfire": scene_campfire, "Scene_Pine": scene_pine,
+    "Scene_SnowPine": scene_pine, "Scene_Snowman": scene_snowman, "Scene_Flag_Red": scene_flag,
+    "Scene_Flag_Blue": scene_flag, "Scene_Tree_Tree": scene_tree, "Scene_Tree_MapleRed": scene_tree,
+    "Scene_Tree_MapleOrange": scene_tree, "Scene_Tree_MapleYellow": scene_tree, "Scene_Bush": scene_bush,
+    "Scene_Picket": scene_picket, "Scene_Fence": scene_fence, "Scene_Barrel": scene_barrel,
+    "Scene_Tumbleweed": scene_tumbleweed, "Scene_Signpost": scene_signpost, "Scene_Barn": scene_barn,
+    "Scene_Silo": scene_silo, "Scene_Haystack": scene_haystack, "Scene_Mountains": scene_mountains,
+    "Scene_Mesas": scene_mesas, "Scene_Dunes": scene_dunes, "Scene_Hills": scene_hills,
+    "Scene_FortWall_Blue": scene_fort_wall, "Scene_FortWall_Red": scene_fort_wall,
+    "Scene_FortTower_Blue": scene_fort_tower, "Scene_FortTower_Red": scene_fort_tower,
+    "Scene_FortFlag_Blue": scene_fort_flag, "Scene_FortFlag_Red": scene_fort_flag,
+}
+CODE_NAMES += list(SCENERY)
+
+
+def draw_scenery(name):
+    return SCENERY[name](name)
+
+
+# ----------------------------------------------------------------------------------------------
 # Rules. Fixed names first; then the role word of the name (names read "Screen_Role", e.g.
 # "Shop_ItemFrame", or "Role_Detail", e.g. "Btn_Green"), in this order; then any picture word.
 
@@ -1705,6 +2066,7 @@ FIXED_RULES = [
     (re.compile(r"^Icon_ColorIcon_Map01$"), draw_map_icon),
     (re.compile(r"^map\d+$"), draw_map),
     (re.compile(r"^DailyFrame\d*_[sn]_(Blue|Gray)[12]$"), draw_daily),
+    (re.compile(r"^Scene_"), draw_scenery),
 ]
 
 ROLE_RULES = [

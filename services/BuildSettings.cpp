@@ -153,13 +153,14 @@ const BuildSettings& BuildSettings::Reload() {
   const std::string path = DataFolder::File(kFileName);
   std::string text;
   const bool exists = FileSystem::Exists(path);
-  const bool readFailed = exists && !FileSystem::ReadFile(path, text);
+  std::string why;
+  const bool readFailed = exists && !FileSystem::ReadFile(path, text, FileSystem::kMaxSettingsBytes, &why);
   std::vector<std::string> notes;
   bool unreadable = false;
   cache.settings = Parse(exists && !readFailed ? &text : nullptr, [](const char* name) { return std::getenv(name); },
                          notes, unreadable);
   if (readFailed) {
-    notes.push_back(std::string(kFileName) + " cannot be read");
+    notes.push_back(std::string(kFileName) + " " + why);
     unreadable = true;
   }
   for (const std::string& note : notes) Debug::Log("build settings: " + note);

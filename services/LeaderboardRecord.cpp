@@ -83,11 +83,7 @@ void LeaderboardRecord::Load() {
   mWritable = true;
   if (!FileSystem::Exists(mPath)) return;
   std::string text, error;
-  if (!FileSystem::ReadFile(mPath, text)) {
-    error = "cannot be read";
-  } else if (Parse(text, mBest, error)) {
-    return;
-  }
+  if (FileSystem::ReadFile(mPath, text, FileSystem::kMaxSaveBytes, &error) && Parse(text, mBest, error)) return;
   mBest.clear();
   const std::string aside = FileSystem::MoveAside(mPath);
   if (aside.empty()) {
@@ -100,20 +96,25 @@ void LeaderboardRecord::Load() {
 }
 
 bool LeaderboardRecord::Post(int64_t score, const std::string& date) {
-  if (score < 0) return false;
+  bool taken = score >= 0 && !(mBest.size() >= kMaxEntries && score < mBest.back().score);
   for (const LeaderboardEntry& e : mBest)
-    if (e.score == score) return false;
-  if (mBest.size() >= kMaxEntries && score < mBest.back().score) return false;
-  mBest.push_back({score, date});
-  Normalize(mBest);
-  if (!mWritable) return true;
-  if (!FileSystem::WriteFileAtomic(mPath, Serialize(mBest))) {
-    if (!mWriteFailed) Debug::Log("leaderboard: cannot write " + mPath + "; totals are kept in memory");
-    mWriteFailed = true;
-  } else {
-    mWriteFailed = false;
+    if (e.score == score) taken = false;
+  if (taken) {
+    mBest.push_back({score, date});
+    Normalize(mBest);
   }
-  return true;
+  // A failed write is tried again with the next total, taken or not.
+  if (mWritable && (taken || mWriteFailed)) Write();
+  if (!mWritable && taken) SaveStatus::Report(mPath, false, "an unreadable file there could not be moved aside");
+  return taken;
+}
+
+void LeaderboardRecord::Write() {
+  std::string why;
+  const bool saved = FileSystem::WriteFileAtomic(mPath, Serialize(mBest), &why);
+  if (!saved && !mWriteFailed) Debug::Log("leaderboard: cannot write " + mPath + " (" + why + "); totals are kept in memory");
+  mWriteFailed = !saved;
+  SaveStatus::Report(mPath, saved, why);
 }
 
 }  // namespace sl

@@ -32,7 +32,8 @@ class LeaderboardRecord {
   // Reads the file (a missing one is an empty record).
   void Load();
   // Takes a total reached at `date`. True when the best list changed; the
-  // file is then rewritten. Negative totals are refused.
+  // file is then rewritten (after a failed write, at every post until it
+  // succeeds). Negative totals are refused.
   bool Post(int64_t score, const std::string& date);
 
   const std::vector<LeaderboardEntry>& Best() const { return mBest; }
@@ -46,6 +47,7 @@ class LeaderboardRecord {
   static std::string Serialize(const std::vector<LeaderboardEntry>& best);
 
  private:
+  void Write();
   std::string mPath;
   std::vector<LeaderboardEntry> mBest;
   bool mWritable = true;

@@ -1,23 +1,63 @@
 #include "services/LocalAnalyticsProvider.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Compat.h"
 #include "platform/Debug.h"
+#include "platform/FileSystem.h"
 #include "services/TimeStamp.h"
 
 namespace sl {
 
-LocalAnalyticsProvider::LocalAnalyticsProvider(std::string path) : mPath(std::move(path)) {}
+LocalAnalyticsProvider::LocalAnalyticsProvider(std::string path) : mPath(std::move(path)) { CutTornTail(); }
+
+void LocalAnalyticsProvider::CutTornTail() {
+  int fd = ::open(mPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    // The file ends after its last newline; a crash mid-line left the rest.
+    off_t keep = st.st_size;
+    char buf[4096];
+    bool found = false;
+    while (keep > 0 && !found) {
+      const off_t from = keep > static_cast<off_t>(sizeof buf) ? keep - static_cast<off_t>(sizeof buf) : 0;
+      const ssize_t n = ::pread(fd, buf, static_cast<size_t>(keep - from), from);
+      if (n != keep - from) {
+        keep = st.st_size;  // unreadable: leave it
+        break;
+      }
+      if (keep == st.st_size && buf[n - 1] == '\n') break;  // whole
+      for (ssize_t i = n; i > 0; --i)
+        if (buf[i - 1] == '\n') {
+          keep = from + i;
+          found = true;
+          break;
+        }
+      if (!found) keep = from;
+    }
+    if (keep < st.st_size && ::ftruncate(fd, keep) == 0)
+      Debug::Log("analytics: cut a torn last line of " + std::to_string(st.st_size - keep) + " bytes from " + mPath);
+  }
+  ::close(fd);
+}
 
 LocalAnalyticsProvider::~LocalAnalyticsProvider() { WaitForDependencyCheck(); }
 
 void LocalAnalyticsProvider::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) {
   WaitForDependencyCheck();
+  if constexpr (!compat::kHasThreads) {
+    // No threads to check on: the answer comes at once.
+    if (continuation) continuation(DependencyStatus::Available);
+    return;
+  }
   mCheck = std::thread([continuation = std::move(continuation)] {
     if (continuation) continuation(DependencyStatus::Available);
   });
@@ -33,21 +73,44 @@ void LocalAnalyticsProvider::LogEvent(const std::string& name, const std::string
                            {"time", TimeStamp::Now()}};
   // Texts that are not UTF-8 are written with replacement characters, never refused.
   const std::string line = record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
-  // One write of the whole line to a file opened for appending: lines are
-  // never torn or interleaved.
-  int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  bool ok = fd >= 0;
-  if (ok) {
-    ssize_t n;
-    do n = ::write(fd, line.data(), line.size());
-    while (n < 0 && errno == EINTR);
-    ok = n == static_cast<ssize_t>(line.size());
-    ok = ::close(fd) == 0 && ok;
+  // Lines that could not be written wait for the next event, up to a bound.
+  if (mPending.size() + line.size() <= kMaxPendingBytes) mPending += line;
+  std::string why;
+  const bool saved = AppendPending(why);
+  if (!saved && !mWriteFailed) Debug::Log("analytics: cannot append to " + mPath + " (" + why + "); events wait in memory");
+  mWriteFailed = !saved;
+  SaveStatus::Report(mPath, saved, why);
+}
+
+bool LocalAnalyticsProvider::AppendPending(std::string& why) {
+  int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return false;
   }
-  if (!ok && !mWriteFailed) {
-    mWriteFailed = true;
-    Debug::Log("analytics: cannot append to " + mPath + "; events are dropped");
+  struct stat st;
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (!ok) why = "not a regular file";
+  // Lines go in whole or not at all: a short write (a full disk) is cut
+  // back to where this append began, and the lines stay pending.
+  size_t done = 0;
+  while (ok && done < mPending.size()) {
+    const ssize_t n = ::write(fd, mPending.data() + done, mPending.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      why = n < 0 ? std::strerror(errno) : "no space left";
+      if (::ftruncate(fd, st.st_size) != 0) why += "; a partial line may remain until the next start";
+      ok = false;
+    } else {
+      done += static_cast<size_t>(n);
+    }
   }
+  if (::close(fd) != 0 && ok) {
+    why = std::strerror(errno);
+    ok = false;
+  }
+  if (ok) mPending.clear();
+  return ok;
 }
 
 }  // namespace sl

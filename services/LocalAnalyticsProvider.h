@@ -17,7 +17,8 @@ class LocalAnalyticsProvider : public AnalyticsSdk {
  public:
   static constexpr const char* kFileName = "analytics.jsonl";
 
-  // Appends to `path`, created when missing.
+  // Appends to `path`, created when missing; a torn last line left there
+  // by a crash is cut off first.
   explicit LocalAnalyticsProvider(std::string path);
   ~LocalAnalyticsProvider() override;
 
@@ -37,6 +38,11 @@ class LocalAnalyticsProvider : public AnalyticsSdk {
   std::string mPath;
   std::thread mCheck;
   std::atomic<bool> mCollection{false};
+  static constexpr size_t kMaxPendingBytes = 64 * 1024;
+  // Cuts a last line left without its newline by a crash.
+  void CutTornTail();
+  bool AppendPending(std::string& why);
+  std::string mPending;  // whole lines not yet written
   bool mWriteFailed = false;  // reported once
 };
 

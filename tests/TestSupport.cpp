@@ -1,5 +1,7 @@
 #include "tests/TestSupport.h"
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,16 @@ TempDir::~TempDir() {
   std::error_code ec;
   std::filesystem::remove_all(mPath, ec);
 }
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  ::getrlimit(RLIMIT_FSIZE, &mOld);
+  ::signal(SIGXFSZ, SIG_IGN);
+  rlimit lim = mOld;
+  lim.rlim_cur = bytes;
+  ::setrlimit(RLIMIT_FSIZE, &lim);
+}
+
+FileSizeLimit::~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &mOld); }
 
 std::string ReadAll(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

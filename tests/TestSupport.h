@@ -2,6 +2,8 @@
 // game's process-wide state between cases.
 #pragma once
 
+#include <sys/resource.h>
+
 #include <string>
 
 namespace sl::test {
@@ -18,6 +20,19 @@ class TempDir {
 
  private:
   std::string mPath;
+};
+
+// Writes that would make a file larger than `bytes` fail as on a full disk
+// (EFBIG), for the life of the object.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit mOld{};
 };
 
 // Reads a whole file; empty when missing.

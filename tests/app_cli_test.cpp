@@ -4,11 +4,13 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -23,8 +25,9 @@ struct Result {
   std::string out;  // standard output and error together
 };
 
-Result RunGame(const std::string& args) {
-  std::string cmd = std::string(SWIPELEGION_BINARY) + " " + args + " 2>&1";
+// `wrapper` goes in front of the binary (a time limit, a shell setting limits).
+Result RunGame(const std::string& args, const std::string& wrapper = {}) {
+  std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + SWIPELEGION_BINARY + " " + args + " 2>&1";
   Result r;
   FILE* p = ::popen(cmd.c_str(), "r");
   if (!p) return r;
@@ -115,6 +118,93 @@ TEST(CommandLineTest, SigtermEndsAnOpenEndedRunWithAFlush) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   auto prefs = nlohmann::json::parse(test::ReadAll(dir.file("preferences.json")));
   EXPECT_EQ(prefs["int"]["firstgame"], 1);
+}
+
+// FIFOs, links to /dev/zero and 200 MB files in place of the files read at
+// start-up: the run neither blocks nor grows, and each is moved aside as a
+// damaged file.
+TEST(CommandLineTest, StartUpReadsOnlyRegularFilesOfSensibleSize) {
+  const char* names[] = {"preferences.json", "settings.json", "leaderboard.json", "fakeplayer.dat"};
+  enum Kind { kFifo, kZero, kHuge };
+  for (Kind kind : {kFifo, kZero, kHuge}) {
+    const char* label = kind == kFifo ? "FIFO" : kind == kZero ? "/dev/zero" : "200 MB";
+    test::TempDir dir;
+    for (const char* name : names) {
+      if (kind == kFifo)
+        ASSERT_EQ(::mkfifo(dir.file(name).c_str(), 0644), 0);
+      else if (kind == kZero)
+        std::filesystem::create_symlink("/dev/zero", dir.file(name));
+      else {
+        std::ofstream(dir.file(name)).close();
+        std::filesystem::resize_file(dir.file(name), 200u << 20);  // sparse: no disk used
+      }
+    }
+    Result r = RunGame("--headless --autoplay 1 --seed 1 --data-dir " + dir.path(), "timeout 30");
+    ASSERT_EQ(r.code, 0) << label << ": " << r.out;
+    const std::string log = test::ReadAll(dir.file("swipelegion.log"));
+    for (const char* name : names) {
+      const std::string aside = dir.file(std::string(name) + ".corrupt");
+      if (kind == kFifo) {
+        EXPECT_TRUE(std::filesystem::is_fifo(aside)) << name;
+      } else if (kind == kZero) {
+        EXPECT_TRUE(std::filesystem::is_symlink(aside)) << name;
+      } else {
+        EXPECT_EQ(std::filesystem::file_size(aside), 200u << 20) << name;
+      }
+    }
+    EXPECT_NE(log.find(kind == kHuge ? "is larger than" : "is not a regular file"), std::string::npos)
+        << label << ": " << log;
+    EXPECT_TRUE(nlohmann::json::accept(test::ReadAll(dir.file("preferences.json"))));
+  }
+}
+
+TEST(CommandLineTest, AScriptThatIsNotARegularFileIsRefused) {
+  test::TempDir dir;
+  ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
+  std::filesystem::create_symlink("/dev/zero", dir.file("zero"));
+  for (const std::string& script : {dir.file("fifo"), dir.file("zero"), dir.path()}) {
+    Result r = RunGame("--headless --script " + script + " --data-dir " + dir.file("data"), "timeout 30");
+    EXPECT_EQ(r.code, 2) << script << "\n" << r.out;
+    EXPECT_NE(r.out.find("cannot read the script: the file is not a regular file"), std::string::npos) << r.out;
+  }
+}
+
+// A disk that fills (here: a file size limit, which fails writes as a full
+// disk does) loses the saves that do not fit: said once on standard error,
+// in a toast, and in the exit code; the next flush with room saves again.
+TEST(CommandLineTest, FailedSavesAreSaidOnceAndEndTheRunWithAFailure) {
+  test::TempDir dir;
+  const std::string limited = "bash -c \"trap '' XFSZ; ulimit -f 2; exec \\\"\\$0\\\" \\\"\\$@\\\"\"";
+  Result r = RunGame("--headless --autoplay 3 --seed 1 --data-dir " + dir.path(), limited);
+  EXPECT_EQ(r.code, 1) << r.out;
+  const std::string said = "swipelegion: could not save " + dir.file("fakeplayer.dat") + " (File too large)";
+  EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(said), r.out.rfind(said)) << "said more than once:\n" << r.out;
+  EXPECT_NE(r.out.find("summary: 3 games"), std::string::npos) << r.out;
+  // What was saved is whole.
+  EXPECT_TRUE(nlohmann::json::accept(test::ReadAll(dir.file("preferences.json"))));
+  Result ghost = RunGame("ghost show --data-dir " + dir.path());
+  ASSERT_EQ(ghost.code, 0) << ghost.out;
+  const size_t keptBefore = nlohmann::json::parse(ghost.out)["SpawnRecord"].size();
+  EXPECT_LT(keptBefore, 3u) << "the limit should have cost a game's record:\n" << ghost.out;
+
+  // With room again the run saves and ends well: what was saved before the
+  // limit was met and the new game.
+  Result again = RunGame("--headless --autoplay 1 --seed 2 --data-dir " + dir.path());
+  EXPECT_EQ(again.code, 0) << again.out;
+  ghost = RunGame("ghost show --data-dir " + dir.path());
+  EXPECT_EQ(nlohmann::json::parse(ghost.out)["SpawnRecord"].size(), keptBefore + 1) << ghost.out;
+
+  // In a session the player sees it in a toast.
+  test::TempDir full;
+  {
+    std::ofstream script(full.file("s.txt"));
+    script << "tap UIRoot/DailySign/Panel/Days/Day1/Button\nwait 0.2\ndump\n";  // signing in saves
+  }
+  const std::string none = "bash -c \"trap '' XFSZ; ulimit -f 0; exec \\\"\\$0\\\" \\\"\\$@\\\"\"";
+  Result session = RunGame("--headless --script " + full.file("s.txt") + " --data-dir " + full.file("data"), none);
+  EXPECT_EQ(session.code, 1) << session.out;
+  EXPECT_NE(session.out.find("\"toast\":\"Save failed: File too large\""), std::string::npos) << session.out;
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // pinned clock and a fresh data folder.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "app/AutoPlayer.h"
 #include "app/GameApp.h"
+#include "battle/FakePlayer.h"
+#include "battle/FakePlayerFile.h"
 #include "core/GameEvent.h"
 #include "core/PlayerPrefManager.h"
 #include "model/GameModel.h"
@@ -13,6 +17,7 @@
 #include "model/SignState.h"
 #include "platform/Application.h"
 #include "platform/DeviceClock.h"
+#include "platform/FileSystem.h"
 #include "platform/Scene.h"
 #include "tests/TestSupport.h"
 #include "ui/UIManager.h"
@@ -90,6 +95,25 @@ TEST_F(StartupTest, PauseResumeAndQuitEachFlushPendingWrites) {
     c.notify();
     EXPECT_EQ(StoredPrefs()["int"][c.key], 42) << c.key;
   }
+}
+
+// Saves that fail (here: a file size limit, which fails writes as a full disk
+// does), the ghost record's at the end of a game among them, are all made at
+// the next flush once there is room.
+TEST_F(StartupTest, SavesThatFailedAreMadeAtTheNextFlush) {
+  SaveStatus::ResetForTesting();
+  Boot();
+  {
+    test::FileSizeLimit full(0);
+    ASSERT_EQ(PlayGames(*app, 1, false).size(), 1u);
+    Application::NotifyPause(true);
+  }
+  EXPECT_TRUE(SaveStatus::AnyFailed());
+  EXPECT_FALSE(std::filesystem::exists(dir.file(FakePlayerFile::kFileName)));
+  Application::NotifyPause(false);
+  EXPECT_EQ(StoredPrefs()["int"]["playercount"], 1);
+  EXPECT_EQ(FakePlayerFile::Load(dir.file(FakePlayerFile::kFileName))->SpawnRecord.size(), 1u);
+  SaveStatus::ResetForTesting();
 }
 
 TEST_F(StartupTest, ACorruptStoreIsKeptAsideAndTheGameStartsFromDefaults) {

@@ -110,7 +110,10 @@ class BattleTest : public ::testing::Test {
     std::string text, error;
     ASSERT_TRUE(Assets::ReadText("scene/GameConst.json", text));
     auto& constants = mScene->CreateObject("GameConst").AddComponent<GameConst>();
-    ASSERT_TRUE(constants.LoadFromJson(nlohmann::json::parse(text), error)) << error;
+    // The rules are checked at the round time they were written for, not at the tuned balance.
+    nlohmann::json values = nlohmann::json::parse(text);
+    values["MinRoundTime"] = 10;
+    ASSERT_TRUE(constants.LoadFromJson(values, error)) << error;
     ASSERT_TRUE(BuildBattleScene(*mScene, error)) << error;
     ASSERT_TRUE(BuildBoardScene(*mScene, error)) << error;
     ui = &mScene->CreateObject("UIRoot").AddComponent<UIManager>();
@@ -124,6 +127,7 @@ class BattleTest : public ::testing::Test {
     ASSERT_NE(manager, nullptr);
     ASSERT_NE(board, nullptr);
     ASSERT_NE(particles, nullptr);
+    manager->SpawnStandard = 4;  // the standard the spawn rules are checked with
     manager->Initialize();
     events.Listen();
   }

@@ -503,6 +503,7 @@ TEST_F(BattleSceneDataTest, BadDataIsRefusedWithTheFaultyEntryNamedAndNothingBui
       {"/PlayerPrefabList", nlohmann::json::array(), "PlayerPrefabList"},
       {"/EnemyPrefabList/1/Parts/0/Color", "red", "EnemyPrefabList[1].Parts[0].Color"},
       {"/MapPrefabList/3/Ground/Size", {0, 4}, "MapPrefabList[3].Ground.Size"},
+      {"/MapPrefabList/5/Sky/Land", "snow", "MapPrefabList[5].Sky.Land"},
       {"/ParticleManager/PoolCount", 0, "ParticleManager.PoolCount"},
       {"/SoldierAnimator/parameters", nlohmann::json::array(), "SoldierAnimator"},
       {"/SoldierAnimator/states/0/clip", "Missing", "SoldierAnimator"},

@@ -85,7 +85,10 @@ class BoardTest : public ::testing::Test {
     std::string text, error;
     ASSERT_TRUE(Assets::ReadText("scene/GameConst.json", text));
     auto& constants = mScene->CreateObject("GameConst").AddComponent<GameConst>();
-    ASSERT_TRUE(constants.LoadFromJson(nlohmann::json::parse(text), error)) << error;
+    // The rules are checked at the round time they were written for, not at the tuned balance.
+    nlohmann::json values = nlohmann::json::parse(text);
+    values["MinRoundTime"] = 10;
+    ASSERT_TRUE(constants.LoadFromJson(values, error)) << error;
     if (withBattle) {
       ASSERT_TRUE(BuildBattleScene(*mScene, error)) << error;
       mScene->CreateObject("UIRoot").AddComponent<UIManager>();
@@ -99,6 +102,7 @@ class BoardTest : public ::testing::Test {
       Model::Instance().Initialize();
       battle = BattleGameManager::Instance;
       ASSERT_NE(battle, nullptr);
+      battle->SpawnStandard = 4;  // the standard the spawn rules are checked with
       battle->Initialize();  // initialises the board too
     } else {
       board->Initialize();

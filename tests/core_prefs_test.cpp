@@ -47,7 +47,7 @@ class PrefsTest : public ::testing::Test {
   }
   static std::string Read(const std::string& rPath) {
     std::string text;
-    EXPECT_TRUE(FileSystem::ReadFile(rPath, text)) << rPath;
+    EXPECT_TRUE(FileSystem::ReadFile(rPath, text, FileSystem::kMaxSaveBytes)) << rPath;
     return text;
   }
   static void Write(const std::string& rPath, const std::string& rText) {

@@ -240,10 +240,34 @@ TEST_F(LinkPlayTest, AScriptedSessionChoosesLinkAndPlaysAWholeGame) {
   GameEvent::GameFail.Remove(this);
 
   // Bad drags stop the script with their reason.
-  for (const char* bad : {"drag", "drag 10;20", "drag 10,20 800,20", "drag 10,x"}) {
+  for (const char* bad : {"drag", "drag hold", "drag 10;20", "drag 10,20 800,20", "drag 10,x"}) {
     EXPECT_FALSE(runner.Run(bad, error)) << bad;
     EXPECT_NE(error.find("drag"), std::string::npos) << error;
   }
+}
+
+TEST_F(LinkPlayTest, AScriptedDragThatHoldsLeavesTheChainLinkedUntilTheFingerLifts) {
+  ASSERT_NO_FATAL_FAILURE(BootReturningPlayer());
+  ChooseInSettings("BtnLink");
+  ASSERT_NO_FATAL_FAILURE(PlayFromMenu());
+  StepUntil([] { return Link().IsAtRest(); }, 120);
+  Step(30);
+  for (Vector2Int cell : {Vector2Int{0, 0}, Vector2Int{1, 0}}) Link().GetBlock(cell)->Initialize(3, cell);
+  auto point = [](Vector2Int cell) {
+    const Vector2 p = At(cell);
+    return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+  };
+  const std::string drag = "drag " + point({0, 0}) + " " + point({1, 0});
+  std::ostringstream out;
+  ScriptRunner runner(*app, out);
+  std::string error;
+  ASSERT_TRUE(runner.Run(drag + " hold\nwait 0.5\n", error)) << error;
+  EXPECT_TRUE(Link().IsMouseDown);
+  EXPECT_TRUE(Link().GetBlock({1, 0})->IsLink);
+  EXPECT_EQ(Link().GetBlock({1, 0})->Number(), 3);
+  ASSERT_TRUE(runner.Run(drag + "\n", error)) << error;
+  EXPECT_FALSE(Link().IsMouseDown);
+  EXPECT_EQ(Link().GetBlock({1, 0})->Number(), 4) << "the pair merged into the last tile";
 }
 
 TEST(LinkBotTest, TheBotFindsTheLongestChainOrTapsTheLowestTile) {
@@ -295,9 +319,19 @@ TEST(LinkBotTest, TwentyBotGamesOnTheLinkBoardFinish) {
   EXPECT_EQ(lines[20].rfind("summary: 20 games", 0), 0u) << lines[20];
   // The choice is kept like the settings screen keeps it.
   EXPECT_NE(ReadAll(dir.file("preferences.json")).find("\"Link\""), std::string::npos);
+  // Every interstitial after a game was shut by its close button, none clicked through.
+  const std::string log = ReadAll(dir.file("swipelegion.log"));
+  auto count = [&](const std::string& what) {
+    int n = 0;
+    for (size_t at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_GT(count("InterstitialAdOpenedEvent"), 5) << log;
+  EXPECT_EQ(count("InterstitialAdClosedEvent"), count("InterstitialAdOpenedEvent")) << log;
+  EXPECT_EQ(count("InterstitialAdClickedEvent"), 0) << log;
 
   for (const char* bad : {"--headless --autoplay 1 --board diagonal", "--headless --board link",
-                          "--balance-report --autoplay 1 --board link"}) {
+                          "--headless --autoplay 1 --pace slow", "--headless --pace human"}) {
     Output refused = Launch(std::string(bad) + " --data-dir " + dir.path());
     EXPECT_EQ(refused.code, 2) << bad << "\n" << refused.out;
   }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "app/GameApp.h"
 #include "battle/BattleGameManager.h"
 #include "battle/Building.h"
@@ -18,9 +20,14 @@
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
+#include "linkboard/BlockEntity.h"
+#include "linkboard/BoardChoice.h"
+#include "linkboard/LinkBlock.h"
+#include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "model/Model.h"
 #include "platform/Animator.h"
+#include "platform/Assets.h"
 #include "platform/AnimatorController.h"
 #include "platform/Button.h"
 #include "platform/DeviceClock.h"
@@ -771,6 +778,123 @@ TEST_F(RenderTest, BuildingAFrameReadsTheSceneOnly) {
     EXPECT_EQ(list.cmds[i].rect, first.cmds[i].rect) << i;
   }
   EXPECT_EQ(list.points, first.points);
+}
+
+TEST_F(RenderTest, TheLinkChainIsOnePathThroughItsTilesUnderTheirNumbers) {
+  BoardChoice::SetLink(true);
+  StartGame();
+  LinkGameManager& board = *LinkGameManager::Instance;
+  for (int i = 0; i < 120 && !board.IsAtRest(); ++i) app->Step();
+  Steps(30);  // the tiles have popped in
+  // Three tiles of one level in an L from the top-left corner, dragged and held.
+  const Vector2Int chain[] = {{0, 4}, {1, 4}, {1, 3}};
+  for (Vector2Int cell : chain) {
+    ASSERT_NE(board.GetBlock(cell), nullptr);
+    board.GetBlock(cell)->Initialize(5, cell);
+  }
+  auto at = [&](Vector2Int cell) {
+    const Vector3 p = board.GridToPosition(cell);
+    return Vector2{p.x, p.y};
+  };
+  Input::InjectPointerDown(at(chain[0]));
+  app->Step();
+  for (Vector2Int cell : {chain[1], chain[2]}) {
+    Input::InjectPointerMove(at(cell));
+    app->Step();
+  }
+  ASSERT_TRUE(board.IsMouseDown);
+
+  const Color bar = board.GetBlock(chain[1])->gameObject().GetComponent<BlockEntity>()->LinkLine->GetComponent<SpriteRenderer>()->color;
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
+    Build(output);
+    const auto& sec = renderer.sections();
+    auto centre = [&](Vector2Int cell) { return BoardToOutput(at(cell), output); };
+    // The path: one band from each tile to the next, in the chain's order.
+    std::vector<uint32_t> bands;
+    for (uint32_t i = sec.boardBegin; i < sec.boardEnd; ++i)
+      if (list.cmds[i].type == CmdType::Line && SameColor(list.cmds[i].color, render::BoardPainter::kChainPath))
+        bands.push_back(i);
+    ASSERT_EQ(bands.size(), 2u);
+    for (size_t k = 0; k < 2; ++k) {
+      const DrawCmd& band = list.cmds[bands[k]];
+      EXPECT_LT(Vector2::Distance(list.points[band.first], centre(chain[k])), 1);
+      EXPECT_LT(Vector2::Distance(list.points[band.first + 1], centre(chain[k + 1])), 1);
+    }
+    // Every chained tile is ringed and its number lies over the path; the link bars are not drawn.
+    for (Vector2Int cell : chain) {
+      bool ringed = false;
+      for (const DrawCmd* r : Commands(CmdType::RoundedRect, sec.boardBegin, sec.boardEnd))
+        ringed = ringed || (SameColor(r->color, render::BoardPainter::kChainRing) &&
+                            Vector2::Distance(Centre(r->rect), centre(cell)) < 1);
+      EXPECT_TRUE(ringed) << cell.x << "," << cell.y;
+      bool numberAbove = false;
+      for (uint32_t i = bands.back() + 1; i < sec.boardEnd; ++i)
+        numberAbove = numberAbove || (list.cmds[i].type == CmdType::Text && TextOf(list, list.cmds[i]) == "32" &&
+                                      Vector2::Distance(Centre(list.cmds[i].rect), centre(cell)) < 1);
+      EXPECT_TRUE(numberAbove) << cell.x << "," << cell.y;
+    }
+    for (uint32_t i = sec.boardBegin; i < sec.boardEnd; ++i)
+      EXPECT_FALSE(SameColor(list.cmds[i].color, bar)) << "a link bar at command " << i;
+  }
+
+  // Let go: the chain merges and the path is gone.
+  Input::InjectPointerUp(at(chain[2]));
+  app->Step();
+  Build(kPhone);
+  for (uint32_t i = renderer.sections().boardBegin; i < renderer.sections().boardEnd; ++i)
+    EXPECT_FALSE(SameColor(list.cmds[i].color, render::BoardPainter::kChainPath)) << i;
+}
+
+TEST_F(RenderTest, EveryMapDrawsItsOwnSkyLandAndSceneryFromTheAtlas) {
+  StartGame();
+  BattleGameManager::Instance->PauseGame(true);
+  std::string text;
+  ASSERT_TRUE(Assets::ReadText("scene/Battle.json", text));
+  const nlohmann::json data = nlohmann::json::parse(text);
+  const auto& maps = data["MapPrefabList"];
+  ASSERT_EQ(maps.size(), 8u);
+  auto colour = [](const nlohmann::json& v) {
+    Color c;
+    EXPECT_TRUE(Color::TryParseHtml(v.get<std::string>().c_str(), c)) << v;
+    return c;
+  };
+  // The art a section draws: the atlas rectangles of its sprites.
+  auto drawn = [&](const Sprite& s) {
+    for (uint32_t i = renderer.sections().battlefieldBegin; i < renderer.sections().battlefieldEnd; ++i)
+      if (list.cmds[i].type == CmdType::Sprite && list.cmds[i].src == s.rect) return true;
+    return false;
+  };
+  // Both forts, whichever map is shown.
+  std::vector<std::string> forts;
+  for (const auto& base : data["Bases"])
+    for (const auto& part : base["Parts"]) forts.push_back(part["Shape"].get<std::string>());
+  for (size_t m = 0; m < maps.size(); ++m) {
+    const auto& map = maps[m];
+    SCOPED_TRACE(map["Name"].get<std::string>());
+    BattleGameManager::Instance->SpawnMap(static_cast<int>(m));
+    app->Step();
+    Build(kPhone);
+    const auto fills = Commands(CmdType::FillRect, renderer.sections().battlefieldBegin, renderer.sections().battlefieldEnd);
+    ASSERT_FALSE(fills.empty());
+    EXPECT_TRUE(SameColor(fills.front()->color, colour(map["Sky"]["Top"]))) << "the sky's top band first";
+    // The land around the map: its own colour, else its ground's darkened.
+    const Color ground = colour(map["Ground"]["Color"]);
+    const Color land = map["Sky"].contains("Land") ? colour(map["Sky"]["Land"]) : render::Scaled(ground, 0.82f);
+    bool landDrawn = false;
+    for (const DrawCmd* p : Commands(CmdType::Polygon, renderer.sections().battlefieldBegin, renderer.sections().battlefieldEnd))
+      landDrawn = landDrawn || SameColor(p->color, land);
+    EXPECT_TRUE(landDrawn);
+    std::vector<std::string> art = forts;
+    for (const auto& prop : map["Props"])
+      if (prop["Shape"].get<std::string>().rfind("GUI/", 0) == 0) art.push_back(prop["Shape"].get<std::string>());
+    EXPECT_GE(art.size(), forts.size() + 3) << "a map has props of its own";
+    for (const std::string& name : art) {
+      const Sprite* s = SpriteManager::Instance().GetSprite("GUI", name.substr(4));
+      ASSERT_NE(s, nullptr) << name << " is not in the atlas: run scripts/make_art.py";
+      EXPECT_TRUE(drawn(*s)) << name;
+    }
+  }
 }
 
 TEST_F(RenderTest, BurstEffectsShowWhilePlayingAndVanishAfter) {

@@ -1,6 +1,6 @@
-// Frame timing for --stats: the time the game's update and the drawing take
-// each frame (not the wait for the display), averaged over each second and
-// printed as one line.
+// Frame timing for --stats: the time the game's update, the drawing and the
+// presenting of the picture take each frame (not the wait for the next
+// frame), averaged over each second and printed as one line.
 #pragma once
 
 #include <cstdio>
@@ -13,7 +13,7 @@ class FrameStats {
   explicit FrameStats(std::FILE* out = stdout) : mOut(out) {}
 
   // Adds one frame at time `now` (seconds); prints and restarts once a second has passed.
-  void Add(double now, double updateMs, double drawMs);
+  void Add(double now, double updateMs, double drawMs, double presentMs);
   // The last printed line (empty before the first).
   const std::string& lastLine() const { return mLast; }
 
@@ -21,7 +21,7 @@ class FrameStats {
   std::FILE* mOut;
   double mStart = -1;
   int mFrames = 0;
-  double mUpdate = 0, mDraw = 0;
+  double mUpdate = 0, mDraw = 0, mPresent = 0;
   std::string mLast;
 };
 

@@ -50,8 +50,9 @@ bool PngFile::Write(SDL_Surface* surface, const std::string& path, std::string& 
     error = std::string("cannot encode the PNG: ") + IMG_GetError();
     return false;
   }
-  if (!FileSystem::WriteFileAtomic(path, bytes)) {
-    error = "cannot write " + path;
+  std::string why;
+  if (!FileSystem::WriteFileAtomic(path, bytes, &why)) {
+    error = "cannot write " + path + " (" + why + ")";
     return false;
   }
   return true;

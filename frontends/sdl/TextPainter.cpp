@@ -130,7 +130,7 @@ TextPainter::TextPainter(SDL_Renderer* renderer, SurfaceRaster* raster) : mRende
       auto face = std::make_unique<Face>();
       face->path = files[i].path;
       face->index = files[i].index;
-      if (!FileSystem::ReadFile(face->path, face->data) || face->data.empty()) continue;
+      if (!FileSystem::ReadFile(face->path, face->data, FileSystem::kMaxAssetBytes) || face->data.empty()) continue;
       face->probe.reset(face->Open(32));
       if (!face->probe) continue;
       mFaces.push_back(std::move(face));

@@ -9,14 +9,17 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "app/GameApp.h"
 #include "frontends/sdl/DrawListPainter.h"
 #include "frontends/sdl/FrameSource.h"
+#include "frontends/sdl/FramePacer.h"
 #include "frontends/sdl/FrameStats.h"
 #include "frontends/sdl/MixerAudio.h"
 #include "frontends/sdl/PointerBridge.h"
+#include "frontends/sdl/RendererChoice.h"
 #include "frontends/sdl/SdlHandles.h"
 #include "frontends/sdl/Viewport.h"
 #include "platform/Application.h"
@@ -32,6 +35,9 @@ using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 double Seconds(Clock::time_point t) { return std::chrono::duration<double>(t.time_since_epoch()).count(); }
+
+// Behind a working vsync the loop's own pace is this much above the display's rate.
+constexpr double kVsyncCeiling = 1.25;
 
 // SDL and its libraries, shut down in reverse order when the window closes.
 struct SdlSession {
@@ -102,6 +108,8 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
   }
   IMG_Init(IMG_INIT_PNG);
 
+  // Before the window: the probe must not leave its OpenGL context on the real window.
+  const RendererChoice choice = ChooseRenderer();
   int w = 0, h = 0;
   InitialSize(cl, w, h);
   WindowPtr window{SDL_CreateWindow("Swipe Legion", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
@@ -112,8 +120,7 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
   }
   SDL_SetWindowMinimumSize(window.get(), kMinimumWidth, kMinimumHeight);
   SetIcon(window.get());
-  RendererPtr renderer{SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC)};
-  if (!renderer) renderer.reset(SDL_CreateRenderer(window.get(), -1, SDL_RENDERER_SOFTWARE));
+  RendererPtr renderer{CreateRenderer(window.get(), choice)};
   if (!renderer) {
     std::fprintf(stderr, "swipelegion: cannot draw into the window: %s\n", SDL_GetError());
     return 1;
@@ -123,6 +130,12 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
   const bool vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
   // SDL's software renderer draws into the window's surface; the painter then draws there itself.
   const bool software = std::string(info.name) == "software";
+  // The loop keeps its own pace at the display's rate. Behind a vsync that works the pace is a
+  // ceiling above that rate, so the two never race for the same moment.
+  SDL_DisplayMode mode{};
+  const double rate =
+      FramePacer::RateFor(SDL_GetWindowDisplayMode(window.get(), &mode) == 0 ? mode.refresh_rate : 0);
+  FramePacer pacer(1.0 / (software || !vsync ? rate : rate * kVsyncCeiling));
   auto softwareSurface = [&] { return software ? SDL_GetWindowSurface(window.get()) : nullptr; };
 
   // The game lays itself out for the picture from its first frame on.
@@ -140,8 +153,10 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
+  char pace[48];
+  std::snprintf(pace, sizeof pace, ", paced at %.0f fps", 1 / pacer.period());
   Debug::Log(std::string("window: ") + std::to_string(w) + "x" + std::to_string(h) + ", renderer " + info.name +
-             (vsync ? " with vsync" : ""));
+             (software ? " into the window's surface" : vsync ? " with vsync" : "") + " (" + choice.why + ")" + pace);
 
   MixerAudio audio;
   if (audio.Open()) AudioPlayer::SetBackend(&audio);
@@ -221,12 +236,10 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
       SDL_RenderFlush(renderer.get());
       const Clock::time_point drawn = Clock::now();
       SDL_RenderPresent(renderer.get());
-      if (cl.stats) stats.Add(Seconds(drawn), Ms(updated - start), Ms(drawn - updated));
-      // Without vsync the loop paces itself to about 60 frames a second.
-      if (!vsync) {
-        const double spent = Ms(Clock::now() - start);
-        if (spent < 1000.0 / 60) SDL_Delay(static_cast<Uint32>(1000.0 / 60 - spent));
-      }
+      const Clock::time_point shown = Clock::now();
+      if (cl.stats) stats.Add(Seconds(shown), Ms(updated - start), Ms(drawn - updated), Ms(shown - drawn));
+      if (const double wait = pacer.Wait(Seconds(shown)); wait > 0)
+        std::this_thread::sleep_for(std::chrono::duration<double>(wait));
     }
   }
   app.Quit();

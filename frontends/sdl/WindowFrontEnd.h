@@ -1,6 +1,7 @@
 // The game in a desktop window: a portrait, resizable window whose picture
 // is letterboxed to 9:16, drawn every frame through the draw-list painter
-// with vsync; pointer, touch and keyboard input; synthesised sound; pause on
+// (through a graphics card's renderer, else straight into the window's
+// surface) at a pace the loop keeps itself; pointer, touch and keyboard input; synthesised sound; pause on
 // focus loss or minimising; quit (with the preference flush) on the close
 // button, Ctrl+Q, SIGINT or SIGTERM.
 #pragma once

@@ -21,9 +21,11 @@
 #include "platform/CueSynth.h"
 #include "frontends/sdl/DrawListPainter.h"
 #include "frontends/sdl/FrameSource.h"
+#include "frontends/sdl/FramePacer.h"
 #include "frontends/sdl/FrameStats.h"
 #include "frontends/sdl/LruCache.h"
 #include "frontends/sdl/PointerBridge.h"
+#include "frontends/sdl/RendererChoice.h"
 #include "frontends/sdl/SdlHandles.h"
 #include "frontends/sdl/ShapeMesh.h"
 #include "frontends/sdl/Viewport.h"
@@ -378,8 +380,51 @@ TEST(SdlFrontEndTest, EveryCueIsAShortDistinctSound) {
 
 TEST(SdlFrontEndTest, FrameStatsAverageEachSecond) {
   sdl::FrameStats stats(nullptr);
-  for (int i = 0; i <= 60; ++i) stats.Add(i / 60.0, 1.0, 2.0);
-  EXPECT_EQ(stats.lastLine(), "frame 3.00 ms (update 1.00 + draw 2.00), 61 fps");
+  for (int i = 0; i <= 60; ++i) stats.Add(i / 60.0, 1.0, 2.0, 0.5);
+  EXPECT_EQ(stats.lastLine(), "frame 3.50 ms (update 1.00 + draw 2.00 + present 0.50), 61 fps");
+}
+
+TEST(SdlFrontEndTest, ThePacerFillsEachFrameToItsPeriodAndStartsAfreshWhenFarBehind) {
+  constexpr double kPeriod = 0.016;
+  struct Case {
+    const char* what;
+    std::vector<double> frameCosts;  // seconds each frame takes before the pacer is asked
+    double lastWait;                 // what the pacer says after the last frame
+  };
+  const Case cases[] = {
+      {"short frames wait out the period", {0.004, 0.004, 0.004}, 0.012},
+      {"a frame a little late is made up by a shorter wait", {0.004, 0.020}, 0.0},
+      {"lateness under a frame carries into the next deadline", {0.004, 0.018, 0.004}, 0.010},
+      {"after a long stall the next frame is not hurried", {0.004, 0.100, 0.004}, 0.012},
+  };
+  for (const Case& c : cases) {
+    sdl::FramePacer pacer(kPeriod);
+    double now = 100, wait = 0;
+    for (double cost : c.frameCosts) {
+      now += cost;
+      wait = pacer.Wait(now);
+      EXPECT_GE(wait, 0) << c.what;
+      now += wait;
+    }
+    EXPECT_NEAR(wait, c.lastWait, 1e-9) << c.what;
+  }
+  // Sixty frames of 2 ms take a second of wall time: the loop runs at the pace, not faster.
+  sdl::FramePacer pacer(1.0 / 60);
+  double now = 0;
+  for (int i = 0; i < 60; ++i) now += 0.002 + pacer.Wait(now + 0.002);
+  EXPECT_NEAR(now, 1.002, 1e-9);
+  EXPECT_EQ(sdl::FramePacer(0).Wait(5), 0);
+  EXPECT_EQ(sdl::FramePacer::RateFor(0), 60);
+  EXPECT_EQ(sdl::FramePacer::RateFor(144), 144);
+}
+
+TEST(SdlFrontEndTest, SoftwareOpenGlIsToldFromAGraphicsCard) {
+  for (const char* cpu : {"llvmpipe (LLVM 15.0.6, 256 bits)", "softpipe", "Mesa X11 swrast", "Software Rasterizer",
+                          "GDI Generic", "Google SwiftShader", "Microsoft Basic Render Driver"})
+    EXPECT_TRUE(sdl::IsSoftwareRasterizer(cpu)) << cpu;
+  for (const char* gpu : {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", "NVIDIA GeForce RTX 3060/PCIe/SSE2",
+                          "AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49)", "Apple M1", ""})
+    EXPECT_FALSE(sdl::IsSoftwareRasterizer(gpu)) << gpu;
 }
 
 // A booted game in the test process, on a fresh data folder, playing its first game.

@@ -9,6 +9,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -213,6 +214,21 @@ TEST(SdlScreenshotTest, RefusalsSayWhyAndLeaveNoFile) {
   EXPECT_TRUE(std::filesystem::is_empty(out.path()));
 }
 
+// A screenshot never replaces a device node or a FIFO given as its file.
+TEST(SdlScreenshotTest, AFileThatIsNotRegularIsNotReplaced) {
+  test::TempDir data, out;
+  ASSERT_EQ(::mkfifo(out.file("fifo.png").c_str(), 0644), 0);
+  std::vector<std::string> targets = {out.file("fifo.png")};
+  if (::mknod(out.file("full.png").c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) targets.push_back(out.file("full.png"));
+  for (const std::string& target : targets) {
+    const auto type = std::filesystem::symlink_status(target).type();
+    Output r = Launch("--screenshot " + target + " --frames 1 --data-dir " + data.path());
+    EXPECT_EQ(r.code, 1) << target << "\n" << r.err;
+    EXPECT_NE(r.err.find("is not a regular file"), std::string::npos) << r.err;
+    EXPECT_EQ(std::filesystem::symlink_status(target).type(), type) << target << " was replaced";
+  }
+}
+
 TEST(SdlWindowTest, WithoutADisplayTheWindowSaysSoInOneLine) {
   test::TempDir data;
   Output r = Launch("--data-dir " + data.path(), "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
@@ -260,11 +276,13 @@ class VirtualDisplay {
   std::string mDisplay;
 };
 
-TEST(SdlWindowTest, TheWindowRunsFramesAndQuitsOnSigtermWithTheSaveFlushed) {
+// A virtual display has no graphics card: the window draws into its own surface, not through software
+// OpenGL, and keeps its own pace of about 60 frames a second (SDL's software framebuffer does not wait).
+TEST(SdlWindowTest, TheWindowRunsPacedFramesAndQuitsOnSigtermWithTheSaveFlushed) {
   VirtualDisplay x;
   if (x.display().empty()) GTEST_SKIP() << "no Xvfb here";
-  // SDL's first choice of renderer, and its software renderer (the painter then draws into the window's surface).
-  for (const char* driver : {"", "software"}) {
+  // The window's own choice, SDL's software renderer by name, and SDL's first choice of OpenGL.
+  for (const char* driver : {"", "software", "opengl"}) {
     SCOPED_TRACE(*driver ? driver : "default renderer");
     test::TempDir data;
     int out[2];
@@ -272,25 +290,30 @@ TEST(SdlWindowTest, TheWindowRunsFramesAndQuitsOnSigtermWithTheSaveFlushed) {
     pid_t pid = ::fork();
     if (pid == 0) {
       ::dup2(out[1], 1);
+      ::dup2(out[1], 2);
       ::close(out[0]);
-      int null = ::open("/dev/null", O_WRONLY);
-      ::dup2(null, 2);
       ::setenv("DISPLAY", x.display().c_str(), 1);
       // Leak reports of the system's display libraries (D-Bus, Mesa) are not ours to fix.
       ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
       ::unsetenv("WAYLAND_DISPLAY");
       ::unsetenv("SDL_VIDEODRIVER");
       if (*driver) ::setenv("SDL_RENDER_DRIVER", driver, 1);
-      ::execl(SWIPELEGION_BINARY, SWIPELEGION_BINARY, "--stats", "--size", "360x500", "--data-dir", data.path().c_str(),
-              nullptr);
+      ::execl(SWIPELEGION_BINARY, SWIPELEGION_BINARY, "--stats", "--verbose", "--size", "360x500", "--data-dir",
+              data.path().c_str(), nullptr);
       ::_exit(127);
     }
     ::close(out[1]);
-    // --stats prints a line a second once frames are being drawn.
+    // --stats prints a line a second once frames are being drawn; the second line is a whole second of frames.
     std::string text;
     pollfd p{out[0], POLLIN, 0};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (text.find("fps") == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+    auto lines = [&] {
+      size_t n = 0;
+      for (size_t at = text.find(" present "); at != std::string::npos; at = text.find(" present ", at + 1))
+        n += text.find(" fps\n", at) != std::string::npos;
+      return n;
+    };
+    while (lines() < 2 && std::chrono::steady_clock::now() < deadline) {
       if (::poll(&p, 1, 500) <= 0) continue;
       char buf[256];
       ssize_t n = ::read(out[0], buf, sizeof buf);
@@ -304,7 +327,22 @@ TEST(SdlWindowTest, TheWindowRunsFramesAndQuitsOnSigtermWithTheSaveFlushed) {
     int status = 0;
     ::waitpid(pid, &status, 0);
     ::close(out[0]);
-    EXPECT_NE(text.find("frame "), std::string::npos) << text;
+    ASSERT_GE(lines(), 2u) << text;
+    if (std::string(driver) != "opengl") {
+      EXPECT_NE(text.find("renderer software into the window's surface"), std::string::npos) << text;
+    }
+    // The last full line: "frame A ms (update B + draw C + present D), N fps".
+    const size_t begin = text.rfind("frame ", text.rfind(" present "));
+    ASSERT_NE(begin, std::string::npos) << text;
+    double frame = 0, update = 0, draw = 0, present = 0, fps = 0;
+    ASSERT_EQ(std::sscanf(text.c_str() + begin, "frame %lf ms (update %lf + draw %lf + present %lf), %lf fps", &frame,
+                          &update, &draw, &present, &fps),
+              5)
+        << text.substr(begin);
+    EXPECT_NEAR(frame, update + draw + present, 0.02);
+    // Behind OpenGL's vsync the loop's own pace is only a ceiling a quarter above the display's rate.
+    EXPECT_LE(fps, std::string(driver) == "opengl" ? 80 : 70) << "paced, not spinning";
+    EXPECT_GE(fps, 10);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     struct stat after {};
     ASSERT_EQ(::stat(data.file("preferences.json").c_str(), &after), 0);
