@@ -81,12 +81,10 @@ void BaseReaction::ReadColors() {
   if (mColors.empty()) CollectSprites(gameObject(), mColors);
 }
 
-void BaseReaction::Tint(float white, float shade) {
-  for (auto& [sprite, color] : mColors) {
-    const Color lit{color.r + (1 - color.r) * white, color.g + (1 - color.g) * white, color.b + (1 - color.b) * white,
-                    color.a};
-    sprite->color = {lit.r * shade, lit.g * shade, lit.b * shade, color.a};
-  }
+void BaseReaction::Tint(float hurt, float shade) {
+  // Tints multiply, so the flash reddens art drawn in its own colours as well as plain shapes.
+  const float r = shade, g = shade * (1 - kFlashRed * hurt), b = shade * (1 - kFlashRed * 1.1f * hurt);
+  for (auto& [sprite, color] : mColors) sprite->color = {color.r * r, color.g * g, color.b * b, color.a};
 }
 
 void BaseReaction::StandUp() {
@@ -121,7 +119,7 @@ void BaseReaction::Update() {
   transform().SetLocalPosition(mHome + offset);
   if (mFlashLeft > 0) {
     mFlashLeft = std::max(0.0f, mFlashLeft - dt);
-    Tint(kFlashWhite * mFlashLeft / kFlashTime, 1);
+    Tint(mFlashLeft / kFlashTime, 1);
   }
   if (mBroken && mBreakAge < kBreakTime) {
     mBreakAge = std::min(kBreakTime, mBreakAge + dt);

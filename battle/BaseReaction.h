@@ -23,9 +23,9 @@ class BaseReaction : public Component {
   // Seconds of a hit's shake, and how far it throws the base (world units).
   static constexpr float kShakeTime = 0.35f;
   static constexpr float kShakeAmplitude = 0.18f;
-  // Seconds a hit lightens the base, and how far toward white.
-  static constexpr float kFlashTime = 0.12f;
-  static constexpr float kFlashWhite = 0.5f;
+  // Seconds a hit reddens the base, and how much of its green and blue the flash takes.
+  static constexpr float kFlashTime = 0.15f;
+  static constexpr float kFlashRed = 0.5f;
   // Seconds the damage number stays, and how high it rises.
   static constexpr float kDamageTime = 0.9f;
   static constexpr float kDamageRise = 1.2f;
@@ -60,7 +60,7 @@ class BaseReaction : public Component {
   void StandUp();
   void ApplyBreak(float amount);
   void ReadColors();
-  void Tint(float white, float shade);
+  void Tint(float hurt, float shade);
 
   bool mSubscribed = false;
   int mHp = -1;  // last hit points seen; negative before the first

@@ -398,7 +398,7 @@ GameObject& AddBar(GameObject& parent, const char* name, const BarData& bar) {
   hp.FillHp = &fill;
   hp.EmptyHp = &empty;
   hp.FillSprite = &fillSprite;
-  const float font = 1.6f * h, aside = w / 2 + 0.15f + 1.2f * font;
+  const float font = 1.6f * h, aside = w / 2 + 0.2f + 1.5f * font;  // room for four digits
   hp.HpText = &AddLabel(root, "HpText", {aside, 0, 0}, font, kOverlayOrder + 3);
   if (bar.camp == CampType::Player) hp.LevelText = &AddLabel(root, "LevelText", {-aside, 0, 0}, font, kOverlayOrder + 3);
   root.SetActive(false);  // the manager switches the bars on at start-up

@@ -208,8 +208,8 @@ TEST_F(BattleBuildingTest, AHitBaseShakesAndShowsTheDamageAndTheFallenBaseBreaks
     base.OnAttack(25);  // close together: one number
     EXPECT_EQ(reaction->DamageText->text, "-65");
     Step();
-    EXPECT_GT(wall->color.r + wall->color.g + wall->color.b, wallColor.r + wallColor.g + wallColor.b)
-        << "the hit lightens it";
+    EXPECT_EQ(wall->color.r, wallColor.r);
+    EXPECT_LT(wall->color.g, wallColor.g * 0.8f) << "the hit reddens it";
     const float textY = reaction->DamageText->transform().position().y;
     float moved = 0;
     for (int i = 0; i < 15; ++i) {
