@@ -103,6 +103,7 @@ void BattleGameManager::StartGame() {
       board->StartGame();
   }).SetTarget(*this);
   HudClickedEnable(false);
+  AudioPlayer::Play("RoundStart");
   GameEvent::MergeCountDown.Invoke(mCountDownTimer);
   mCountDownEnable = true;
   mFightStart = false;
@@ -115,9 +116,12 @@ void BattleGameManager::Update() {
   LinkGameManager* link = LinkBoard();
   // The fight waits for the board to come to rest, paused or not: on the link
   // board also for the particles that still owe their soldiers.
-  if (mFightStart && (!board || (board->mMoveCount == 0 && board->mMergeCount == 0)) && (!link || link->IsAtRest())) {
+  if (mFightStart && (!board || (board->mMoveCount == 0 && board->mMergeCount == 0)) && (!link || link->IsAtRest()) &&
+      // A swipe made in the countdown's last moments is still carried out; the fight waits for it.
+      !(board && !GamePause && board->PlayHeldSwipe())) {
     mFightStart = false;
     if (!mLivePlayerDict.empty() || !mLiveEnemyDict.empty()) {
+      AudioPlayer::Play("FightStart");
       GameEvent::StartFight.Invoke();
       if (mLivePlayerDict.empty() || mLiveEnemyDict.empty()) GameEvent::RoundWin.Invoke();
     } else {
@@ -156,6 +160,7 @@ void BattleGameManager::NextRound() {
   SaveRoundSpawnData();
   mCountDownTimer = mRountTime;
   Round += 1;
+  AudioPlayer::Play("RoundStart");
   GameEvent::MergeCountDown.Invoke(mRountTime);
   mCountDownEnable = true;
   if (LinkGameManager* link = LinkBoard()) link->PauseGame(GamePause);
@@ -170,6 +175,7 @@ void BattleGameManager::GameFail() {
     link->GameFail();
   else if (Game2048Manager* board = Game2048Manager::Instance)
     board->GameFail();
+  AudioPlayer::Play("Defeat");  // however the game was lost: a base fallen or a jammed board
   AudioPlayer::Play("Fail");
   GameEvent::GameFail.Invoke();
   Tween::DelayedCall(2.0f, [] { HudClickedEnable(true); }).SetTarget(*this);
@@ -185,6 +191,7 @@ void BattleGameManager::GameSuccess() {
     link->GameSuccess();
   else if (Game2048Manager* board = Game2048Manager::Instance)
     board->GameSuccess();
+  AudioPlayer::Play("Victory");
   AudioPlayer::Play("Win");
   if (ParticleManager* particles = ParticleManager::Instance) particles->PlayWinParticle();
   Tween::DelayedCall(1.5f, [] {

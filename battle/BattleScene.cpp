@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "battle/AnimationEventReceiver.h"
+#include "battle/BaseReaction.h"
 #include "battle/BattleGameManager.h"
 #include "battle/CharactorEntity.h"
 #include "battle/MapSky.h"
@@ -21,6 +22,7 @@
 #include "platform/ParticleSystem.h"
 #include "platform/Scene.h"
 #include "platform/SpriteRenderer.h"
+#include "platform/TextMesh.h"
 
 namespace sl {
 
@@ -365,22 +367,40 @@ GameObject& AddPlaced(GameObject& parent, const char* name, const PlacementData&
   return obj;
 }
 
-// A bar whose full part grows from the left edge and whose empty part from the right.
+// Sorting orders from here up are drawn over everything standing on the field.
+constexpr int kOverlayOrder = 1000;
+
+TextMesh& AddLabel(GameObject& parent, const char* name, Vector3 position, float size, int order) {
+  GameObject& obj = parent.AddChild(name);
+  obj.SetLocalPosition(position);
+  auto& label = obj.AddComponent<TextMesh>();
+  label.fontSize = size;
+  label.sortingOrder = order;
+  return label;
+}
+
+// A bar whose full part grows from the left edge and whose empty part from the
+// right, with its number beside it (and on the player's side the level); all of
+// it over the soldiers.
 GameObject& AddBar(GameObject& parent, const char* name, const BarData& bar) {
   GameObject& root = parent.AddChild(name);
   root.SetLocalPosition(bar.position);
   const float w = bar.width, h = bar.height;
-  AddSprite(root, {"Back", "rounded", bar.back, {0, 0, 0}, {w + 0.1f, h + 0.1f}, false, 0});
+  AddSprite(root, {"Back", "rounded", bar.back, {0, 0, 0}, {w + 0.1f, h + 0.1f}, false, kOverlayOrder});
   GameObject& fill = root.AddChild("FillHp");
   fill.SetLocalPosition({-w / 2, 0, 0});
-  AddSprite(fill, {"Bar", "rect", bar.fill, {w / 2, 0, 0}, {w, h}, false, 2});
+  SpriteRenderer& fillSprite = AddSprite(fill, {"Bar", "rect", bar.fill, {w / 2, 0, 0}, {w, h}, false, kOverlayOrder + 2});
   GameObject& empty = root.AddChild("EmptyHp");
   empty.SetLocalPosition({w / 2, 0, 0});
-  AddSprite(empty, {"Bar", "rect", bar.empty, {-w / 2, 0, 0}, {w, h}, false, 1});
+  AddSprite(empty, {"Bar", "rect", bar.empty, {-w / 2, 0, 0}, {w, h}, false, kOverlayOrder + 1});
   auto& hp = root.AddComponent<PlayerHp>();
   hp.Camp = bar.camp;
   hp.FillHp = &fill;
   hp.EmptyHp = &empty;
+  hp.FillSprite = &fillSprite;
+  const float font = 1.6f * h, aside = w / 2 + 0.2f + 1.5f * font;  // room for four digits
+  hp.HpText = &AddLabel(root, "HpText", {aside, 0, 0}, font, kOverlayOrder + 3);
+  if (bar.camp == CampType::Player) hp.LevelText = &AddLabel(root, "LevelText", {-aside, 0, 0}, font, kOverlayOrder + 3);
   root.SetActive(false);  // the manager switches the bars on at start-up
   return root;
 }
@@ -456,6 +476,16 @@ void Build(Scene& scene, const BattleData& data) {
     GameObject& obj = managerObj.AddChild(base.name);
     obj.SetLocalPosition(base.position);
     for (const PartData& part : base.parts) AddSprite(obj, part);
+    // The bases shake, show their damage and break; which side's is told by the name, else by the end it stands at.
+    auto& reaction = obj.AddComponent<BaseReaction>();
+    reaction.Camp = base.name == "PlayerBase"  ? CampType::Player
+                    : base.name == "EnemyBase" ? CampType::Enemy
+                    : base.position.z < 0      ? CampType::Player
+                                               : CampType::Enemy;
+    TextMesh& damage =
+        AddLabel(managerObj, (base.name + "Damage").c_str(), base.position + Vector3{0, 1.6f, 0}, 0.8f, kOverlayOrder + 4);
+    damage.color = reaction.Camp == CampType::Player ? Color{1, 0.35f, 0.3f, 1} : Color{1, 0.85f, 0.25f, 1};
+    reaction.DamageText = &damage;
   }
   manager.PlayerHp = &AddBar(managerObj, "PlayerHp", data.playerHp);
   manager.EnemyHp = &AddBar(managerObj, "EnemyHp", data.enemyHp);

@@ -5,6 +5,7 @@
 #include "battle/BattleGameManager.h"
 #include "core/GameEvent.h"
 #include "model/GameConst.h"
+#include "platform/Audio.h"
 
 namespace sl {
 
@@ -19,9 +20,12 @@ void Building::Initialize(int nPlayCount, int nLevel) {
 
 void Building::OnAttack(int nDamage) {
   mHp -= nDamage;
+  BattleGameManager* manager = BattleGameManager::Instance;
+  // A thud; the hit that decides the game is heard as the fort caving in, which the game's end plays.
+  const bool decides = mHp <= 0 && manager && !manager->GamePause;
+  if (!decides) AudioPlayer::Play("BaseHit");
   GameEvent::BuildingHpChange.Invoke(mCamp, std::max(0, mHp));
   if (mHp > 0) return;
-  BattleGameManager* manager = BattleGameManager::Instance;
   if (!manager) return;
   if (mCamp == CampType::Player)
     manager->GameFail();

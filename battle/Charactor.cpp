@@ -69,6 +69,7 @@ void Charactor::Initialize(int nID, int nLevel, CampType rCamp) {
 
 void Charactor::Initialize(int nLevel, CampType rCamp) {
   mThinkEnable = false;
+  mLastHitTime = -1;
   mState = CharactorState::None;
   mLevel = nLevel;
   mCamp = rCamp;
@@ -198,6 +199,7 @@ void Charactor::CheckAttack() {
 void Charactor::OnAttack(int nDamage) {
   if (ParticleManager* particles = ParticleManager::Instance)
     particles->PlayFightParticle(transform().position() + transform().forward());
+  mLastHitTime = Time::time();
   mHP -= nDamage;
   if (mHP <= 0) OnDie();
 }

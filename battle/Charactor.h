@@ -41,6 +41,8 @@ class Charactor : public PoolingObject {
   Charactor* Target() const { return mTarget; }
   // HP over FullHp, 0 to 1.
   float HpPercent() const;
+  // Scene time of the last hit taken (negative: none since it took the field); drawing flashes it.
+  double LastHitTime() const { return mLastHitTime; }
   CharactorState State() const { return mState; }
   bool ThinkEnable() const { return mThinkEnable; }
   float Speed() const { return mSpeed; }
@@ -95,6 +97,7 @@ class Charactor : public PoolingObject {
   Vector3 mForwardDirection;
   CharactorState mState = CharactorState::Idle;
   bool mSubscribed = false;
+  double mLastHitTime = -1;
 };
 
 }  // namespace sl

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "battle/BattleGameManager.h"
+#include "battle/Charactor.h"
 #include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
 #include "model/GameConst.h"
@@ -55,6 +56,14 @@ void BasicBlock::Initialize(int nNumber, Vector2Int rGrid) {
   ShowNumber();
 }
 
+void BasicBlock::PopIn() {
+  GameObject* body = gameObject().GetChild(0);
+  if (!body) return;
+  Tween::Kill(*body);
+  body->SetLocalScale({kPopInScale, kPopInScale, 1});
+  Tween::Scale(*body, Vector3::one(), kPopInTime).SetEase(Ease::OutBack);
+}
+
 void BasicBlock::ShowNumber() {
   if (mNumberText) mNumberText->text = NumberText(Number);
   if (mSpriteRenderer && GameConst::Instance) mSpriteRenderer->color = GameConst::Instance->GetColor(Number);
@@ -88,7 +97,13 @@ void BasicBlock::DoMerge() {
   Number = TargetNumber;
   ShowNumber();
   if (mAnim) mAnim->SetTrigger("merge");
-  if (BattleGameManager* battle = BattleGameManager::Instance) battle->SpawnPlayer(Number);
+  if (BattleGameManager* battle = BattleGameManager::Instance) {
+    const size_t before = battle->LivePlayerDict().size();
+    battle->SpawnPlayer(Number);
+    // A soldier came of it: the picture shows it travelling from here to the field.
+    if (Game2048Manager* board = Game2048Manager::Instance; board && battle->LivePlayerDict().size() > before)
+      board->NoteSend(transform().position(), battle->LivePlayerDict().back().second->transform().position(), Number);
+  }
   // Reaches the board when it fires, so a board gone by then is not called.
   Tween::DelayedCall(kStepTime, [] {
     if (Game2048Manager* board = Game2048Manager::Instance) board->OnMergeEnd();

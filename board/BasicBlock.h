@@ -46,6 +46,11 @@ class BasicBlock : public PoolingObject {
 
   // Shows level nNumber at cell rGrid, at rest.
   void Initialize(int nNumber, Vector2Int rGrid);
+  // A tile new on the board grows into its cell.
+  void PopIn();
+  // Its smallest size when it appears, and how long it grows, seconds.
+  static constexpr float kPopInScale = 0.2f;
+  static constexpr float kPopInTime = 0.15f;
   // Answer to the board's move announcement: slide to TargetGrid, or, when
   // staying put to receive a merge, wait as long as a slide takes.
   void DoMove();

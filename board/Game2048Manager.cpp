@@ -1,5 +1,6 @@
 #include "board/Game2048Manager.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/Utility.h"
 #include "model/Model.h"
 #include "model/TutorialModel.h"
+#include "platform/Scene.h"
 #include "platform/Debug.h"
 #include "platform/Input.h"
 
@@ -55,6 +57,7 @@ void Game2048Manager::StartGame() {
   mMoveCount = 0;
   mSpawnCount = 0;
   mMouseDown = false;
+  mHeldSwipe = false;
   GamePause = false;
   if (Container) Container->SetActive(true);
   StartSpawnGrid();
@@ -86,11 +89,19 @@ void Game2048Manager::RandomSpawnGrid(int nCount) {
   ParamPool::ReleaseVector2IntList(mEmptyGridList);
 }
 
+void Game2048Manager::NoteSend(Vector3 rFrom, Vector3 rTo, int nLevel) {
+  const double now = Time::time();
+  mSends.erase(std::remove_if(mSends.begin(), mSends.end(), [now](const Send& s) { return now - s.time >= kSendTime; }),
+               mSends.end());
+  mSends.push_back({rFrom, rTo, nLevel, now});
+}
+
 void Game2048Manager::SpawnGrid(int nNumber, Vector2Int rGrid) {
   if (!InGrid(rGrid)) return;
   BasicBlock* block = BasicBlockPool.Collect(nullptr, GridToPosition(rGrid), true);
   if (!block) return;
   block->Initialize(nNumber, rGrid);
+  block->PopIn();
   Cell(rGrid) = block;
 }
 
@@ -174,6 +185,7 @@ bool Game2048Manager::IsGameFail() const {
 
 void Game2048Manager::GameFail() {
   GamePause = true;
+  mHeldSwipe = false;
   if (Container) Container->SetActive(false);
   ClearGrid();
   SaveGrid();
@@ -181,11 +193,15 @@ void Game2048Manager::GameFail() {
 
 void Game2048Manager::GameSuccess() {
   GamePause = true;
+  mHeldSwipe = false;
   if (Container) Container->SetActive(false);
   SaveGrid();
 }
 
-void Game2048Manager::ExitGame() { GamePause = true; }
+void Game2048Manager::ExitGame() {
+  GamePause = true;
+  mHeldSwipe = false;
+}
 
 void Game2048Manager::PauseGame(bool bPause) { GamePause = bPause; }
 
@@ -196,6 +212,8 @@ Vector3 Game2048Manager::GridToPosition(Vector2Int rGrid) const {
 
 void Game2048Manager::CheckSwipe() {
   if (GamePause) return;
+  // Before this frame's release, which may then be held in its turn.
+  PlayHeldSwipe();
   if (Input::GetMouseButtonDown(0)) {
     mMouseDown = true;
     mBeginMousePos = Input::mousePosition();
@@ -208,16 +226,33 @@ void Game2048Manager::CheckSwipe() {
 }
 
 void Game2048Manager::CheckMove() {
-  if (!mMouseDown || mMoveCount > 0 || mMergeCount > 0) return;
+  if (!mMouseDown) return;
   const Vector3 d = Input::mousePosition() - mBeginMousePos;
   if (d.sqrMagnitude() <= CheckDistance) return;
-  if (std::abs(d.x) > std::abs(d.y)) {
-    if (d.x > 0)
+  if (!AtRest()) {
+    // No move starts while tiles settle; the latest swipe waits for the rest.
+    mHeldSwipe = true;
+    mHeldDrag = d;
+    return;
+  }
+  Move(d);
+}
+
+bool Game2048Manager::PlayHeldSwipe() {
+  if (!mHeldSwipe || GamePause || !AtRest()) return false;
+  mHeldSwipe = false;
+  Move(mHeldDrag);
+  return true;
+}
+
+void Game2048Manager::Move(Vector3 rDrag) {
+  if (std::abs(rDrag.x) > std::abs(rDrag.y)) {
+    if (rDrag.x > 0)
       RightMove();
     else
       LeftMove();
   } else {
-    if (d.y > 0)
+    if (rDrag.y > 0)
       UpMove();
     else
       DownMove();

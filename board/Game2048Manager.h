@@ -6,6 +6,9 @@
 // twentieth tile of a game. The board is jammed when it is full and no two
 // neighbouring tiles match. It turns a pointer drag into one of its four
 // moves, and keeps its layout in the preference store between games and runs.
+// A swipe that ends while the previous one still settles is held (the latest
+// one only) and carried out as soon as the board is at rest, so quick swipes
+// are not lost.
 //
 // The battle drives it: Initialize once, StartGame when a game begins,
 // CheckSwipe each frame of a countdown, IsGameFail at each round's end, and
@@ -101,8 +104,15 @@ class Game2048Manager : public Component {
   // Per-frame input step during a countdown: a press starts a drag, a
   // release ends the hand hint and evaluates the drag.
   void CheckSwipe();
-  // Performs at most one move for the finished drag, and announces it.
+  // Performs at most one move for the finished drag, and announces it; a
+  // drag that ends while the board settles is held instead.
   void CheckMove();
+  // Both counters at 0: no slide or upgrade of a swipe is still running.
+  bool AtRest() const { return mMoveCount <= 0 && mMergeCount <= 0; }
+  // A swipe waits for the board to come to rest.
+  bool HasHeldSwipe() const { return mHeldSwipe; }
+  // Carries out the held swipe if the board is at rest and not paused; true if it did.
+  bool PlayHeldSwipe();
   // Writes the layout into the preference store.
   void SaveGrid();
   // Spawns the tiles of the saved layout.
@@ -112,6 +122,19 @@ class Game2048Manager : public Component {
 
   // The tile in cell rGrid, or nullptr for an empty cell or one outside the grid.
   BasicBlock* GetBlock(Vector2Int rGrid) const;
+
+  // A merge that sent a soldier, kept for a moment so the picture can show the
+  // soldier travelling from its tile (board position) to where it stands (world).
+  struct Send {
+    Vector3 from;
+    Vector3 to;
+    int level = 0;
+    double time = 0;  // scene time of the merge
+  };
+  static constexpr float kSendTime = 0.4f;
+  void NoteSend(Vector3 rFrom, Vector3 rTo, int nLevel);
+  // The sends of the last kSendTime seconds, oldest first.
+  const std::vector<Send>& Sends() const { return mSends; }
 
  protected:
   void Awake() override { Instance = this; }
@@ -126,6 +149,8 @@ class Game2048Manager : public Component {
   void MoveLine(Vector2Int rWall, Vector2Int rStep, int nLength);
   // Whether the tile at `last` can take in `tile` in this swipe.
   static bool CanAbsorb(const BasicBlock& rLast, const BasicBlock& rTile);
+  // The move of a drag d (screen pixels), announced to the tiles.
+  void Move(Vector3 rDrag);
 
   // The grid, [columns, rows] stored column by column; nullptr is an empty cell.
   std::vector<BasicBlock*> mBasicBlockGrid;
@@ -133,6 +158,10 @@ class Game2048Manager : public Component {
   int mSpawnCount = 0;
   bool mMouseDown = false;
   Vector3 mBeginMousePos;
+  std::vector<Send> mSends;
+  // The drag of a swipe that ended while the board settled.
+  bool mHeldSwipe = false;
+  Vector3 mHeldDrag;
   // Scratch list of empty cells, reused by every spawn.
   std::vector<Vector2Int> mEmptyGridList;
 };

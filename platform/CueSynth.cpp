@@ -75,13 +75,38 @@ std::vector<Note> NotesOf(const std::string& cue) {
     return n;
   }
   if (cue == "Hint") return {{0, 0.25, Tone(5), Tone(5), 0.7, 0.02, 0.1}, {0.12, 0.35, Tone(12), Tone(12), 0.7, 0.02, 0.1}};
+  if (cue == "RoundStart") {
+    // Two drum beats, then a short trilling whistle: the countdown is on.
+    return {{0.00, 0.12, 190, 70, 1.0, 0.002, 0.3}, {0.14, 0.12, 190, 70, 1.0, 0.002, 0.3},
+            {0.28, 0.32, 2100, 2300, 0.45, 0.01, 0.05, 0.8}};
+  }
+  if (cue == "FightStart") {
+    // A low horn call, G3 up to C4, with a bright clash on the second note.
+    return {{0.00, 0.18, Tone(-14), Tone(-14), 0.8, 0.02, 0.9}, {0.16, 0.45, Tone(-9), Tone(-9), 1.0, 0.02, 0.9},
+            {0.16, 0.30, 3400, 1500, 0.35, 0.001, 0.5, 0.9}};
+  }
+  // A dull thud with a crack on top: a soldier rams a base.
+  if (cue == "BaseHit") return {{0, 0.20, 150, 45, 1.0, 0.002, 0.6}, {0, 0.05, 900, 260, 0.5, 0.001, 0.2}};
+  if (cue == "Victory") {
+    // The enemy fort caves in under a bright rising cheer.
+    return {{0.00, 0.45, 120, 40, 1.0, 0.002, 0.6, 0.7}, {0.05, 0.25, 1000, 240, 0.4, 0.001, 0.3, 0.9},
+            {0.25, 0.55, Tone(10), Tone(22), 0.45, 0.02, 0.3, 0.5}};
+  }
+  if (cue == "Defeat") {
+    // The player's fort crumbles: a long low rumble sinking away.
+    return {{0.00, 0.70, 110, 38, 1.0, 0.003, 0.5, 0.9}, {0.05, 0.30, 700, 160, 0.35, 0.001, 0.3, 0.9},
+            {0.30, 0.60, Tone(-21), Tone(-26), 0.5, 0.03, 0.4}};
+  }
   return {};
 }
 
 }  // namespace
 
 const std::vector<std::string>& CueSynth::CueNames() {
-  static const std::vector<std::string> names = {"Button", "Merge", "Win", "Fail", "WaterBubble", "Buy", "Prize", "Hint"};
+  static const std::vector<std::string> names = {
+      "Button", "Merge", "Win", "Fail", "WaterBubble", "Buy", "Prize", "Hint",
+      // The battle's moments.
+      "RoundStart", "FightStart", "BaseHit", "Victory", "Defeat"};
   return names;
 }
 

@@ -1,8 +1,10 @@
-// The game's eight sound cues, made in code at start-up instead of shipped
-// as recordings: short tones, chirps and chords, one recognisable shape per
-// cue ("Button" a click, "Merge" a rising blip, "Win" a major arpeggio,
-// "Fail" a falling minor line, "WaterBubble" two bubbles, "Buy" a coin
-// chime, "Prize" a sparkling chord, "Hint" a soft two-note chime).
+// The game's sound cues, made in code at start-up instead of shipped as
+// recordings: short tones, chirps and chords, one recognisable shape per cue
+// ("Button" a click, "Merge" a rising blip, "Win" a major arpeggio, "Fail" a
+// falling minor line, "WaterBubble" two bubbles, "Buy" a coin chime, "Prize"
+// a sparkling chord, "Hint" a soft two-note chime; for the battle's moments
+// "RoundStart" drums and a whistle, "FightStart" a horn call, "BaseHit" a
+// thud, "Victory" and "Defeat" a fort caving in, bright or dark).
 #pragma once
 
 #include <cstdint>

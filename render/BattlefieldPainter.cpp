@@ -6,9 +6,11 @@
 #include "battle/Charactor.h"
 #include "battle/CharactorEntity.h"
 #include "battle/MapSky.h"
+#include "board/Game2048Manager.h"
 #include "platform/Animator.h"
 #include "platform/GameObject.h"
 #include "platform/ParticleSystem.h"
+#include "platform/Scene.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/TextMesh.h"
 
@@ -33,6 +35,8 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
   mLabels.clear();
   mEffects.clear();
   mUprights.clear();
+  mOverlay.clear();
+  mBadges.clear();
   mHasGround = false;
   mGround = kLand;
   mSkyTop = kSkyTop;
@@ -56,6 +60,7 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
     return a.seq < b.seq;
   });
   for (const Flat& f : mFlats) {
+    if (f.soldier >= 0 && mSoldiers[static_cast<size_t>(f.soldier)].onTheWay) continue;
     if (f.soldier >= 0 && mSoldiers[static_cast<size_t>(f.soldier)].view.camp != CampType::None) {
       const Soldier& s = mSoldiers[static_cast<size_t>(f.soldier)];
       const Vector3 size = f.world.Vector({f.sprite->size.x, 0, 0});
@@ -74,12 +79,104 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
     switch (u.kind) {
       case Kind::Sprite: PaintSprite(mSprites[u.index], camera, out); break;
       case Kind::Label: PaintLabel(mLabels[u.index], camera, out); break;
-      case Kind::Soldier: mSoldierPainter.Paint(mSoldiers[u.index].view, camera, mShapes, out); break;
+      case Kind::Soldier: {
+        if (mSoldiers[u.index].onTheWay) break;
+        BadgeSpot spot;
+        if (mSoldierPainter.Paint(mSoldiers[u.index].view, camera, mShapes, out, &spot) && spot.level > 0)
+          mBadges.push_back({spot, {}, false});
+        break;
+      }
       case Kind::Effect:
         mParticlePainter.Paint(*static_cast<const ParticleSystem*>(mEffects[u.index].item),
                                mEffects[u.index].position, camera, mShapes, out);
         break;
     }
+  }
+
+  // Over everything standing: the badges, kept off the overlay, then the overlay in its layers.
+  mBlocked.clear();
+  for (const Upright& u : mOverlay) {
+    Rect r;
+    if (OverlayRect(u, camera, r)) mBlocked.push_back(r);
+  }
+  PaintBadges(clip, out);
+  std::sort(mOverlay.begin(), mOverlay.end(), [](const Upright& a, const Upright& b) {
+    return a.order != b.order ? a.order < b.order : a.seq < b.seq;
+  });
+  for (const Upright& u : mOverlay) {
+    if (u.kind == Kind::Sprite)
+      PaintSprite(mSprites[u.index], camera, out);
+    else
+      PaintLabel(mLabels[u.index], camera, out);
+  }
+}
+
+void BattlefieldPainter::PaintBadges(Rect clip, DrawList& out) {
+  mBadgesShown = 0;
+  if (mBadges.empty()) return;
+  // Nearest first: the nearer soldier's badge keeps its place.
+  mBadgeOrder.resize(mBadges.size());
+  for (uint32_t i = 0; i < mBadgeOrder.size(); ++i) mBadgeOrder[i] = i;
+  std::sort(mBadgeOrder.begin(), mBadgeOrder.end(), [this](uint32_t a, uint32_t b) {
+    return mBadges[a].spot.depth != mBadges[b].spot.depth ? mBadges[a].spot.depth < mBadges[b].spot.depth : a < b;
+  });
+  float widest = 1;
+  for (PlacedBadge& b : mBadges) {
+    const Vector2 size = SoldierPainter::BadgeSize(b.spot);
+    b.box = {0, 0, size.x, size.y};
+    widest = std::max(widest, std::max(size.x, size.y));
+  }
+  // A grid of cells as big as the largest badge: a badge can only meet those of its own and the next cells.
+  mBadgeCell = widest;
+  mBadgeColumns = std::max(1, int(clip.width / mBadgeCell) + 3);
+  mBadgeRows = std::max(1, int(clip.height / mBadgeCell) + 3);
+  const size_t cells = size_t(mBadgeColumns) * size_t(mBadgeRows);
+  if (mBadgeCells.size() < cells) mBadgeCells.resize(cells);
+  for (size_t i = 0; i < cells; ++i) mBadgeCells[i].clear();
+  auto cellOf = [&](float x, float y, int& cx, int& cy) {
+    cx = std::clamp(int((x - clip.x) / mBadgeCell) + 1, 0, mBadgeColumns - 1);
+    cy = std::clamp(int((y - clip.y) / mBadgeCell) + 1, 0, mBadgeRows - 1);
+  };
+  const float gap = 1.0f;
+  auto fits = [&](const Rect& r) {
+    for (const Rect& o : mBlocked)
+      if (r.x < o.x + o.width + gap && o.x < r.x + r.width + gap && r.y < o.y + o.height + gap &&
+          o.y < r.y + r.height + gap)
+        return false;
+    int cx, cy;
+    cellOf(r.x + r.width / 2, r.y + r.height / 2, cx, cy);
+    for (int y = std::max(0, cy - 1); y <= std::min(mBadgeRows - 1, cy + 1); ++y)
+      for (int x = std::max(0, cx - 1); x <= std::min(mBadgeColumns - 1, cx + 1); ++x)
+        for (uint32_t other : mBadgeCells[size_t(y) * size_t(mBadgeColumns) + size_t(x)]) {
+          const Rect& o = mBadges[other].box;
+          if (r.x < o.x + o.width + gap && o.x < r.x + r.width + gap && r.y < o.y + o.height + gap &&
+              o.y < r.y + r.height + gap)
+            return false;
+        }
+    return true;
+  };
+  // Where a badge may go, in badge sizes from its place over the head: there, a step up, up to either side.
+  static constexpr Vector2 kTries[] = {{0, 0}, {0, -1.05f}, {-0.6f, -0.55f}, {0.6f, -0.55f}, {0, -2.1f}};
+  for (uint32_t i : mBadgeOrder) {
+    PlacedBadge& b = mBadges[i];
+    const float w = b.box.width, h = b.box.height;
+    for (const Vector2& t : kTries) {
+      const Rect r{b.spot.anchor.x - w / 2 + t.x * w, b.spot.anchor.y - h + t.y * h, w, h};
+      if (!fits(r)) continue;
+      b.box = r;
+      b.shown = true;
+      int cx, cy;
+      cellOf(r.x + w / 2, r.y + h / 2, cx, cy);
+      mBadgeCells[size_t(cy) * size_t(mBadgeColumns) + size_t(cx)].push_back(i);
+      break;
+    }
+  }
+  // Drawn far to near, so the list reads back to front like the soldiers.
+  for (auto it = mBadgeOrder.rbegin(); it != mBadgeOrder.rend(); ++it) {
+    const PlacedBadge& b = mBadges[*it];
+    if (!b.shown) continue;
+    mSoldierPainter.PaintBadge(b.spot, {b.box.x + b.box.width / 2, b.box.y + b.box.height / 2}, out);
+    ++mBadgesShown;
   }
 }
 
@@ -122,6 +219,16 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
       if (const auto* brain = obj.GetComponent<Charactor>()) {
         s.view.camp = brain->Camp();
         s.view.level = brain->Level();
+        if (brain->LastHitTime() >= 0) {
+          const float since = float(Time::time() - brain->LastHitTime());
+          if (since >= 0 && since < kHitFlash) s.view.flash = 1 - since / kHitFlash;
+        }
+        // A soldier whose merge's token is still flying stands where the token will land.
+        if (const Game2048Manager* board = Game2048Manager::Instance; board && brain->Camp() == CampType::Player)
+          for (const Game2048Manager::Send& send : board->Sends())
+            if (Time::time() - send.time < Game2048Manager::kSendTime &&
+                (send.to - s.view.position).sqrMagnitude() < 1e-4f)
+              s.onTheWay = true;
       }
       s.firstPart = static_cast<uint32_t>(mParts.size());
       ctx.soldier = static_cast<int>(mSoldiers.size());
@@ -133,8 +240,9 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
                            static_cast<uint32_t>(mEffects.size())});
       mEffects.push_back({effect, ctx.world.translation(), {1, 1}});
     } else if (auto* label = dynamic_cast<const TextMesh*>(c)) {
-      mUprights.push_back({Kind::Label, label->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
-                           static_cast<uint32_t>(mLabels.size())});
+      (label->sortingOrder >= kOverlayOrder ? mOverlay : mUprights)
+          .push_back({Kind::Label, label->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
+                      static_cast<uint32_t>(mLabels.size())});
       mLabels.push_back({label, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
     } else if (auto* sky = dynamic_cast<const MapSky*>(c)) {
       mSkyTop = sky->top;
@@ -162,8 +270,9 @@ void BattlefieldPainter::AddSprite(const SpriteRenderer& sprite, const Context& 
     mParts.push_back({sr, ctx.model.translation(), {ctx.modelScale.x, ctx.modelScale.y}});
     ++s.view.partCount;
   } else {
-    mUprights.push_back({Kind::Sprite, sr->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
-                         static_cast<uint32_t>(mSprites.size())});
+    (sr->sortingOrder >= kOverlayOrder ? mOverlay : mUprights)
+        .push_back({Kind::Sprite, sr->sortingOrder, mCamera->Depth(ctx.world.translation()), mSeq++,
+                    static_cast<uint32_t>(mSprites.size())});
     mSprites.push_back({sr, ctx.world.translation(), {ctx.scale.x, ctx.scale.y}});
   }
 }
@@ -248,12 +357,39 @@ void BattlefieldPainter::PaintSprite(const Placed& p, const Camera& camera, Draw
   mShapes.Upright(out, sr.sprite, sr.color, c.point, size, 0.3f);
 }
 
+float BattlefieldPainter::LabelFont(const Placed& p, const Camera::Projected& c, const Camera& camera) {
+  const auto& label = *static_cast<const TextMesh*>(p.item);
+  const float font = label.fontSize * std::fabs(p.scale.y) * c.scale;
+  // The overlay's numbers stay readable however far away they stand.
+  if (font >= 1 && label.sortingOrder >= kOverlayOrder) return std::max(font, kOverlayFont * camera.layoutScale());
+  return font;
+}
+
+bool BattlefieldPainter::OverlayRect(const Upright& u, const Camera& camera, Rect& out) const {
+  const Placed& p = u.kind == Kind::Sprite ? mSprites[u.index] : mLabels[u.index];
+  const Camera::Projected c = camera.Project(p.position);
+  if (!c.visible) return false;
+  if (u.kind == Kind::Sprite) {
+    const auto& sr = *static_cast<const SpriteRenderer*>(p.item);
+    const Vector2 size{sr.size.x * std::fabs(p.scale.x) * c.scale, sr.size.y * std::fabs(p.scale.y) * c.scale};
+    out = {c.point.x - size.x / 2, c.point.y - size.y / 2, size.x, size.y};
+    return true;
+  }
+  const auto& label = *static_cast<const TextMesh*>(p.item);
+  if (label.text.empty() || label.color.a <= 0) return false;
+  const float font = LabelFont(p, c, camera);
+  if (font < 1) return false;
+  const float w = font * 0.62f * float(label.text.size());  // about the ink of the text
+  out = {c.point.x - w / 2, c.point.y - font * 0.6f, w, font * 1.2f};
+  return true;
+}
+
 void BattlefieldPainter::PaintLabel(const Placed& p, const Camera& camera, DrawList& out) {
   const auto& label = *static_cast<const TextMesh*>(p.item);
   if (label.text.empty() || label.color.a <= 0) return;
   const Camera::Projected c = camera.Project(p.position);
   if (!c.visible) return;
-  const float font = label.fontSize * std::fabs(p.scale.y) * c.scale;
+  const float font = LabelFont(p, c, camera);
   if (font < 1) return;
   const float w = font * (0.7f * float(label.text.size()) + 1);
   mRun[0].text = label.text;

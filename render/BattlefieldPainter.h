@@ -1,8 +1,11 @@
 // Draws the battlefield through the camera: the sky (the map's own, if it
 // has one) and the land around the map, then everything lying on the ground (the map's ground and lane,
 // flat props, the side discs and shadows of the soldiers), then everything
-// standing (props, the bases and their health bars, soldiers, world labels
-// and burst effects) from the farthest to the nearest. Reads the world
+// standing (props, the bases, soldiers, world labels and burst effects)
+// from the farthest to the nearest, then the soldiers' badges, laid out so
+// that none covers another nor the overlay, and last the overlay (sprites and labels of
+// sortingOrder kOverlayOrder and up: the health bars and their numbers,
+// floating damage), which nothing standing may hide. Reads the world
 // objects' sprite renderers, text labels, particle systems and soldier
 // bodies once per frame, composing transforms on the way down.
 #pragma once
@@ -37,12 +40,20 @@ class BattlefieldPainter {
   static constexpr Color kLand{0.36f, 0.55f, 0.33f, 1};
   // How far the land runs behind the enemy base before the sky.
   static constexpr float kHorizonZ = 16;
+  // Sprites and labels from this sortingOrder up are drawn over everything standing.
+  static constexpr int kOverlayOrder = 1000;
+  // Smallest font of the overlay's labels, layout pixels.
+  static constexpr float kOverlayFont = 15;
+  // How long a hit keeps a soldier flashing, seconds.
+  static constexpr float kHitFlash = 0.12f;
 
   // Draws the world objects under `roots`; `clip` is the area the battlefield may cover.
   void Paint(const std::vector<GameObject*>& roots, const Camera& camera, Rect clip, DrawList& out);
 
   // Soldiers found in the last frame.
   int soldierCount() const { return static_cast<int>(mSoldiers.size()); }
+  // Badges drawn in the last frame (a badge with no room left is not drawn).
+  int badgeCount() const { return mBadgesShown; }
 
  private:
   struct Context {
@@ -60,6 +71,7 @@ class BattlefieldPainter {
     const SpriteRenderer* shadow = nullptr;
     SoldierView view;
     uint32_t firstPart = 0;
+    bool onTheWay = false;  // still flying in from the merge that sent it: not on the field yet
   };
   struct Flat {
     const SpriteRenderer* sprite;
@@ -88,6 +100,12 @@ class BattlefieldPainter {
   void PaintFlat(const Flat& f, const Camera& camera, DrawList& out);
   void PaintSprite(const Placed& p, const Camera& camera, DrawList& out);
   void PaintLabel(const Placed& p, const Camera& camera, DrawList& out);
+  // Places the badges (nearest first) where they cover no other nor the overlay, and draws them far to near.
+  void PaintBadges(Rect clip, DrawList& out);
+  // Font size of a label seen at `c`.
+  static float LabelFont(const Placed& p, const Camera::Projected& c, const Camera& camera);
+  // The screen rectangle an overlay sprite or label covers; false when it shows nothing.
+  bool OverlayRect(const Upright& u, const Camera& camera, Rect& out) const;
 
   const Camera* mCamera = nullptr;
   uint32_t mSeq = 0;
@@ -95,7 +113,20 @@ class BattlefieldPainter {
   std::vector<SoldierPart> mParts;
   std::vector<Flat> mFlats;
   std::vector<Placed> mSprites, mLabels, mEffects;
-  std::vector<Upright> mUprights;
+  std::vector<Upright> mUprights, mOverlay;
+  struct PlacedBadge {
+    BadgeSpot spot;
+    Rect box;
+    bool shown;
+  };
+  std::vector<PlacedBadge> mBadges;
+  std::vector<Rect> mBlocked;  // what the overlay covers, kept free of badges
+  std::vector<uint32_t> mBadgeOrder;
+  // The badges placed so far, by cell of a coarse grid over the battlefield.
+  std::vector<std::vector<uint32_t>> mBadgeCells;
+  int mBadgeColumns = 0, mBadgeRows = 0;
+  float mBadgeCell = 1;
+  int mBadgesShown = 0;
   std::vector<Vector3> mCorners;
   std::vector<TextRunCmd> mRun{1};
   ShapePainter mShapes;

@@ -37,9 +37,6 @@ void Disc(DrawList& out, Vector2 c, float diameterX, float diameterY, Color colo
   out.Circle({c.x - diameterX / 2, c.y - diameterY / 2, diameterX, diameterY}, color);
 }
 
-constexpr Color kConfetti[] = {{1.0f, 0.37f, 0.34f, 1}, {0.30f, 0.85f, 0.39f, 1}, {0.35f, 0.78f, 0.98f, 1},
-                               {1.0f, 0.82f, 0.25f, 1}, {0.69f, 0.32f, 0.87f, 1}};
-
 }  // namespace
 
 void ParticlePainter::Paint(const ParticleSystem& effect, Vector3 position, const Camera& camera,

@@ -4,10 +4,12 @@
 #include <cmath>
 
 #include "board/Game2048Manager.h"
+#include "model/GameConst.h"
 #include "linkboard/LinkGameManager.h"
 #include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/Scene.h"
+#include "render/ShapePainter.h"
 
 namespace sl::render {
 
@@ -69,10 +71,48 @@ void SceneRenderer::Build(Scene& scene, Vector2 outputSize, DrawList& out) {
   mBoard.Paint(mBoards, vp, out);
   mSections.boardEnd = static_cast<uint32_t>(out.cmds.size());
 
-  mSections.uiBegin = mSections.boardEnd;
+  mSections.sendsBegin = mSections.boardEnd;
+  PaintSends(vp, scene.time(), out);
+  mSections.sendsEnd = static_cast<uint32_t>(out.cmds.size());
+
+  mSections.uiBegin = mSections.sendsEnd;
   mUI.Paint(mCanvases, vp, out);
   mSections.uiEnd = static_cast<uint32_t>(out.cmds.size());
   out.PopClip();
+}
+
+void SceneRenderer::PaintSends(const Rect& vp, double now, DrawList& out) {
+  const Game2048Manager* board = Game2048Manager::Instance;
+  if (!board || board->Sends().empty()) return;
+  const float s = mCamera.layoutScale();
+  const GameConst* gc = GameConst::Instance;
+  for (const Game2048Manager::Send& send : board->Sends()) {
+    const float t = float(now - send.time) / Game2048Manager::kSendTime;
+    if (t < 0 || t >= 1) continue;
+    const Vector2 from{vp.x + send.from.x * s, vp.y + (Camera::kLayoutHeight - send.from.y) * s};
+    const Camera::Projected at = mCamera.Project(send.to + Vector3{0, 0.8f, 0});
+    if (!at.visible) continue;
+    const Vector2 to = at.point;
+    const Color colour = gc ? gc->GetColor(send.level) : Color::white();
+    // Along a slight arc, slow off the tile and fast into the field.
+    auto where = [&](float k) {
+      const Vector2 line = from + (to - from) * (k * k);
+      const Vector2 d = to - from;
+      const float len = std::max(1.0f, d.magnitude());
+      return line + Vector2{-d.y / len, d.x / len} * (std::sin(k * kPi) * 40 * s);
+    };
+    const float size = (34 - 14 * t) * s;
+    for (int i = 4; i >= 1; --i) {
+      const float k = std::max(0.0f, t - 0.06f * float(i));
+      const float d = size * (1 - 0.15f * float(i));
+      const Vector2 c = where(k);
+      out.Circle({c.x - d / 2, c.y - d / 2, d, d}, WithAlpha(colour, 0.5f - 0.1f * float(i)));
+    }
+    const Vector2 c = where(t);
+    const float ring = size + 6 * s;
+    out.Circle({c.x - ring / 2, c.y - ring / 2, ring, ring}, Color{1, 1, 1, 0.9f});
+    out.Circle({c.x - size / 2, c.y - size / 2, size, size}, colour);
+  }
 }
 
 }  // namespace sl::render

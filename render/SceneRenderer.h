@@ -2,7 +2,8 @@
 // picture is the 720x1280 portrait layout in a 9:16 viewport centred in the
 // output (the bars beside or above it filled dark). Drawing order: the sky
 // and the battlefield through the perspective camera (clipped to the area
-// above the board), then the swipe board, then the UI canvases. Only what is
+// above the board), then the swipe board, the soldiers a merge is sending on
+// their way from the board to the field, then the UI canvases. Only what is
 // active and enabled is drawn; the scene is only read, never changed.
 //
 // The renderer keeps its scratch lists between frames, so after the first
@@ -41,6 +42,7 @@ class SceneRenderer {
   struct Sections {
     uint32_t battlefieldBegin = 0, battlefieldEnd = 0;
     uint32_t boardBegin = 0, boardEnd = 0;
+    uint32_t sendsBegin = 0, sendsEnd = 0;  // soldiers on their way from a merge to the field
     uint32_t uiBegin = 0, uiEnd = 0;
   };
 
@@ -57,8 +59,13 @@ class SceneRenderer {
   const Sections& sections() const { return mSections; }
   // Soldiers drawn in the last frame.
   int soldierCount() const { return mBattlefield.soldierCount(); }
+  // Soldiers' badges drawn in the last frame.
+  int badgeCount() const { return mBattlefield.badgeCount(); }
 
  private:
+  // Each soldier a merge just sent, as a glowing token of its tile flying from the tile to where it stands.
+  void PaintSends(const Rect& viewport, double now, DrawList& out);
+
   Camera mCamera;
   Sections mSections;
   std::vector<GameObject*> mWorld, mBoards, mCanvases;

@@ -1,10 +1,11 @@
 #include "render/SoldierPainter.h"
 
 #include <algorithm>
-#include <charconv>
 #include <climits>
 #include <cmath>
 
+#include "board/BasicBlock.h"
+#include "model/GameConst.h"
 #include "platform/Animator.h"
 #include "platform/SpriteRenderer.h"
 
@@ -115,15 +116,16 @@ void SoldierPainter::PaintSideDisc(CampType camp, Vector3 feet, float size, cons
   out.Circle({c.point.x - w / 2, c.point.y - h / 2, w, h}, WithAlpha(SideColor(camp), 0.75f));
 }
 
-void SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePainter& shapes, DrawList& out) {
-  if (s.partCount <= 0 && s.level <= 0) return;
+bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePainter& shapes, DrawList& out,
+                           BadgeSpot* badge) {
+  if (s.partCount <= 0 && s.level <= 0) return false;
   const int state = s.animator ? s.animator->GetInteger("state") : kStand;
   const float phase = s.animator ? s.animator->normalizedTime() : 0;
   Pose pose = PoseAt(state == 0 ? kStand : state, phase);
 
   const Vector3 fwd = s.rotation * Vector3::forward();
   const Camera::Projected base = camera.Project(s.position + fwd * pose.lunge);
-  if (!base.visible) return;
+  if (!base.visible) return false;
   const float ppu = base.scale;
   const float ls = camera.layoutScale();
   // A point of the model's space on screen, posed.
@@ -229,7 +231,8 @@ void SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
       }
       continue;
     }
-    shapes.Upright(out, sr.sprite, sr.color, toScreen(part.local),
+    const Color color = s.flash > 0 ? Mix(sr.color, Color{1, 1, 1, sr.color.a}, 0.75f * s.flash) : sr.color;
+    shapes.Upright(out, sr.sprite, color, toScreen(part.local),
                    {w * pose.squashX * s.modelScale.x * ppu, h * pose.squashY * s.modelScale.y * ppu}, 0.3f);
   }
 
@@ -259,22 +262,34 @@ void SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
     }
   }
 
-  // The level badge above the head.
-  if (s.level > 0) {
+  // The badge's spot above the head; the battlefield draws it over everything standing.
+  if (badge && s.level > 0) {
     const Vector2 head = toScreen({0, top, 0});
-    const float d = std::clamp(0.55f * ppu, 14 * ls, 36 * ls);
-    const Vector2 c{head.x, head.y - 0.25f * ppu - d * 0.5f};
-    const float ring = d + 3 * ls;
-    out.Circle({c.x - ring / 2, c.y - ring / 2, ring, ring}, Color{0.08f, 0.08f, 0.1f, 0.85f});
-    const Rect box{c.x - d / 2, c.y - d / 2, d, d};
-    out.Circle(box, SideColor(s.camp));
-    char digits[12];
-    const auto res = std::to_chars(digits, digits + sizeof digits, s.level);
-    mLabel[0].text.assign(digits, res.ptr);
-    mLabel[0].color = Color::white();
-    const float font = d * (res.ptr - digits > 2 ? 0.5f : 0.72f);
-    out.Text(mLabel, box, font, TextAlign::Center, TextVAlign::Middle);
+    badge->anchor = {head.x, head.y - 0.25f * ppu};
+    badge->size = std::clamp(0.55f * ppu, 16 * ls, 36 * ls);
+    badge->depth = base.depth;
+    badge->camp = s.camp;
+    badge->level = s.level;
   }
+  return true;
+}
+
+Vector2 SoldierPainter::BadgeSize(const BadgeSpot& spot) {
+  const size_t chars = std::max<size_t>(1, BasicBlock::NumberText(spot.level).size());
+  const float h = spot.size;
+  return {std::max(h, 0.46f * h * float(chars) + 0.5f * h), h};
+}
+
+void SoldierPainter::PaintBadge(const BadgeSpot& spot, Vector2 centre, DrawList& out) {
+  const Vector2 size = BadgeSize(spot);
+  const float ring = std::max(2.0f, 0.12f * size.y);
+  out.RoundedRect({centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y}, size.y / 2, SideColor(spot.camp));
+  const Rect face{centre.x - size.x / 2 + ring, centre.y - size.y / 2 + ring, size.x - 2 * ring, size.y - 2 * ring};
+  const GameConst* gc = GameConst::Instance;
+  out.RoundedRect(face, face.height / 2, gc ? gc->GetColor(spot.level) : Color::white());
+  mLabel[0].text = BasicBlock::NumberText(spot.level);
+  mLabel[0].color = kBadgeText;
+  out.Text(mLabel, face, size.y * 0.7f, TextAlign::Center, TextVAlign::Middle);
 }
 
 }  // namespace sl::render

@@ -2,8 +2,10 @@
 // (scaled by the model's scale, which shows the level), posed from its
 // animator: a breathing stand, a bobbing run with swinging legs, and three
 // attacks that read differently at a glance (a slash with its arc, a thrust
-// with a lunge, an overhead smash with a shock ring). A badge in the side's
-// colour carries the soldier's level above its head.
+// with a lunge, an overhead smash with a shock ring), flashing white for a
+// moment when hit. Its badge shows the number and colour of the tile whose
+// merge sent it, ringed in the side's colour; the battlefield lays the badges
+// out above every soldier so that none covers another.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +40,16 @@ struct SoldierView {
   const Animator* animator = nullptr;
   const SoldierPart* parts = nullptr;
   int partCount = 0;
+  float flash = 0;              // 0..1 white of a fresh hit
+};
+
+// Where a soldier's badge goes: above its head, the size it has at its depth.
+struct BadgeSpot {
+  Vector2 anchor;  // bottom centre, output pixels
+  float size = 0;  // height, output pixels
+  float depth = 0;
+  CampType camp = CampType::None;
+  int level = 0;
 };
 
 class SoldierPainter {
@@ -66,7 +78,16 @@ class SoldierPainter {
   };
   static Pose PoseAt(int state, float phase);
 
-  void Paint(const SoldierView& soldier, const Camera& camera, ShapePainter& shapes, DrawList& out);
+  // Text on the badges, as dark as the tiles' numbers.
+  static constexpr Color kBadgeText{0.29f, 0.25f, 0.21f, 1};
+
+  // Draws the soldier; its badge spot goes to `badge` when it has a level. False when not on screen.
+  bool Paint(const SoldierView& soldier, const Camera& camera, ShapePainter& shapes, DrawList& out,
+             BadgeSpot* badge = nullptr);
+  // Width and height of the badge of that spot, ring included.
+  static Vector2 BadgeSize(const BadgeSpot& spot);
+  // The badge centred at `centre`: the tile's colour and number in a ring of the side's colour.
+  void PaintBadge(const BadgeSpot& spot, Vector2 centre, DrawList& out);
   // The disc under a soldier's feet in its side's colour, drawn under its shadow.
   static void PaintSideDisc(CampType camp, Vector3 feet, float size, const Camera& camera, DrawList& out);
 

@@ -1,8 +1,13 @@
 // Bases, their health bars, the soldier bar, and the battle's particle
 // effects: base hits and the events they raise, the bars' scales, the
 // reuse of effects once more than PoolCount of a kind are out.
+#include <algorithm>
+#include <cmath>
+
+#include "battle/BaseReaction.h"
 #include "battle/CharactorHp.h"
 #include "battle/PlayerHp.h"
+#include "platform/TextMesh.h"
 #include "tests/battle_fixture.h"
 
 namespace sl {
@@ -132,6 +137,106 @@ TEST_F(BattleBuildingTest, ABarIgnoresTheOtherSideAndListensOnlyWhileEnabled) {
   EXPECT_EQ(bar.Hp(), full);
   manager->PlayerBuilding->OnAttack(10);
   EXPECT_EQ(bar.Hp(), full - 20);
+}
+
+TEST_F(BattleBuildingTest, BarsWriteTheirHitPointsTheLevelAndFlashWhileLow) {
+  game().SetPlayerLevel(3);
+  manager->StartGame();
+  sl::PlayerHp& player = Bar(CampType::Player);
+  sl::PlayerHp& enemy = Bar(CampType::Enemy);
+  ASSERT_NE(player.HpText, nullptr);
+  ASSERT_NE(enemy.HpText, nullptr);
+  ASSERT_NE(player.LevelText, nullptr);
+  EXPECT_EQ(enemy.LevelText, nullptr) << "the level is the player's";
+  EXPECT_EQ(player.LevelText->text, "Lv 3");
+  EXPECT_EQ(player.HpText->text, std::to_string(manager->PlayerBuilding->MaxHp()));
+  EXPECT_EQ(enemy.HpText->text, std::to_string(manager->EnemyBuilding->MaxHp()));
+  // The bar's fill colours over a second: steady when healthy, pulsing when low.
+  auto colours = [&](sl::PlayerHp& bar) {
+    std::vector<Color> seen;
+    for (int i = 0; i < 60; i += 4) {
+      Step(4);
+      seen.push_back(bar.FillSprite->color);
+    }
+    return seen;
+  };
+  auto steady = [](const std::vector<Color>& seen) {
+    return std::all_of(seen.begin(), seen.end(), [&](Color c) { return c == seen.front(); });
+  };
+  Building& base = *manager->PlayerBuilding;
+  const Color fill = player.FillSprite->color;
+  base.OnAttack(base.MaxHp() / 2);
+  EXPECT_EQ(player.HpText->text, std::to_string(base.Hp()));
+  EXPECT_FALSE(player.IsLow());
+  EXPECT_TRUE(steady(colours(player)));
+  base.OnAttack(base.Hp() - base.MaxHp() / 5);  // a fifth left
+  EXPECT_EQ(player.HpText->text, std::to_string(base.MaxHp() / 5));
+  EXPECT_TRUE(player.IsLow());
+  EXPECT_FALSE(steady(colours(player)));
+  EXPECT_TRUE(steady(colours(enemy))) << "the other side's bar is full";
+  // Below zero the number says 0; a new game brings the steady full bar back.
+  base.OnAttack(base.Hp() + 50);
+  EXPECT_EQ(player.HpText->text, "0");
+  game().SetPlayerLevel(4);
+  manager->StartGame();
+  EXPECT_EQ(player.LevelText->text, "Lv 4");
+  EXPECT_TRUE(steady(colours(player)));
+  EXPECT_EQ(player.FillSprite->color, fill);
+}
+
+TEST_F(BattleBuildingTest, AHitBaseShakesAndShowsTheDamageAndTheFallenBaseBreaksTillTheNextGame) {
+  manager->StartGame();
+  struct Case {
+    CampType camp;
+    const char* name;
+  };
+  for (const Case c : {Case{CampType::Enemy, "EnemyBase"}, Case{CampType::Player, "PlayerBase"}}) {
+    SCOPED_TRACE(c.name);
+    GameObject* fort = manager->gameObject().Find(c.name);
+    ASSERT_NE(fort, nullptr);
+    auto* reaction = fort->GetComponent<BaseReaction>();
+    ASSERT_NE(reaction, nullptr);
+    ASSERT_EQ(reaction->Camp, c.camp);
+    ASSERT_NE(reaction->DamageText, nullptr);
+    Building& base = c.camp == CampType::Player ? *manager->PlayerBuilding : *manager->EnemyBuilding;
+    const Vector3 home = fort->localPosition();
+    const SpriteRenderer* wall = fort->GetChild(0)->GetComponent<SpriteRenderer>();
+    const Color wallColor = wall->color;
+    EXPECT_TRUE(reaction->DamageText->text.empty());
+
+    base.OnAttack(40);
+    base.OnAttack(25);  // close together: one number
+    EXPECT_EQ(reaction->DamageText->text, "-65");
+    Step();
+    EXPECT_EQ(wall->color.r, wallColor.r);
+    EXPECT_LT(wall->color.g, wallColor.g * 0.8f) << "the hit reddens it";
+    const float textY = reaction->DamageText->transform().position().y;
+    float moved = 0;
+    for (int i = 0; i < 15; ++i) {
+      Step();
+      moved = std::max(moved, (fort->localPosition() - home).magnitude());
+    }
+    EXPECT_GT(moved, 0.05f) << "the base shakes";
+    EXPECT_GT(reaction->DamageText->transform().position().y, textY) << "the number rises";
+    StepSeconds(1);
+    EXPECT_EQ(fort->localPosition(), home) << "and then stands still";
+    EXPECT_EQ(wall->color, wallColor);
+    EXPECT_TRUE(reaction->DamageText->text.empty());
+    EXPECT_FALSE(reaction->Broken());
+
+    // The deciding hit breaks it: lower, tilted and darker, and it stays so.
+    base.OnAttack(base.Hp());
+    EXPECT_TRUE(reaction->Broken());
+    StepSeconds(1);
+    EXPECT_LT(fort->localScale().y, 0.6f);
+    EXPECT_GT(std::fabs(fort->localRotation().z), 0.02f);
+    EXPECT_LT(wall->color.r + wall->color.g + wall->color.b, 0.7f * (wallColor.r + wallColor.g + wallColor.b));
+    manager->StartGame();
+    EXPECT_FALSE(reaction->Broken());
+    EXPECT_EQ(fort->localScale(), Vector3::one());
+    EXPECT_EQ(wall->color, wallColor);
+    EXPECT_EQ(fort->localPosition(), home);
+  }
 }
 
 TEST_F(BattleBuildingTest, SoldierBarScalesOnlyItsWidth) {

@@ -36,6 +36,7 @@
 #include "platform/Audio.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
+#include "platform/Input.h"
 #include "platform/ParticleSystem.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"

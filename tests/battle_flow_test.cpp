@@ -8,6 +8,7 @@
 #include "battle/BattleScene.h"
 #include "battle/FakePlayerFile.h"
 #include "battle/PlayerHp.h"
+#include "platform/CueSynth.h"
 #include "platform/ParticleSystem.h"
 #include "tests/battle_fixture.h"
 
@@ -81,6 +82,37 @@ TEST_F(BattleFlowTest, FightStartsOnlyOnceTheBoardIsAtRest) {
   }
 }
 
+TEST_F(BattleFlowTest, ASwipeHeldWhenTheCountdownEndsIsCarriedOutBeforeTheFight) {
+  manager->StartGame();
+  Step(10);
+  board->ClearGrid();
+  board->SpawnGrid(3, {0, 0});
+  int moves = 0;
+  GameEvent::BlockMove.Add(this, [&] { ++moves; });
+  // An up swipe ends while the board settles, just before the countdown runs out.
+  while (manager->CountDownTimer() > 1) Step();
+  HoldBoard(true);
+  Input::InjectPointerDown({300, 100});
+  Step();
+  Input::InjectPointerMove({300, 400});
+  Input::InjectPointerUp({300, 400});
+  Step();
+  ASSERT_TRUE(board->HasHeldSwipe());
+  while (manager->CountDownEnable()) Step();
+  ASSERT_TRUE(manager->FightStart());
+  PlayerAt(3, {0, 0, -5});
+  // At rest the swipe is carried out first; the fight waits until it has settled.
+  HoldBoard(false);
+  Step();
+  EXPECT_EQ(moves, 1);
+  EXPECT_EQ(events.fights, 0);
+  ASSERT_NE(board->GetBlock({0, 3}), nullptr);
+  EXPECT_EQ(board->GetBlock({0, 3})->Number, 3);
+  for (int i = 0; i < 60 && events.fights == 0; ++i) Step();
+  EXPECT_EQ(events.fights, 1);
+  EXPECT_EQ(moves, 1);
+}
+
 TEST_F(BattleFlowTest, EmptyRoundGoesStraightToTheNextRound) {
   ASSERT_NO_FATAL_FAILURE(StartAndRunCountdown());
   const size_t before = events.countdown.size();
@@ -127,6 +159,7 @@ TEST_F(BattleFlowTest, JammedBoardLosesAtTheEndOfTheRound) {
   EXPECT_TRUE(manager->GamePause);
   EXPECT_EQ(manager->Round, 1);
   EXPECT_EQ(Played("Fail"), 1);
+  EXPECT_EQ(Played("Defeat"), 1) << "a jammed board is a defeat too";
   EXPECT_TRUE(board->GamePause);
   EXPECT_EQ(board->GetBlock({0, 0}), nullptr);  // the board was emptied
   // The game, ended in round 1, joined the record without rounds and was written.
@@ -183,6 +216,51 @@ TEST_F(BattleFlowTest, EnemyBaseFallingWinsAndAnnouncesOneAndAHalfSecondsLater) 
   EXPECT_EQ(events.fails, 0);
   EXPECT_EQ(events.successes, 1);
   EXPECT_EQ(manager->WinCount(), 1);
+}
+
+TEST_F(BattleFlowTest, EachMomentOfTheBattleHasItsOwnCueAndTheSoundSwitchMutesThemAll) {
+  // The cues of the battle, in order: "win" and "lose" games.
+  auto cues = [] {
+    std::vector<std::string> battle;
+    for (const std::string& c : AudioPlayer::played())
+      if (c != "Merge" && c != "WaterBubble") battle.push_back(c);
+    return battle;
+  };
+  struct Case {
+    bool win;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {true, {"RoundStart", "FightStart", "BaseHit", "Victory", "Win", "BaseHit", "RoundStart"}},
+      {false, {"RoundStart", "FightStart", "BaseHit", "Defeat", "Fail", "BaseHit", "RoundStart"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.win ? "win" : "lose");
+    AudioPlayer::ClearPlayed();
+    ASSERT_NO_FATAL_FAILURE(StartAndRunCountdown());
+    PlayerAt(3, {0, 0, -5});
+    Fight();
+    Building& base = c.win ? *manager->EnemyBuilding : *manager->PlayerBuilding;
+    base.OnAttack(1);
+    base.OnAttack(base.Hp());
+    base.OnAttack(1);  // after the end: a hit, no second collapse
+    Step(200);
+    manager->StartGame();
+    EXPECT_EQ(cues(), c.expected);
+  }
+  // Muted, nothing of it is heard.
+  AudioPlayer::ClearPlayed();
+  AudioPlayer::SetMute(true);
+  ASSERT_NO_FATAL_FAILURE(StartAndRunCountdown());
+  PlayerAt(3, {0, 0, -5});
+  Fight();
+  manager->EnemyBuilding->OnAttack(1);
+  manager->EnemyBuilding->OnAttack(manager->EnemyBuilding->Hp());
+  AudioPlayer::SetMute(false);
+  EXPECT_TRUE(AudioPlayer::played().empty());
+  // Every cue the battle asks for is one the front ends make.
+  for (const char* cue : {"RoundStart", "FightStart", "BaseHit", "Victory", "Defeat"})
+    EXPECT_FALSE(CueSynth::Synthesize(cue).empty()) << cue;
 }
 
 TEST_F(BattleFlowTest, WhenBothBasesWouldFallInOneFrameTheFirstHitDecides) {

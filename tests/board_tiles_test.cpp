@@ -5,6 +5,7 @@
 // by the next run, and the layout a won game carries into the next.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -95,27 +96,53 @@ TEST_F(BoardTilesTest, TheLongerAxisPicksTheMoveAndADiagonalIsVertical) {
   }
 }
 
-TEST_F(BoardTilesTest, ADragReleasedWhileTheBoardSettlesIsDropped) {
+TEST_F(BoardTilesTest, ADragReleasedWhileTheBoardSettlesIsHeldAndCarriedOutAtRest) {
   StartWith({"_ _ _ _", "_ _ _ _", "_ _ _ _", "1 1 _ _"});
   Drag({300, 300}, {100, 300});  // left: a merge
   ASSERT_EQ(blockMoves, 1);
   ASSERT_GT(board->MergeCount(), 0);
-  const std::vector<std::string> settled = {"_ _ _ _", "_ _ _ _", "_ _ _ _", "2 _ _ _"};
-  // Up, released while the slide runs, then again after the slide but before the upgrade has ended.
+  // Up, released while the slide runs: no move starts, the swipe waits.
   Drag({300, 100}, {300, 400});
   EXPECT_EQ(blockMoves, 1);
+  EXPECT_TRUE(board->HasHeldSwipe());
   Step(4);
   ASSERT_EQ(board->MoveCount(), 0);
   ASSERT_GT(board->MergeCount(), 0);
-  Drag({300, 100}, {300, 400});
+  // Right, released after the slide but before the upgrade ends: it takes the place of the held one.
+  Drag({100, 300}, {400, 300});
   EXPECT_EQ(blockMoves, 1);
+  // The frame after the rest carries out the one held swipe, and only it.
+  while (!board->AtRest()) Step();
+  EXPECT_EQ(blockMoves, 1);
+  Step();
+  EXPECT_EQ(blockMoves, 2);
+  EXPECT_FALSE(board->HasHeldSwipe());
   Settle();
-  ASSERT_NE(board->GetBlock({0, 0}), nullptr);  // never moved up
-  EXPECT_EQ(board->GetBlock({0, 0})->Number, 2);
-  // The dropped drag was forgotten: evaluating again now does nothing.
-  board->CheckMove();
-  EXPECT_EQ(blockMoves, 1);
-  EXPECT_EQ(board->MoveCount(), 0);
+  EXPECT_EQ(blockMoves, 2);
+  ASSERT_NE(board->GetBlock({3, 0}), nullptr);  // went right, never up
+  EXPECT_EQ(board->GetBlock({3, 0})->Number, 2);
+  // A short drag while settling holds nothing.
+  Drag({100, 300}, {400, 300});
+  Drag({100, 100}, {110, 100});
+  EXPECT_FALSE(board->HasHeldSwipe());
+}
+
+TEST_F(BoardTilesTest, ASwipeATenthOfASecondAfterAnotherIsNotLost) {
+  // Quick pairs of swipes round the four directions, as merge players make
+  // them: the second of each pair ends while the first still settles.
+  StartWith({"_ _ _ _", "_ _ _ _", "_ _ _ _", "1 _ _ _"});
+  const Vector2 drags[] = {{-300, 0}, {0, 300}, {300, 0}, {0, -300}};
+  constexpr int kPairs = 30;
+  int held = 0;
+  for (int i = 0; i < 2 * kPairs; ++i) {
+    Drag({360, 640}, Vector2{360, 640} + drags[i % 4]);  // two frames
+    held += board->HasHeldSwipe() ? 1 : 0;
+    Step(i % 2 == 0 ? 4 : 22);  // the second release 0.10 s after the first, then a pause
+  }
+  Settle();
+  EXPECT_GT(held, kPairs / 2);  // most second swipes came while the board settled
+  EXPECT_EQ(blockMoves, 2 * kPairs);
+  EXPECT_FALSE(board->HasHeldSwipe());
 }
 
 TEST_F(BoardTilesTest, APausedBoardIgnoresDrags) {

@@ -13,8 +13,10 @@
 
 #include "app/GameApp.h"
 #include "battle/BattleGameManager.h"
+#include "battle/Building.h"
 #include "battle/Charactor.h"
 #include "battle/ParticleManager.h"
+#include "battle/PlayerHp.h"
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
 #include "linkboard/BoardChoice.h"
@@ -35,12 +37,15 @@
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
+#include "platform/ParticleSystem.h"
 #include "platform/Random.h"
+#include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "render/Camera.h"
+#include "render/ParticlePainter.h"
 #include "render/SceneRenderer.h"
 #include "render/SoldierPainter.h"
 #include "tests/TestSupport.h"
@@ -245,7 +250,7 @@ TEST_F(RenderTest, TilesAreRoundedRectsAtTheirCellsInTheirColoursWithTheirNumber
       if (!board.GetBlock({x, y})) free = {x, y};
   ASSERT_GE(free.x, 0) << "the board has an empty cell";
   board.SpawnGrid(6, free);
-  app->Step();
+  Steps(20);  // it has grown in
 
   const float faceSize = nlohmann::json::parse(test::ReadAll(Assets::Path("scene/Board.json")))["Block"]["FaceSize"][0];
   for (Vector2 output : kOutputs) {
@@ -345,6 +350,81 @@ TEST_F(RenderTest, SlidingTilesAreDrawnOnTheirWayAndUpgradedTilesPop) {
   EXPECT_TRUE(sawPop);
 }
 
+TEST_F(RenderTest, ANewTileGrowsIntoItsCell) {
+  StartGame();
+  Game2048Manager& board = *Game2048Manager::Instance;
+  Vector2Int cell{-1, -1};
+  for (int x = 0; x < 4 && cell.x < 0; ++x)
+    for (int y = 0; y < 4 && cell.x < 0; ++y)
+      if (!board.GetBlock({x, y})) cell = {x, y};
+  ASSERT_GE(cell.x, 0);
+  board.SpawnGrid(1, cell);
+  const Vector2 centre = BoardToOutput(CellCentre(cell), kPhone);
+  auto width = [&] {
+    Build(kPhone);
+    const auto& sec = renderer.sections();
+    for (const DrawCmd* r : Commands(CmdType::RoundedRect, sec.boardBegin, sec.boardEnd))
+      if (SameColor(r->color, GameConst::Instance->GetColor(1)) && Vector2::Distance(Centre(r->rect), centre) < 1)
+        return r->rect.width;
+    return 0.0f;
+  };
+  app->Step();
+  const float first = width();
+  Steps(20);
+  const float settled = width();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, settled * 0.6f) << "it starts small";
+  EXPECT_NEAR(settled, 148, 1);
+}
+
+TEST_F(RenderTest, AMergeThatSendsASoldierShowsItTravellingFromTheTileToTheField) {
+  StartGame();
+  Game2048Manager& board = *Game2048Manager::Instance;
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  // Swipe round until a merge sends a soldier.
+  const Vector2 drags[] = {{0, -240}, {-240, 0}, {0, 240}, {240, 0}};
+  size_t soldiers = battle.LivePlayerDict().size();
+  for (int attempt = 0; attempt < 40 && battle.LivePlayerDict().size() == soldiers; ++attempt) {
+    Swipe(drags[attempt % 4]);
+    for (int i = 0; i < 30 && battle.LivePlayerDict().size() == soldiers; ++i) app->Step();
+    if (battle.LivePlayerDict().size() == soldiers) Settle();
+  }
+  ASSERT_GT(battle.LivePlayerDict().size(), soldiers) << "a merge sent a soldier";
+  ASSERT_EQ(board.Sends().size(), 1u);
+  const Game2048Manager::Send send = board.Sends().back();
+  const float boardTop = renderer.camera().LayoutToOutput({0, render::Camera::kBandBottom}).y;
+  // The token: the biggest disc of the sends' section, in the tile's colour.
+  auto token = [&](Vector2& at) {
+    Build(kPhone);
+    const auto& sec = renderer.sections();
+    float best = 0;
+    for (uint32_t i = sec.sendsBegin; i < sec.sendsEnd; ++i) {
+      const DrawCmd& cmd = list.cmds[i];
+      if (cmd.type == CmdType::Circle && SameColor(cmd.color, GameConst::Instance->GetColor(send.level)) &&
+          cmd.rect.width > best)
+        best = cmd.rect.width, at = Centre(cmd.rect);
+    }
+    return best > 0;
+  };
+  Vector2 first, last;
+  ASSERT_TRUE(token(first));
+  EXPECT_GT(first.y, boardTop) << "it starts on the board";
+  const int standing = int(battle.LivePlayerDict().size() + battle.LiveEnemyDict().size());
+  EXPECT_EQ(renderer.badgeCount(), standing - 1) << "the soldier is not on the field before its token lands";
+  int frames = 1;
+  for (Vector2 p; frames < 60; ++frames) {
+    app->Step();
+    if (!token(p)) break;
+    last = p;
+  }
+  EXPECT_LT(last.y, boardTop) << "and ends on the field";
+  const Vector2 soldier = renderer.camera().Project(send.to).point;
+  EXPECT_LT(Vector2::Distance(last, soldier), 80 * renderer.camera().layoutScale()) << "where the soldier stands";
+  EXPECT_NEAR(frames / 60.0f, Game2048Manager::kSendTime, 0.05f);
+  Build(kPhone);
+  EXPECT_EQ(renderer.badgeCount(), int(battle.LivePlayerDict().size() + battle.LiveEnemyDict().size()));
+}
+
 TEST_F(RenderTest, HudTextsSitNearTheTopAndFollowTheSafeArea) {
   StartGame();
   GameObject* trophy = app->scene().Find("Canvas/UIRoot/Hud/BtnTrophy/TrophyText");
@@ -388,10 +468,10 @@ TEST_F(RenderTest, SoldiersOfTheTwoSidesAreDrawnInTheirColoursFarthestFirst) {
     Build(output);
     EXPECT_EQ(renderer.soldierCount(), int(battle.LivePlayerDict().size() + battle.LiveEnemyDict().size()));
     const auto& sec = renderer.sections();
-    // Each soldier wears a badge in its side's colour.
+    // Each soldier wears a badge ringed in its side's colour.
     std::vector<uint32_t> players, enemies;
     for (uint32_t i = sec.battlefieldBegin; i < sec.battlefieldEnd; ++i) {
-      if (list.cmds[i].type != CmdType::Circle) continue;
+      if (list.cmds[i].type != CmdType::RoundedRect) continue;
       if (SameColor(list.cmds[i].color, render::SoldierPainter::kPlayerSide)) players.push_back(i);
       if (SameColor(list.cmds[i].color, render::SoldierPainter::kEnemySide)) enemies.push_back(i);
     }
@@ -399,7 +479,7 @@ TEST_F(RenderTest, SoldiersOfTheTwoSidesAreDrawnInTheirColoursFarthestFirst) {
     EXPECT_EQ(enemies.size(), battle.LiveEnemyDict().size());
     ASSERT_FALSE(players.empty());
     ASSERT_FALSE(enemies.empty());
-    // The enemies stand far up the field: drawn before the nearer player soldiers, higher and smaller.
+    // The enemies stand far up the field: their badges are drawn before the nearer player soldiers', higher.
     EXPECT_LT(enemies.back(), players.front());
     EXPECT_LT(list.cmds[enemies.front()].rect.y, list.cmds[players.front()].rect.y);
     // Back to front within a side too: depth never grows along the list.
@@ -430,6 +510,220 @@ TEST_F(RenderTest, SoldiersOfTheTwoSidesAreDrawnInTheirColoursFarthestFirst) {
   }
   EXPECT_GE(playerBodies, 1);
   EXPECT_GE(enemyBodies, 1);
+}
+
+TEST_F(RenderTest, BadgesShowTheTilesNumberAndColourOverEverySoldierAndNeverCoverEachOther) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  // A crowd: every spawn point taken on both sides, and more soldiers on the first of them.
+  for (int i = 0; i < 12; ++i) {
+    battle.SpawnPlayer(3 + i % 5);
+    battle.SpawnEnemy(3 + i % 4);
+  }
+  app->Step();
+  const Color playerBody =
+      battle.LivePlayerDict().front().second->transform().Find("Model")->GetChild(0)->GetComponent<SpriteRenderer>()->color;
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y);
+    Build(output);
+    const auto& sec = renderer.sections();
+    struct Badge {
+      uint32_t at;
+      Rect face;
+    };
+    std::vector<Badge> badges;
+    uint32_t lastBody = 0;
+    for (uint32_t i = sec.battlefieldBegin; i < sec.battlefieldEnd; ++i) {
+      const DrawCmd& cmd = list.cmds[i];
+      if (SameColor(cmd.color, playerBody)) lastBody = i;
+      if (cmd.type != CmdType::Text || !SameColor(list.runs[cmd.first].color, render::SoldierPainter::kBadgeText))
+        continue;
+      // The face under the number has the colour of the tile that shows that number.
+      const std::string text = TextOf(list, cmd);
+      int level = 1;
+      while (level < 20 && BasicBlock::NumberText(level) != text) ++level;
+      ASSERT_LT(level, 20) << "a badge shows a tile's number, not " << text;
+      ASSERT_GT(i, 0u);
+      const DrawCmd& face = list.cmds[i - 1];
+      EXPECT_EQ(face.type, CmdType::RoundedRect);
+      EXPECT_TRUE(SameColor(face.color, GameConst::Instance->GetColor(level))) << text;
+      badges.push_back({i, face.rect});
+    }
+    EXPECT_GE(int(badges.size()), 12) << "most soldiers of the crowd keep their badge";
+    EXPECT_EQ(renderer.badgeCount(), int(badges.size()));
+    for (const Badge& b : badges) EXPECT_GT(b.at, lastBody) << "badges are drawn over every soldier";
+    for (size_t a = 0; a < badges.size(); ++a)
+      for (size_t b = a + 1; b < badges.size(); ++b) {
+        const Rect& p = badges[a].face;
+        const Rect& q = badges[b].face;
+        EXPECT_FALSE(p.x < q.x + q.width && q.x < p.x + p.width && p.y < q.y + q.height && q.y < p.y + p.height)
+            << "badges " << a << " and " << b << " overlap";
+      }
+  }
+}
+
+TEST_F(RenderTest, BaseBarsAndTheirNumbersAreDrawnOverSoldiersStandingOnTheWall) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  battle.PauseGame(true);
+  battle.GamePause = false;  // soldiers still come, but nobody moves
+  battle.SpawnPlayer(6);
+  battle.SpawnPlayer(6);
+  battle.PauseGame(true);
+  ASSERT_EQ(battle.LivePlayerDict().size(), 2u);
+  const Vector3 bar = battle.PlayerHp->position();
+  const Color body = battle.LivePlayerDict().front().second->transform().Find("Model")->GetChild(0)
+                         ->GetComponent<SpriteRenderer>()->color;
+  const Color fill = battle.PlayerHp->GetComponent<PlayerHp>()->FillSprite->color;
+  const std::string hp = std::to_string(battle.PlayerBuilding->Hp());
+  // Both on the player's wall, from just past it to a little up the field: their bodies and badges reach its bar.
+  for (float ahead = -1.5f; ahead < 4; ahead += 0.25f)
+  for (Vector2 output : kOutputs) {
+    SCOPED_TRACE(testing::Message() << output.x << "x" << output.y << ", " << ahead << " ahead of the bar");
+    battle.LivePlayerDict()[0].second->transform().SetPosition({bar.x - 0.5f, 0, bar.z + ahead});
+    battle.LivePlayerDict()[1].second->transform().SetPosition({bar.x + 1.6f, 0, bar.z + ahead + 0.2f});
+    Build(output);
+    const auto& sec = renderer.sections();
+    uint32_t lastBody = 0, firstBar = UINT32_MAX;
+    Rect barRect{};
+    for (uint32_t i = sec.battlefieldBegin; i < sec.battlefieldEnd; ++i) {
+      if (SameColor(list.cmds[i].color, body)) lastBody = i;
+      if (SameColor(list.cmds[i].color, fill) && firstBar == UINT32_MAX) firstBar = i, barRect = list.cmds[i].rect;
+    }
+    ASSERT_NE(lastBody, 0u);
+    ASSERT_NE(firstBar, UINT32_MAX);
+    EXPECT_GT(firstBar, lastBody) << "the bar is drawn over them";
+    const DrawCmd* number = FindText(hp, sec.battlefieldBegin, sec.battlefieldEnd);
+    const DrawCmd* level = FindText("Lv 1", sec.battlefieldBegin, sec.battlefieldEnd);
+    ASSERT_NE(number, nullptr);
+    ASSERT_NE(level, nullptr);
+    // Their badges, which would sit right on the bar, keep off it and its number.
+    int badges = 0;
+    const Rect numberInk{number->rect.x + number->rect.width / 2 - number->fontSize * 0.3f * float(hp.size()),
+                         number->rect.y, number->fontSize * 0.6f * float(hp.size()), number->rect.height};
+    for (uint32_t i = sec.battlefieldBegin; i < sec.battlefieldEnd; ++i) {
+      const DrawCmd& cmd = list.cmds[i];
+      if (cmd.type != CmdType::Text || !SameColor(list.runs[cmd.first].color, render::SoldierPainter::kBadgeText))
+        continue;
+      ++badges;
+      const Rect& b = list.cmds[i - 1].rect;
+      for (const Rect& r : {barRect, numberInk})
+        EXPECT_FALSE(b.x < r.x + r.width && r.x < b.x + b.width && b.y < r.y + r.height && r.y < b.y + b.height)
+            << "a badge covers the bar or its number";
+    }
+    EXPECT_EQ(badges, 2);
+    EXPECT_GT(number - list.cmds.data(), firstBar);
+    EXPECT_GE(number->fontSize, render::BattlefieldPainter::kOverlayFont * renderer.camera().layoutScale() - 0.01f);
+    // The number right of the bar, the level left of it.
+    EXPECT_GT(number->rect.x, barRect.x);
+    EXPECT_LT(level->rect.x + level->rect.width / 2, barRect.x);
+  }
+}
+
+TEST_F(RenderTest, TheRoundBannerAndTheWinConfettiLeaveTheClashAndTheCountdownClear) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  battle.PauseGame(true);
+  const Vector2 output = kPhone;
+  Build(output);
+  // A UI rectangle (surface pixels, origin bottom-left) in the output.
+  auto onOutput = [&](const char* path) {
+    GameObject* obj = app->scene().Find(path);
+    EXPECT_NE(obj, nullptr) << path;
+    const Rect r = obj ? obj->GetComponent<RectTransform>()->WorldRect() : Rect{};
+    const Rect vp = SceneRenderer::Viewport(output);
+    const float s = vp.width / 720;
+    return Rect{vp.x + r.x * s, vp.y + (1280 - r.y - r.height) * s, r.width * s, r.height * s};
+  };
+  auto meets = [](const Rect& a, const Rect& b) {
+    return a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+  };
+  const Rect countdown = onOutput("Canvas/UIRoot/Game/CountDown");
+  const Rect banner = onOutput("Canvas/UIRoot/Game/RoundBanner");
+  // Where the armies meet: the middle of the field, a soldier's height up.
+  Rect clash{INFINITY, INFINITY, 0, 0};
+  float right = -INFINITY, bottom = -INFINITY;
+  for (float x : {-3.0f, 3.0f})
+    for (float y : {0.0f, 2.0f})
+      for (float z : {-2.5f, 2.5f}) {
+        const Vector2 p = renderer.camera().Project({x, y, z}).point;
+        clash.x = std::min(clash.x, p.x), clash.y = std::min(clash.y, p.y);
+        right = std::max(right, p.x), bottom = std::max(bottom, p.y);
+      }
+  clash.width = right - clash.x, clash.height = bottom - clash.y;
+  EXPECT_FALSE(meets(banner, clash)) << "the banner covers the clash";
+  EXPECT_FALSE(meets(banner, countdown));
+
+  // The confetti, frame by frame, never flies over the countdown.
+  std::vector<Color> colours(std::begin(render::ParticlePainter::kConfetti), std::end(render::ParticlePainter::kConfetti));
+  for (const ParticleSystem* ps : ParticleManager::Instance->WinParticleArray) colours.push_back(ps->color);
+  auto confetti = [&](const DrawCmd& cmd) {
+    return cmd.type == CmdType::Polygon && cmd.count == 4 && std::any_of(colours.begin(), colours.end(), [&](Color c) {
+             return Near(cmd.color.r, c.r, 1e-4f) && Near(cmd.color.g, c.g, 1e-4f) && Near(cmd.color.b, c.b, 1e-4f);
+           });
+  };
+  ParticleManager::Instance->PlayWinParticle();
+  int pieces = 0, over = 0;
+  for (int frame = 0; frame < 95; ++frame) {
+    app->Step();
+    Build(output);
+    for (uint32_t i = renderer.sections().battlefieldBegin; i < renderer.sections().battlefieldEnd; ++i) {
+      if (!confetti(list.cmds[i])) continue;
+      ++pieces;
+      for (uint32_t k = 0; k < list.cmds[i].count; ++k) {
+        const Vector2 p = list.points[list.cmds[i].first + k];
+        over += p.x >= countdown.x && p.x <= countdown.x + countdown.width && p.y >= countdown.y &&
+                p.y <= countdown.y + countdown.height;
+      }
+    }
+  }
+  EXPECT_GT(pieces, 1000);
+  EXPECT_EQ(over, 0) << "corners of confetti over the countdown";
+}
+
+TEST_F(RenderTest, TheBoardShowsItIsLockedFromTheCountdownsEndToTheNextRound) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  auto lockShown = [&] {
+    Build(kPhone);
+    const auto& sec = renderer.sections();
+    const DrawCmd* label = FindText("SOLDIERS FIGHTING", sec.uiBegin, sec.uiEnd);
+    if (!label) return false;
+    // Over the board, under the battlefield.
+    const float boardTop = renderer.camera().LayoutToOutput({0, render::Camera::kBandBottom}).y;
+    EXPECT_GT(label->rect.y, boardTop);
+    return true;
+  };
+  EXPECT_FALSE(lockShown());
+  for (int i = 0; i < 60 * 60 && battle.CountDownEnable(); ++i) app->Step();
+  ASSERT_FALSE(battle.CountDownEnable());
+  EXPECT_TRUE(lockShown());
+  for (int i = 0; i < 60 * 120 && !battle.CountDownEnable() && !battle.GamePause; ++i) app->Step();
+  ASSERT_TRUE(battle.CountDownEnable()) << "the next round came";
+  EXPECT_FALSE(lockShown());
+}
+
+TEST_F(RenderTest, AHitSoldierFlashesForAMoment) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  battle.SpawnPlayer(5);
+  app->Step();
+  Charactor* soldier = battle.LivePlayerDict().front().second;
+  const Color body = soldier->transform().Find("Model")->GetChild(0)->GetComponent<SpriteRenderer>()->color;
+  auto bodies = [&] {
+    Build(kPhone);
+    int n = 0;
+    for (uint32_t i = renderer.sections().battlefieldBegin; i < renderer.sections().battlefieldEnd; ++i)
+      n += SameColor(list.cmds[i].color, body);
+    return n;
+  };
+  const int before = bodies();  // the body, and whatever else on the field shares its colour
+  ASSERT_GE(before, 1);
+  soldier->OnAttack(1);
+  ASSERT_GT(soldier->HP(), 0);
+  EXPECT_EQ(bodies(), before - 1) << "the body is whitened by the hit";
+  Steps(12);
+  EXPECT_EQ(bodies(), before) << "and back to its colour a fifth of a second later";
 }
 
 TEST_F(RenderTest, ThePerspectivePutsThePlayersLineLowAndLargeAndTheEnemysHighAndSmall) {

@@ -60,7 +60,7 @@ bool GameView::Wire(GameObject& screen, std::string& error) {
       {&view.CountDownObj, "CountDown"},      {&view.ContinueBtn, "ContinueBtn"},
       {&view.WinTrophyObj, "Success/WinTrophy"}, {&view.WinCoinObj, "Success/WinCoin"},
       {&view.FailTrophyObj, "Fail/FailTrophy"},  {&view.FailCoinObj, "Fail/FailCoin"},
-      {&view.RewardBtnObj, "RewardBtn"},
+      {&view.RewardBtnObj, "RewardBtn"},     {&view.BoardLockObj, "BoardLock"},
   };
   for (auto& o : objects)
     if (!(*o.field = FindScreenObject(screen, o.path, error))) return false;
@@ -132,12 +132,14 @@ void GameView::ShowBox() {
   RewardBtnObj->SetActive(false);
   CountDownObj->SetActive(true);
   CountDownText->SetText("");
+  BoardLockObj->SetActive(false);
   UIManager::instance->HideBox(UIBoxType::Dim);
   UIBoxBase::ShowBox();
 }
 
 void GameView::OnCountDown(int nTime) {
   CountDownText->SetText(nTime == 0 ? "--" : std::to_string(nTime));
+  BoardLockObj->SetActive(nTime == 0);
 }
 
 void GameView::OnStartFight() {
@@ -154,6 +156,7 @@ void GameView::ShowResult(bool bWin) {
   (bWin ? SuccessObj : FailObj)->SetActive(true);
   ContinueBtn->SetActive(true);
   CountDownObj->SetActive(false);
+  BoardLockObj->SetActive(false);
 
   GameModel& game = Model::Instance().Game();
   const GameConst& balance = *GameConst::Instance;

@@ -47,6 +47,8 @@ class GameView : public UIBoxBase {
   GameObject* FailTrophyObj = nullptr;
   GameObject* FailCoinObj = nullptr;
   GameObject* RewardBtnObj = nullptr;
+  // Over the board while it takes no swipes: from the countdown's end to the next round.
+  GameObject* BoardLockObj = nullptr;
   Text* CountDownText = nullptr;
   Text* WinPrizeText = nullptr;
   Text* FailPrizeText = nullptr;

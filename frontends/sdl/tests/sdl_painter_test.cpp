@@ -414,8 +414,8 @@ TEST(SdlFrontEndTest, EveryCueIsAShortDistinctSound) {
     EXPECT_EQ(wav.substr(0, 4), "RIFF");
     EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
   }
-  EXPECT_EQ(CueSynth::CueNames().size(), 8u);
-  EXPECT_EQ(sounds.size(), 8u);
+  EXPECT_EQ(CueSynth::CueNames().size(), 13u);
+  EXPECT_EQ(sounds.size(), 13u);
   EXPECT_TRUE(CueSynth::Synthesize("Applause").empty());
   EXPECT_TRUE(CueSynth::Synthesize("Win", 100).empty()) << "no sound at an unusable rate";
 }
