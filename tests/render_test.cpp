@@ -64,6 +64,7 @@ constexpr Vector2 kPhone{720, 1280};
 constexpr Vector2 kLarge{1080, 1920};
 constexpr Vector2 kWide{1920, 1080};
 const Vector2 kOutputs[] = {kPhone, kLarge, kWide};
+constexpr float kRestingTile = 144;  // a tile face at rest on the phone output (FaceSize in Board.json)
 
 bool Near(float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; }
 bool SameColor(Color a, Color b) {
@@ -341,7 +342,7 @@ TEST_F(RenderTest, SlidingTilesAreDrawnOnTheirWayAndUpgradedTilesPop) {
         Build(kPhone);
         const auto& sec = renderer.sections();
         for (const DrawCmd* r : Commands(CmdType::RoundedRect, sec.boardBegin, sec.boardEnd))
-          sawPop = sawPop || r->rect.width > 148 * 1.05f;
+          sawPop = sawPop || r->rect.width > kRestingTile * 1.05f;
       }
     }
     Settle();
@@ -374,7 +375,7 @@ TEST_F(RenderTest, ANewTileGrowsIntoItsCell) {
   const float settled = width();
   EXPECT_GT(first, 0);
   EXPECT_LT(first, settled * 0.6f) << "it starts small";
-  EXPECT_NEAR(settled, 148, 1);
+  EXPECT_NEAR(settled, kRestingTile, 1);
 }
 
 TEST_F(RenderTest, AMergeThatSendsASoldierShowsItTravellingFromTheTileToTheField) {
