@@ -20,6 +20,7 @@
 #include "model/MessageBoxModel.h"
 #include "model/Model.h"
 #include "platform/Button.h"
+#include "platform/Compat.h"
 #include "platform/DeviceClock.h"
 #include "platform/FileSystem.h"
 #include "platform/HitArea.h"
@@ -95,7 +96,7 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
   if (cmd == "wait") {
     if (!arity(1)) return false;
     double seconds = 0;
-    auto [end, ec] = std::from_chars(w[1].data(), w[1].data() + w[1].size(), seconds);
+    auto [end, ec] = compat::from_chars(w[1].data(), w[1].data() + w[1].size(), seconds);
     if (ec != std::errc() || end != w[1].data() + w[1].size() || !(seconds >= 0) || seconds > kMaxWait) {
       reason = "wait needs a number of seconds from 0 to 86400, not '" + w[1] + "'";
       return false;
@@ -199,7 +200,7 @@ bool ScriptRunner::ParsePoint(const std::string& text, float& x, float& y) {
   const size_t comma = text.find(',');
   if (comma == std::string::npos) return false;
   auto number = [](const char* from, const char* to, float& out) {
-    auto [end, ec] = std::from_chars(from, to, out);
+    auto [end, ec] = compat::from_chars(from, to, out);
     return ec == std::errc() && end == to && std::isfinite(out);
   };
   const char* s = text.data();

@@ -40,11 +40,11 @@
 // the same positions.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "platform/Compat.h"
 #include "platform/Math.h"
 #include "platform/Scene.h"
 
@@ -110,9 +110,9 @@ class AvoidanceSystem : public IFrameSystem {
   struct Neighbour {
     uint64_t key;
     static Neighbour Make(float distSq, int index) {
-      return {static_cast<uint64_t>(std::bit_cast<uint32_t>(distSq)) << 32 | static_cast<uint32_t>(index)};
+      return {static_cast<uint64_t>(compat::bit_cast<uint32_t>(distSq)) << 32 | static_cast<uint32_t>(index)};
     }
-    float distSq() const { return std::bit_cast<float>(static_cast<uint32_t>(key >> 32)); }
+    float distSq() const { return compat::bit_cast<float>(static_cast<uint32_t>(key >> 32)); }
     int index() const { return static_cast<int>(static_cast<uint32_t>(key)); }
   };
   struct Line {

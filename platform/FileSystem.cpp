@@ -9,11 +9,13 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 namespace sl {
 namespace {
 std::string gDataPath;
 bool gFailBeforeRename = false;
+FileSystem::WriteListener gWriteListener;
 
 std::string DefaultDataPath() {
   const char* xdg = std::getenv("XDG_DATA_HOME");
@@ -90,6 +92,7 @@ bool FileSystem::WriteFileAtomic(const std::string& path, const std::string& dat
     ::fsync(dfd);
     ::close(dfd);
   }
+  if (gWriteListener) gWriteListener(path);
   return true;
 }
 
@@ -100,6 +103,8 @@ std::string FileSystem::MoveAside(const std::string& path) {
   if (Exists(target) || std::rename(path.c_str(), target.c_str()) != 0) return {};
   return target;
 }
+
+void FileSystem::SetWriteListener(WriteListener listener) { gWriteListener = std::move(listener); }
 
 void FileSystem::SetFailBeforeRenameForTesting(bool fail) { gFailBeforeRename = fail; }
 

@@ -2,6 +2,7 @@
 // writes and moving an unreadable file aside.
 #pragma once
 
+#include <functional>
 #include <string>
 
 namespace sl {
@@ -27,6 +28,12 @@ class FileSystem {
   // that exists) and returns the new name, or empty on failure.
   static std::string MoveAside(const std::string& path);
   static bool CreateDirectories(const std::string& path);
+
+  // Called with the path after every atomic write that reached its file, so
+  // a front end whose files live in memory (the browser's) can copy them to
+  // lasting storage. None by default; an empty function removes it.
+  using WriteListener = std::function<void(const std::string& path)>;
+  static void SetWriteListener(WriteListener listener);
 
   // Test hook: makes the next atomic writes stop after the temporary file
   // is written and before the rename, as a crash there would.

@@ -26,11 +26,12 @@
 // leaves the scene's frame step.
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
+
+#include "platform/Compat.h"
 
 namespace sl {
 
@@ -43,9 +44,9 @@ class Routine {
   static constexpr double kTimeTolerance = 1e-5;
 
   struct promise_type {
-    Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Routine get_return_object() { return Routine(compat::coroutine_handle<promise_type>::from_promise(*this)); }
+    compat::suspend_always initial_suspend() noexcept { return {}; }
+    compat::suspend_always final_suspend() noexcept { return {}; }
     void return_void() noexcept {}
     void unhandled_exception() noexcept { error = std::current_exception(); }
 
@@ -61,7 +62,7 @@ class Routine {
     Scene* scene = nullptr;
     std::exception_ptr error;
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = compat::coroutine_handle<promise_type>;
 
   Routine() = default;
   Routine(Routine&& other) noexcept : mHandle(other.mHandle) { other.mHandle = nullptr; }

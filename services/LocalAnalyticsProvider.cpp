@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/Compat.h"
 #include "platform/Debug.h"
 #include "services/TimeStamp.h"
 
@@ -18,6 +19,11 @@ LocalAnalyticsProvider::~LocalAnalyticsProvider() { WaitForDependencyCheck(); }
 
 void LocalAnalyticsProvider::CheckAndFixDependenciesAsync(std::function<void(DependencyStatus)> continuation) {
   WaitForDependencyCheck();
+  if constexpr (!compat::kHasThreads) {
+    // No threads to check on: the answer comes at once.
+    if (continuation) continuation(DependencyStatus::Available);
+    return;
+  }
   mCheck = std::thread([continuation = std::move(continuation)] {
     if (continuation) continuation(DependencyStatus::Available);
   });

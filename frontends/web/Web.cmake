@@ -1,0 +1,44 @@
+# The browser build (emcmake cmake): the game library without the command
+# line, the web front end, and the page's files, into the build folder as
+# swipelegion.js / .wasm / .data. Included by the top-level CMakeLists.txt,
+# which stops after it; tests, benchmarks and SDL are desktop-only.
+
+# nlohmann-json is header-only: give the compiler its folder alone, not all of /usr/include.
+set(SWIPELEGION_JSON_DIR "/usr/include/nlohmann" CACHE PATH "The nlohmann-json headers")
+set(json_include ${CMAKE_BINARY_DIR}/json-include)
+file(MAKE_DIRECTORY ${json_include})
+file(CREATE_LINK ${SWIPELEGION_JSON_DIR} ${json_include}/nlohmann SYMBOLIC)
+
+# The older library's experimental coroutines work, with a warning on every use.
+add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
+add_link_options(-fwasm-exceptions)
+
+list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/CommandLine.cpp)
+add_library(swipelegion_game STATIC ${GAME_SOURCES})
+target_include_directories(swipelegion_game PUBLIC ${CMAKE_SOURCE_DIR})
+target_include_directories(swipelegion_game SYSTEM PUBLIC ${json_include})
+target_compile_definitions(swipelegion_game PUBLIC
+  SWIPELEGION_VERSION="${PROJECT_VERSION}"
+  SWIPELEGION_SOURCE_ASSETS="/assets"
+  SWIPELEGION_INSTALL_ASSETS="/assets")
+
+add_executable(swipelegion_web
+  ${CMAKE_SOURCE_DIR}/frontends/web/WebMain.cpp
+  ${CMAKE_SOURCE_DIR}/frontends/sdl/FrameSource.cpp
+  ${CMAKE_SOURCE_DIR}/frontends/sdl/Viewport.cpp)
+target_link_libraries(swipelegion_web PRIVATE swipelegion_game)
+set_target_properties(swipelegion_web PROPERTIES OUTPUT_NAME swipelegion SUFFIX ".js"
+  RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/out)
+set(web_exports _sl_boot _sl_resize _sl_step _sl_build _sl_pointer _sl_key _sl_pause _sl_dump _sl_rect
+  _sl_cell_rect _malloc _free)
+list(JOIN web_exports "," web_exports)
+target_link_options(swipelegion_web PRIVATE
+  --no-entry
+  -sMODULARIZE=1 -sEXPORT_NAME=createSwipeLegion -sENVIRONMENT=web
+  -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576
+  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  "-sEXPORTED_FUNCTIONS=${web_exports}"
+  "-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8"
+  "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"
+  "--exclude-file=${CMAKE_SOURCE_DIR}/assets/icons")
+set_property(TARGET swipelegion_web APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/assets/SpriteAtlas/GUI.png)

@@ -1,0 +1,713 @@
+// The browser front end's page side: loads the module, keeps the data folder
+// in IndexedDB, runs the frame loop on requestAnimationFrame, paints each
+// frame's packed draw list on a Canvas 2D context, turns touches, the mouse
+// and the arrow / W A S D keys into the game's pointer input, plays the cues
+// through Web Audio and offers the read-only test hook.
+(function () {
+  "use strict";
+
+  const STEP = 1 / 60;        // the game's fixed step, seconds
+  const MAX_STEPS = 4;        // catch-up per animation frame at most
+  const SYNC_DELAY_MS = 300;  // writes close together reach IndexedDB in one go
+  const STATS_WINDOW_MS = 10000;
+  // The Latin face's line height and ascent over its em (DejaVu Sans Bold).
+  const LINE_PER_EM = 1.164, ASCENT_PER_EM = 0.928;
+  const OUTLINE_COLOR = "rgb(24,20,30)";
+  const FONT_FAMILY = "SLLatin, SLCJK, sans-serif";
+  // Packed draw list layout (render/PackedDrawList.h).
+  const CMD_WORDS = 16, RUN_WORDS = 2;
+  const T_FILL = 0, T_ROUNDED = 1, T_CIRCLE = 2, T_POLYGON = 3, T_LINE = 4, T_SPRITE = 5, T_TEXT = 6,
+        T_CLIP_PUSH = 7, T_CLIP_POP = 8;
+
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById("game");
+  const ctx = canvas.getContext("2d", { alpha: false });
+  const status = document.getElementById("status");
+
+  let M = null;               // the module
+  let booted = false, ready = false, firstFrameMs = null;
+  let storageOk = true, storageWarned = false, idbMounted = false;
+  let paused = document.visibilityState === "hidden";
+
+  function say(text) { if (status) status.textContent = text; }
+  function storageFailed(why) {
+    storageOk = false;
+    if (!storageWarned) {
+      storageWarned = true;
+      console.warn("Swipe Legion: the browser refuses storage; progress will not be kept (" + why + ")");
+    }
+  }
+
+  // ---- sound --------------------------------------------------------------
+  const cues = new Map();  // name -> {samples: Float32Array, rate, buffer}
+  let audio = null;
+  function unlockAudio() {
+    try {
+      if (!audio) {
+        const AC = window.AudioContext || window.webkitAudioContext;
+        if (!AC) return;
+        audio = new AC();
+      }
+      if (audio.state === "suspended") audio.resume();
+    } catch (e) { audio = null; }
+  }
+  function addCue(name, int16, rate) {
+    const f = new Float32Array(int16.length);
+    for (let i = 0; i < int16.length; ++i) f[i] = int16[i] / 32768;
+    cues.set(name, { samples: f, rate: rate, buffer: null });
+  }
+  function playCue(name) {
+    if (!audio || audio.state !== "running") return;
+    const cue = cues.get(name);
+    if (!cue || !cue.samples.length) return;
+    try {
+      if (!cue.buffer) {
+        cue.buffer = audio.createBuffer(1, cue.samples.length, cue.rate);
+        cue.buffer.getChannelData(0).set(cue.samples);
+      }
+      const source = audio.createBufferSource();
+      source.buffer = cue.buffer;
+      source.connect(audio.destination);
+      source.start();
+    } catch (e) { /* a cue that cannot play is skipped */ }
+  }
+
+  // ---- storage ------------------------------------------------------------
+  let syncTimer = null, syncing = false, syncAgain = false;
+  function requestSync(now) {
+    if (!idbMounted) return;
+    if (now) {
+      if (syncTimer) clearTimeout(syncTimer);
+      syncTimer = null;
+      doSync();
+    } else if (!syncTimer) {
+      syncTimer = setTimeout(function () { syncTimer = null; doSync(); }, SYNC_DELAY_MS);
+    }
+  }
+  function doSync() {
+    if (syncing) { syncAgain = true; return; }
+    syncing = true;
+    try {
+      M.FS.syncfs(false, function (err) {
+        syncing = false;
+        if (err) storageFailed(err);
+        if (syncAgain) { syncAgain = false; doSync(); }
+      });
+    } catch (e) { syncing = false; storageFailed(e); }
+  }
+  function dataName() {
+    const n = params.get("data");
+    return n && /^[A-Za-z0-9_-]{1,40}$/.test(n) ? n : "swipelegion";
+  }
+  // Mounts the data folder on IndexedDB and loads it; resolves with the folder's path either way.
+  function loadData() {
+    const dir = "/data/" + dataName();
+    const FS = M.FS;
+    FS.mkdirTree(dir);
+    return new Promise(function (resolve) {
+      let done = false;
+      const finish = function (ok, why) {
+        if (done) return;
+        done = true;
+        if (!ok) storageFailed(why);
+        resolve(dir);
+      };
+      try {
+        if (!window.indexedDB) throw new Error("no IndexedDB");
+        FS.mount(FS.filesystems.IDBFS, {}, dir);
+        idbMounted = true;
+        FS.syncfs(true, function (err) {
+          if (err) { idbMounted = false; finish(false, err); } else finish(true);
+        });
+        setTimeout(function () { if (!done) { idbMounted = false; finish(false, "IndexedDB does not answer"); } }, 4000);
+      } catch (e) {
+        idbMounted = false;
+        finish(false, e && e.message ? e.message : String(e));
+      }
+    });
+  }
+
+  // ---- images -------------------------------------------------------------
+  const images = new Map();  // asset path (+"#gray") -> ImageBitmap/canvas, or null while loading
+  function loadImage(path) {
+    if (images.has(path)) return Promise.resolve(images.get(path));
+    images.set(path, null);
+    let bytes;
+    try { bytes = M.FS.readFile("/assets/" + path); } catch (e) {
+      console.warn("Swipe Legion: no image " + path);
+      return Promise.resolve(null);
+    }
+    return createImageBitmap(new Blob([bytes], { type: "image/png" })).then(function (bmp) {
+      images.set(path, bmp);
+      return bmp;
+    }, function () { console.warn("Swipe Legion: cannot read image " + path); return null; });
+  }
+  // The image in shades of gray, as the desktop makes it: (77 r + 150 g + 29 b) / 256.
+  function grayOf(path) {
+    const key = path + "#gray";
+    if (images.has(key)) return images.get(key);
+    const src = images.get(path);
+    if (!src) { loadImage(path); return null; }
+    const c = document.createElement("canvas");
+    c.width = src.width; c.height = src.height;
+    const g = c.getContext("2d");
+    g.drawImage(src, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height);
+    const p = d.data;
+    for (let i = 0; i < p.length; i += 4) {
+      const l = (p[i] * 77 + p[i + 1] * 150 + p[i + 2] * 29) >> 8;
+      p[i] = p[i + 1] = p[i + 2] = l;
+    }
+    g.putImageData(d, 0, 0);
+    images.set(key, c);
+    return c;
+  }
+  function imageOf(path, gray) {
+    if (gray) return grayOf(path);
+    const img = images.get(path);
+    if (img === undefined) loadImage(path);
+    return img || null;
+  }
+
+  // Bounded caches that forget the least recently used entries.
+  function makeCache(maxEntries, maxPixels) {
+    const map = new Map();
+    let pixels = 0;
+    return {
+      get: function (k) {
+        const v = map.get(k);
+        if (v !== undefined) { map.delete(k); map.set(k, v); }
+        return v;
+      },
+      put: function (k, v, px) {
+        map.set(k, v);
+        v.px = px;
+        pixels += px;
+        while (map.size > maxEntries || pixels > maxPixels) {
+          const oldest = map.keys().next().value;
+          pixels -= map.get(oldest).px;
+          map.delete(oldest);
+        }
+      },
+      size: function () { return map.size; },
+    };
+  }
+  const tinted = makeCache(512, 16e6);
+  const texts = makeCache(1024, 32e6);
+
+  // ---- painting -----------------------------------------------------------
+  let strings = [], stringGeneration = -1;
+  const decoder = new TextDecoder("utf-8");
+  const colors = new Map();
+  function css(c) {
+    let s = colors.get(c);
+    if (s === undefined) {
+      s = "rgba(" + (c & 255) + "," + ((c >>> 8) & 255) + "," + ((c >>> 16) & 255) + "," + ((c >>> 24) / 255) + ")";
+      if (colors.size > 4096) colors.clear();
+      colors.set(c, s);
+    }
+    return s;
+  }
+  function rgb(c) { return "rgb(" + (c & 255) + "," + ((c >>> 8) & 255) + "," + ((c >>> 16) & 255) + ")"; }
+
+  function takeStrings(H, h) {
+    const generation = H[h + 9];
+    if (generation !== stringGeneration) { strings = []; stringGeneration = generation; }
+    const count = H[h + 6], lens = H[h + 7] >> 2, first = H[h + 10];
+    let at = H[h + 8];
+    const U8 = M.HEAPU8;
+    for (let i = 0; i < count; ++i) {
+      const n = H[lens + i];
+      strings[first + i] = n ? decoder.decode(U8.subarray(at, at + n)) : "";
+      at += n;
+    }
+  }
+
+  function isWide(cp) {
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xAC00 && cp <= 0xD7AF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x20000 && cp <= 0x3FFFF);
+  }
+  function isSpace(cp) { return cp === 32 || cp === 9 || cp === 0x3000; }
+
+  const measure = document.createElement("canvas").getContext("2d");
+  // Lays out and draws a text command into its own canvas, as the desktop
+  // lays it out: words, spaces and wide glyphs as tokens, greedy lines
+  // broken to the box's width, newlines kept, lines aligned in the box.
+  function renderText(runs, px, align, wrapWidth, outline) {
+    const em = px / LINE_PER_EM;
+    const font = em.toFixed(2) + "px " + FONT_FAMILY;
+    measure.font = font;
+    const tokens = [];
+    for (let r = 0; r < runs.length; ++r) {
+      for (const ch of runs[r].text) {
+        const cp = ch.codePointAt(0);
+        if (cp === 13) continue;
+        const t = { text: cp === 9 ? " " : ch, run: r, newline: cp === 10, space: isSpace(cp), wide: isWide(cp), width: 0 };
+        if (t.newline) t.text = "";
+        const last = tokens.length ? tokens[tokens.length - 1] : null;
+        if (last && !t.newline && !t.wide && !last.newline && !last.wide && last.run === t.run && last.space === t.space)
+          last.text += t.text;
+        else
+          tokens.push(t);
+      }
+    }
+    for (const t of tokens) if (!t.newline) t.width = measure.measureText(t.text).width;
+    const lines = [[]], widths = [0];
+    const trim = function () {
+      const line = lines[lines.length - 1];
+      while (line.length && line[line.length - 1].space) widths[widths.length - 1] -= line.pop().width;
+    };
+    for (const t of tokens) {
+      if (t.newline) { trim(); lines.push([]); widths.push(0); continue; }
+      const line = lines[lines.length - 1];
+      const hasInk = line.some(function (k) { return !k.space; });
+      if (wrapWidth > 0 && hasInk && !t.space && widths[widths.length - 1] + t.width > wrapWidth + 0.5) {
+        trim(); lines.push([]); widths.push(0);
+      }
+      if (t.space && wrapWidth > 0 && lines.length > 1 && lines[lines.length - 1].length === 0) continue;
+      lines[lines.length - 1].push(t);
+      widths[widths.length - 1] += t.width;
+    }
+    trim();
+    const xs = widths.map(function (w) {
+      if (align === 1) return Math.floor((wrapWidth - w) * 0.5);
+      if (align === 2) return wrapWidth - w;
+      return 0;
+    });
+    let minX = Infinity, maxX = -Infinity;
+    for (let l = 0; l < lines.length; ++l) { minX = Math.min(minX, xs[l]); maxX = Math.max(maxX, xs[l] + widths[l]); }
+    if (!isFinite(minX)) { minX = 0; maxX = 0; }
+    const ring = outline ? Math.max(1, Math.round(px / 14)) : 0;
+    const pad = ring + 2;
+    const height = lines.length * px;
+    const w = Math.min(4096, Math.max(1, Math.ceil(maxX - minX) + 2 * pad));
+    const h = Math.min(4096, Math.max(1, Math.ceil(height + px * 0.15) + 2 * pad));
+    const c = document.createElement("canvas");
+    c.width = w; c.height = h;
+    const g = c.getContext("2d");
+    g.font = font;
+    g.textBaseline = "alphabetic";
+    const pass = function (stroke) {
+      for (let l = 0; l < lines.length; ++l) {
+        let x = pad + xs[l] - minX;
+        const y = pad + l * px + ASCENT_PER_EM * em;
+        for (const t of lines[l]) {
+          if (!t.space) {
+            if (stroke) g.strokeText(t.text, x, y);
+            else { g.fillStyle = runs[t.run].rgb; g.fillText(t.text, x, y); }
+          }
+          x += t.width;
+        }
+      }
+    };
+    if (ring) {
+      g.lineWidth = 2 * ring;
+      g.lineJoin = "round";
+      g.strokeStyle = OUTLINE_COLOR;
+      pass(true);
+    }
+    pass(false);
+    return { canvas: c, x: minX - pad, y: -pad, height: height, w: w, h: h };
+  }
+
+  function drawText(H, F, base, runsAt) {
+    const first = H[base + 7], count = H[base + 8], flags = H[base + 9];
+    if (!count) return;
+    let px = F[base + 6];
+    px = isFinite(px) ? Math.min(512, Math.max(1, px)) : 16;
+    const x = F[base + 2], y = F[base + 3], bw = F[base + 4], bh = F[base + 5];
+    if (!isFinite(x) || !isFinite(y)) return;
+    const align = flags & 3, valign = (flags >> 2) & 3, outline = (flags >> 4) & 1;
+    const wrapWidth = isFinite(bw) && bw > 0 ? Math.floor(bw) : 0;
+    let key = px.toFixed(2) + "|" + align + "|" + wrapWidth + "|" + outline;
+    let alpha = -1, sameAlpha = true;
+    for (let i = 0; i < count; ++i) {
+      const r = runsAt + (first + i) * RUN_WORDS;
+      const a = H[r + 1] >>> 24;
+      if (alpha < 0) alpha = a; else if (a !== alpha) sameAlpha = false;
+    }
+    if (sameAlpha && alpha === 0) return;
+    for (let i = 0; i < count; ++i) {
+      const r = runsAt + (first + i) * RUN_WORDS;
+      key += "\x1f" + ((sameAlpha ? H[r + 1] & 0xffffff : H[r + 1]) >>> 0) + "\x1e" + strings[H[r]];
+    }
+    let entry = texts.get(key);
+    if (!entry) {
+      const runs = [];
+      for (let i = 0; i < count; ++i) {
+        const r = runsAt + (first + i) * RUN_WORDS;
+        runs.push({ text: strings[H[r]] || "", rgb: sameAlpha ? rgb(H[r + 1]) : css(H[r + 1]) });
+      }
+      entry = renderText(runs, px, align, wrapWidth, outline);
+      texts.put(key, entry, entry.w * entry.h);
+    }
+    let top = y;
+    if (valign === 1) top += (bh - entry.height) * 0.5;
+    if (valign === 2) top += bh - entry.height;
+    ctx.globalAlpha = sameAlpha ? alpha / 255 : 1;
+    ctx.drawImage(entry.canvas, Math.round(x + entry.x), Math.round(top + entry.y));
+    ctx.globalAlpha = 1;
+  }
+
+  function drawSprite(H, F, base) {
+    const col = H[base + 1] >>> 0;
+    const a = col >>> 24;
+    if (!a) return;
+    const path = strings[H[base + 14]];
+    const gray = (H[base + 9] >> 5) & 1;
+    const img = path ? imageOf(path, gray) : null;
+    if (!img) return;
+    const iw = img.width, ih = img.height;
+    const clamp = function (v, hi) { return Math.min(Math.max(v, 0), hi); };
+    const sx0 = clamp(F[base + 10], iw), sy0 = clamp(F[base + 11], ih);
+    const sx1 = clamp(F[base + 10] + F[base + 12], iw), sy1 = clamp(F[base + 11] + F[base + 13], ih);
+    const sx = Math.round(sx0), sy = Math.round(sy0), sw = Math.round(sx1 - sx0), sh = Math.round(sy1 - sy0);
+    if (!(sw > 0 && sh > 0)) return;
+    let dx = F[base + 2], dy = F[base + 3], dw = F[base + 4], dh = F[base + 5];
+    if (!isFinite(dx) || !isFinite(dy) || !isFinite(dw) || !isFinite(dh) || dw === 0 || dh === 0) return;
+    let source = img, ox = sx, oy = sy;
+    const tint = col & 0xffffff;
+    if (tint !== 0xffffff) {
+      // Tinted: the piece multiplied by the colour once, then drawn from the cache.
+      const key = path + (gray ? "#g" : "") + "|" + sx + "," + sy + "," + sw + "," + sh + "|" + tint;
+      let piece = tinted.get(key);
+      if (!piece) {
+        const c = document.createElement("canvas");
+        c.width = sw; c.height = sh;
+        const g = c.getContext("2d");
+        g.drawImage(img, sx, sy, sw, sh, 0, 0, sw, sh);
+        g.globalCompositeOperation = "multiply";
+        g.fillStyle = rgb(tint);
+        g.fillRect(0, 0, sw, sh);
+        g.globalCompositeOperation = "destination-in";
+        g.drawImage(img, sx, sy, sw, sh, 0, 0, sw, sh);
+        piece = { canvas: c };
+        tinted.put(key, piece, sw * sh);
+      }
+      source = piece.canvas; ox = 0; oy = 0;
+    }
+    ctx.globalAlpha = a / 255;
+    if (dw < 0 || dh < 0) {
+      // A negative size mirrors the sprite.
+      ctx.save();
+      ctx.translate(dx, dy);
+      ctx.scale(dw < 0 ? -1 : 1, dh < 0 ? -1 : 1);
+      ctx.drawImage(source, ox, oy, sw, sh, 0, 0, Math.abs(dw), Math.abs(dh));
+      ctx.restore();
+    } else {
+      ctx.drawImage(source, ox, oy, sw, sh, dx, dy, dw, dh);
+    }
+    ctx.globalAlpha = 1;
+  }
+
+  function paint(headerPtr) {
+    const H = M.HEAPU32, F = M.HEAPF32;
+    const h = headerPtr >> 2;
+    takeStrings(H, h);
+    const n = H[h], cmds = H[h + 1] >> 2, pts = H[h + 3] >> 2, runs = H[h + 5] >> 2;
+    const nPts = H[h + 2];
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = "source-over";
+    ctx.fillStyle = "#000";
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    let clips = 0;
+    for (let i = 0; i < n; ++i) {
+      const b = cmds + i * CMD_WORDS;
+      const type = H[b];
+      if (type <= T_LINE) {
+        const col = H[b + 1] >>> 0;
+        if (!(col >>> 24)) continue;
+        const x = F[b + 2], y = F[b + 3], w = F[b + 4], hh = F[b + 5];
+        switch (type) {
+          case T_FILL:
+            ctx.fillStyle = css(col);
+            ctx.fillRect(x, y, w, hh);
+            break;
+          case T_ROUNDED: {
+            const r = Math.min(F[b + 6], Math.abs(w) / 2, Math.abs(hh) / 2);
+            ctx.fillStyle = css(col);
+            if (r >= 0.5) {
+              ctx.beginPath();
+              ctx.roundRect(x, y, w, hh, r);
+              ctx.fill();
+            } else {
+              ctx.fillRect(x, y, w, hh);
+            }
+            break;
+          }
+          case T_CIRCLE:
+            if (!(w > 0 && hh > 0)) break;
+            ctx.fillStyle = css(col);
+            ctx.beginPath();
+            ctx.ellipse(x + w / 2, y + hh / 2, w / 2, hh / 2, 0, 0, 2 * Math.PI);
+            ctx.fill();
+            break;
+          case T_POLYGON: {
+            const first = H[b + 7], count = H[b + 8];
+            if (count < 3 || first + count > nPts) break;
+            ctx.fillStyle = css(col);
+            ctx.beginPath();
+            const p = pts + first * 2;
+            ctx.moveTo(F[p], F[p + 1]);
+            for (let k = 1; k < count; ++k) ctx.lineTo(F[p + 2 * k], F[p + 2 * k + 1]);
+            ctx.closePath();
+            ctx.fill();
+            break;
+          }
+          case T_LINE: {
+            const first = H[b + 7];
+            if (first + 2 > nPts) break;
+            const p = pts + first * 2;
+            ctx.strokeStyle = css(col);
+            ctx.lineWidth = F[b + 6];
+            ctx.lineCap = "butt";
+            ctx.beginPath();
+            ctx.moveTo(F[p], F[p + 1]);
+            ctx.lineTo(F[p + 2], F[p + 3]);
+            ctx.stroke();
+            break;
+          }
+        }
+      } else if (type === T_SPRITE) {
+        drawSprite(H, F, b);
+      } else if (type === T_TEXT) {
+        drawText(H, F, b, runs);
+      } else if (type === T_CLIP_PUSH) {
+        const x0 = Math.floor(F[b + 2]), y0 = Math.floor(F[b + 3]);
+        const x1 = Math.ceil(F[b + 2] + F[b + 4]), y1 = Math.ceil(F[b + 3] + F[b + 5]);
+        ctx.save();
+        ctx.beginPath();
+        if (isFinite(x0) && isFinite(y0) && x1 > x0 && y1 > y0) ctx.rect(x0, y0, x1 - x0, y1 - y0);
+        ctx.clip();
+        ++clips;
+      } else if (type === T_CLIP_POP) {
+        if (clips > 0) { ctx.restore(); --clips; }
+      }
+    }
+    while (clips-- > 0) ctx.restore();
+  }
+
+  // ---- size and safe area -------------------------------------------------
+  const safe = document.getElementById("safe");
+  let sizeKey = "";
+  function fitCanvas() {
+    const dpr = window.devicePixelRatio || 1;
+    const cssW = canvas.clientWidth || window.innerWidth, cssH = canvas.clientHeight || window.innerHeight;
+    const w = Math.max(1, Math.round(cssW * dpr)), h = Math.max(1, Math.round(cssH * dpr));
+    const s = getComputedStyle(safe);
+    const inset = [s.paddingLeft, s.paddingTop, s.paddingRight, s.paddingBottom].map(function (v) {
+      return (parseFloat(v) || 0) * dpr;
+    });
+    const key = w + "x" + h + ":" + inset.join(",");
+    if (key === sizeKey) return false;
+    sizeKey = key;
+    canvas.width = w;
+    canvas.height = h;
+    M._sl_resize(w, h, inset[0], inset[1], inset[2], inset[3]);
+    return true;
+  }
+  // Device pixels of the canvas per CSS pixel, and where the canvas is on the page.
+  function toDevice(clientX, clientY) {
+    const r = canvas.getBoundingClientRect();
+    return [(clientX - r.left) * (canvas.width / (r.width || 1)), (clientY - r.top) * (canvas.height / (r.height || 1))];
+  }
+  function toPage(x, y, w, h) {
+    const r = canvas.getBoundingClientRect();
+    const sx = (r.width || 1) / canvas.width, sy = (r.height || 1) / canvas.height;
+    return { x: r.left + x * sx, y: r.top + y * sy, w: w * sx, h: h * sy };
+  }
+
+  // ---- input --------------------------------------------------------------
+  let touchId = null;
+  function pointer(kind, clientX, clientY, button) {
+    if (!booted) return;
+    const p = toDevice(clientX, clientY);
+    M._sl_pointer(kind, p[0], p[1], button);
+  }
+  function findTouch(list) {
+    for (let i = 0; i < list.length; ++i) if (list[i].identifier === touchId) return list[i];
+    return null;
+  }
+  canvas.addEventListener("touchstart", function (e) {
+    e.preventDefault();
+    unlockAudio();
+    if (touchId !== null) return;  // one finger plays; others are ignored
+    const t = e.changedTouches[0];
+    touchId = t.identifier;
+    pointer(0, t.clientX, t.clientY, 0);
+  }, { passive: false });
+  canvas.addEventListener("touchmove", function (e) {
+    e.preventDefault();
+    const t = findTouch(e.changedTouches);
+    if (t) pointer(1, t.clientX, t.clientY, 0);
+  }, { passive: false });
+  const touchEnd = function (e) {
+    e.preventDefault();
+    const t = findTouch(e.changedTouches);
+    if (!t) return;
+    touchId = null;
+    pointer(2, t.clientX, t.clientY, 0);
+  };
+  canvas.addEventListener("touchend", touchEnd, { passive: false });
+  canvas.addEventListener("touchcancel", touchEnd, { passive: false });
+  const mouseButton = function (b) { return b === 0 ? 0 : b === 2 ? 1 : b === 1 ? 2 : -1; };
+  canvas.addEventListener("mousedown", function (e) {
+    unlockAudio();
+    canvas.focus();
+    const b = mouseButton(e.button);
+    if (b >= 0) pointer(0, e.clientX, e.clientY, b);
+  });
+  window.addEventListener("mousemove", function (e) { pointer(1, e.clientX, e.clientY, 0); });
+  window.addEventListener("mouseup", function (e) {
+    const b = mouseButton(e.button);
+    if (b >= 0) pointer(2, e.clientX, e.clientY, b);
+  });
+  canvas.addEventListener("contextmenu", function (e) { e.preventDefault(); });
+  const KEYS = { ArrowLeft: 0, KeyA: 0, ArrowRight: 1, KeyD: 1, ArrowUp: 2, KeyW: 2, ArrowDown: 3, KeyS: 3 };
+  window.addEventListener("keydown", function (e) {
+    unlockAudio();
+    if (!booted || e.repeat || e.ctrlKey || e.altKey || e.metaKey) return;
+    const d = KEYS[e.code];
+    if (d === undefined) return;
+    e.preventDefault();
+    M._sl_key(d);
+  });
+
+  // ---- pause and flush ----------------------------------------------------
+  function setPaused(p) {
+    paused = p;
+    if (!booted) return;
+    if (p) touchId = null;
+    M._sl_pause(p ? 1 : 0);
+    if (p) requestSync(true);
+    lastTime = null;
+  }
+  document.addEventListener("visibilitychange", function () { setPaused(document.visibilityState === "hidden"); });
+  window.addEventListener("pagehide", function () { setPaused(true); });
+  window.addEventListener("pageshow", function () { if (document.visibilityState !== "hidden") setPaused(false); });
+
+  // ---- frame loop and statistics -----------------------------------------
+  const stats = [];  // {t, update, build, paint, interval}
+  let lastTime = null, lastRaf = null, acc = 0;
+  function frame(t) {
+    requestAnimationFrame(frame);
+    const interval = lastRaf === null ? 0 : t - lastRaf;
+    lastRaf = t;
+    if (paused) { lastTime = null; return; }
+    if (lastTime === null) { lastTime = t; acc = STEP; }
+    acc += Math.min(Math.max(t - lastTime, 0) / 1000, MAX_STEPS * STEP);
+    lastTime = t;
+    let steps = 0;
+    // A little slack: a display just under 60 Hz still gets one step a frame.
+    while (acc >= STEP - 0.002 && steps < MAX_STEPS) { acc -= STEP; ++steps; }
+    if (steps === MAX_STEPS) acc = Math.min(acc, STEP);
+    const resized = fitCanvas();
+    if (!steps && !resized && ready) return;
+    const t0 = performance.now();
+    if (steps) M._sl_step(steps);
+    const t1 = performance.now();
+    const header = M._sl_build();
+    const t2 = performance.now();
+    paint(header);
+    const t3 = performance.now();
+    if (!ready) {
+      ready = true;
+      firstFrameMs = t3;
+      if (status) status.remove();
+    }
+    stats.push({ t: t3, update: t1 - t0, build: t2 - t1, paint: t3 - t2, interval: interval });
+    while (stats.length && stats[0].t < t3 - STATS_WINDOW_MS) stats.shift();
+  }
+  function summary(values) {
+    if (!values.length) return { median: null, p95: null };
+    const v = values.slice().sort(function (a, b) { return a - b; });
+    const at = function (q) { return v[Math.min(v.length - 1, Math.floor(q * v.length))]; };
+    return { median: at(0.5), p95: at(0.95) };
+  }
+
+  // ---- the read-only hook -------------------------------------------------
+  let scratch = 0;
+  function rectFrom(found) {
+    if (!found) return null;
+    const F = M.HEAPF32, p = scratch >> 2;
+    return toPage(F[p], F[p + 1], F[p + 2], F[p + 3]);
+  }
+  window.swipelegionHook = {
+    ready: function () { return ready; },
+    get firstFrameMs() { return firstFrameMs; },
+    dump: function () { return booted ? M.UTF8ToString(M._sl_dump()) : null; },
+    rect: function (path) {
+      if (!booted || typeof path !== "string") return null;
+      const n = M.lengthBytesUTF8(path) + 1;
+      const s = M._malloc(n);
+      M.stringToUTF8(path, s, n);
+      const found = M._sl_rect(s, scratch);
+      M._free(s);
+      return rectFrom(found);
+    },
+    cellRect: function (x, y) { return booted ? rectFrom(M._sl_cell_rect(x | 0, y | 0, scratch)) : null; },
+    frameStats: function () {
+      const pick = function (k) { return stats.map(function (s) { return s[k]; }); };
+      return {
+        frames: stats.length,
+        updateMs: summary(pick("update")),
+        drawListMs: summary(pick("build")),
+        paintMs: summary(pick("paint")),
+        frameMs: summary(pick("interval").filter(function (v) { return v > 0; })),
+      };
+    },
+    storageOk: function () { return storageOk; },
+  };
+
+  // ---- start --------------------------------------------------------------
+  function fontsReady() {
+    if (!document.fonts || !document.fonts.load) return Promise.resolve();
+    const wait = Promise.all([document.fonts.load("32px SLLatin", "Swipe 0123"), document.fonts.load("32px SLCJK", "提示")]);
+    // Fonts that are slow to come are swapped in later; the first frame does not wait long for them.
+    return Promise.race([wait.catch(function () {}), new Promise(function (r) { setTimeout(r, 700); })]);
+  }
+  function start() {
+    if (typeof createSwipeLegion !== "function") { say("The game's script did not load."); return; }
+    const fonts = fontsReady();
+    createSwipeLegion({
+      slAddCue: addCue,
+      slPlayCue: playCue,
+      slRequestSync: function () { requestSync(false); },
+      print: function (t) { console.log(t); },
+      printErr: function (t) { console.warn(t); },
+    }).then(function (module) {
+      M = module;
+      scratch = M._malloc(16);
+      const atlases = [];
+      try {
+        for (const name of M.FS.readdir("/assets/SpriteAtlas"))
+          if (/\.png$/.test(name)) atlases.push(loadImage("SpriteAtlas/" + name));
+      } catch (e) { /* no atlases: sprites are skipped */ }
+      return Promise.all([loadData(), fonts, Promise.all(atlases)]);
+    }).then(function (r) {
+      const dir = r[0];
+      const seedText = params.get("seed");
+      const seed = seedText !== null && /^\d{1,15}$/.test(seedText) ? Number(seedText) : null;
+      const bench = params.get("bench") === "fight100";
+      if (!M._sl_boot_path) {
+        const n = M.lengthBytesUTF8(dir) + 1;
+        M._sl_boot_path = M._malloc(n);
+        M.stringToUTF8(dir, M._sl_boot_path, n);
+      }
+      const ok = M._sl_boot(M._sl_boot_path, seed !== null || bench ? 1 : 0, seed !== null ? seed : 11, bench ? 1 : 0,
+                            storageOk ? 1 : 0);
+      if (!ok) { say("The game could not start."); return; }
+      booted = true;
+      sizeKey = "";  // the game learns the canvas's size now that it runs
+      fitCanvas();
+      if (paused) M._sl_pause(1);
+      requestSync(false);  // the log and any file written at start-up
+      requestAnimationFrame(frame);
+    }).catch(function (e) {
+      console.error(e);
+      say("The game could not start: " + (e && e.message ? e.message : e));
+    });
+  }
+  start();
+})();
