@@ -1,5 +1,5 @@
 // Size and speed of the browser build, measured against their budgets:
-//   the wasm plus the script, gzipped, under 1 MB (the other files reported apart);
+//   the wasm plus the scripts, gzipped, under 1 MB (the other files reported apart);
 //   the first frame drawn within 1 s of the start of the page's navigation;
 //   a 100-soldier fight (?bench=fight100) over 10 s of requestAnimationFrame times: a median frame
 //   interval of at most 16.7 ms and a 95th percentile of at most 20 ms, the game's own times beside.
@@ -45,7 +45,8 @@ function sizes() {
   for (const rel of files(WEB_DIR).sort()) {
     const data = readFileSync(path.join(WEB_DIR, rel));
     const gz = gzipSync(data, { level: 9 }).length;
-    const isCode = rel === 'swipelegion.wasm' || rel === 'swipelegion.js';
+    // The code: the module and every script of the page but the service worker.
+    const isCode = rel.endsWith('.wasm') || (rel.endsWith('.js') && rel !== 'sw.js');
     if (isCode) code += gz;
     else { rest += gz; restRaw += data.length; }
     say(`  ${rel.padEnd(32)} ${kb(data.length).padStart(12)} raw ${kb(gz).padStart(12)} gzipped${isCode ? '  (code)' : ''}`);

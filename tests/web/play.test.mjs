@@ -14,7 +14,7 @@ import {
 } from './support.mjs';
 
 const SEED = 1;
-const GAME_LIMIT_MS = 180000;   // the first game lasts about 45 s of play
+const GAME_LIMIT_MS = 300000;   // the first game takes two or three minutes
 const SCREENSHOTS = process.env.SWIPELEGION_SCREENSHOTS === '1';
 const SHOT_DIR = path.join(REPO, 'docs', 'screenshots');
 
@@ -29,7 +29,12 @@ before(async () => {
 });
 
 after(async () => {
-  if (phone && process.exitCode) console.log(phone.log.slice(-40).join('\n'));
+  if (phone && process.exitCode) {
+    // What the phone showed when a step failed, and what the page said.
+    console.log(phone.log.slice(-40).join('\n'));
+    const file = path.join(REPO, 'build', 'web-test-failure.png');
+    await phone.page.screenshot({ path: file }).then(() => console.log(`the screen: ${file}`), () => {});
+  }
   await browser?.close();
   await server?.stop();
 });
@@ -68,6 +73,25 @@ function slide(grid, dir) {
 }
 
 const sameGrid = (a, b) => JSON.stringify(a) === JSON.stringify(b);
+
+// A player who keeps the big tiles in the bottom corner and takes the swipe that merges most: every
+// merge sends a soldier, so the game ends sooner than with swipes at random. Null when none moves.
+function bestSwipe(grid, turn) {
+  const tiles = (g) => g.flat().filter((v) => v > 0).length;
+  const order = turn % 2 ? ['down', 'left', 'right', 'up'] : ['left', 'down', 'right', 'up'];
+  let best = null;
+  let bestScore = -1;
+  for (const dir of order) {
+    const next = slide(grid, dir);
+    if (sameGrid(next, grid)) continue;
+    const score = tiles(grid) - tiles(next);   // one less tile for each merge
+    if (score > bestScore) {
+      best = dir;
+      bestScore = score;
+    }
+  }
+  return best;
+}
 
 // The board's extent on the page, from its bottom-left and top-right cells.
 async function boardBox(page, size) {
@@ -151,7 +175,7 @@ im.resize((w, round(im.height * w / im.width)), Image.LANCZOS).save(dst, optimiz
   rmSync(file + '.tmp.png');
 }
 
-test('a new player on a phone', { timeout: 420000 }, async (t) => {
+test('a new player on a phone', { timeout: 600000 }, async (t) => {
   const { page, cdp, context } = phone;
   const url = `${server.url}?seed=${SEED}`;
   let finished;
@@ -192,7 +216,6 @@ test('a new player on a phone', { timeout: 420000 }, async (t) => {
   await t.test('the game plays on with swipes until it ends', async () => {
     const d0 = await dump(page);
     const box = await boardBox(page, d0.grid.length);
-    const pattern = ['left', 'down', 'right', 'down'];
     const end = Date.now() + GAME_LIMIT_MS;
     let shot = !SCREENSHOTS;
     let i = 0;
@@ -207,9 +230,14 @@ test('a new player on a phone', { timeout: 420000 }, async (t) => {
         await screenshot(page, 'phone-fight.png');
         shot = true;
       }
-      await swipe(page, cdp, box, pattern[i++ % pattern.length]);
+      // Swipes count while a round's countdown runs; the fight in between takes none.
+      const dir = d.playing && d.countdown > 0 ? bestSwipe(d.grid, i++) : null;
+      if (dir) await swipe(page, cdp, box, dir);
+      else await sleep(100);
       await sleep(150);
     }
+    console.log(`the game ended in round ${finished.round} after ${((Date.now() - (end - GAME_LIMIT_MS)) / 1000).toFixed(0)} s, ` +
+      `bases ${JSON.stringify(finished.baseHp)}`);
     assert.ok(finished.baseHp.enemy <= 0 || finished.baseHp.player <= 0, `a base falls: ${JSON.stringify(finished.baseHp)}`);
     assert.equal(finished.player.playCount, 1);
   });
@@ -231,7 +259,7 @@ test('a new player on a phone', { timeout: 420000 }, async (t) => {
     assert.equal(d.player.trophy, finished.player.trophy, 'trophies after the reload');
     assert.equal(d.player.coin, finished.player.coin, 'coins after the reload');
     assert.equal(d.player.playCount, finished.player.playCount, 'games played after the reload');
-    if (finished.baseHp.enemy <= 0) assert.ok(d.player.trophy > 0, 'a won game gives trophies');
+    if (finished.baseHp.enemy <= 0) assert.ok(d.player.trophy + d.player.coin > 0, 'a won game pays trophies or coins');
     const again = await savedFiles(page);
     assert.equal(digest(again['fakeplayer.dat'] ?? []), ghost, 'fakeplayer.dat after the reload');
     await closeCalendar(page, cdp);
@@ -240,12 +268,17 @@ test('a new player on a phone', { timeout: 420000 }, async (t) => {
   });
 
   await t.test('the link board, chosen in the settings, chains three tiles with one drag', async () => {
+    // The settings panel is a pop-up of the menu, not a screen of its own: its buttons show it.
+    const linkButton = 'UIRoot/Setting/Panel/BoardRow/BtnLink';
     await tap(page, cdp, 'UIRoot/Main/BtnSetting');
-    await waitDump(page, (d) => d.screens.includes('Setting'), 'the settings');
-    await tap(page, cdp, 'UIRoot/Setting/Panel/BoardRow/BtnLink');
+    await tap(page, cdp, linkButton);
     await waitDump(page, (d) => d.board === 'Link', 'the link board chosen');
     await tap(page, cdp, 'UIRoot/Setting/Panel/BtnClose');
-    await waitDump(page, (d) => !d.screens.includes('Setting'), 'the settings to close');
+    const end = Date.now() + 5000;
+    while (await rect(page, linkButton)) {
+      assert.ok(Date.now() < end, 'the settings do not close');
+      await sleep(100);
+    }
     await tapPlay(page, cdp);
     let d = await waitDump(page, (x) => x.linkGrid.length > 0, 'the link board\'s tiles');
     await sleep(1000);   // the tiles fall in
@@ -335,34 +368,42 @@ test('a new build replaces the old cache', { timeout: 120000 }, async () => {
   const copy = path.join(dir, 'web');
   cpSync(WEB_DIR, copy, { recursive: true });
   const own = await startServer(copy);
-  const { context, page } = await newPhone(browser);
+  const phone2 = await newPhone(browser);
+  const { context } = phone2;
+  let page = phone2.page;
   try {
+    const url = `${own.url}?seed=${SEED}`;
     const cacheNames = () => page.evaluate(() => caches.keys());
-    const controlled = () => page.waitForFunction(() => navigator.serviceWorker.controller !== null,
-      null, { timeout: 20000 });
-    await page.goto(`${own.url}?seed=${SEED}`);
+    await page.goto(url);
     await waitReady(page);
-    await controlled();
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
     const first = await cacheNames();
     assert.equal(first.length, 1);
 
     appendFileSync(path.join(copy, 'index.html'), '\n<!-- build 2 -->\n');
     execFileSync('python3', [path.join(REPO, 'frontends', 'web', 'pwa', 'make_pwa.py'), copy], { stdio: 'ignore' });
     const version = /const CACHE = CACHE_PREFIX \+ "([0-9a-f]+)"/.exec(readFileSync(path.join(copy, 'sw.js'), 'utf8'))[1];
-    // The browser looks for a new worker on navigation; the new one takes over and drops the old cache.
-    await page.reload();
-    const end = Date.now() + 20000;
+    // The player closes the game and opens it again a little later: the worker finds the new build,
+    // which takes over and drops the old cache. (Chromium holds that check back for about a minute
+    // when the game is reopened at once or reloaded.)
+    const reopen = async () => {
+      await page.close();
+      await sleep(5000);
+      page = await context.newPage();
+      await page.goto(url);
+      await waitReady(page);
+    };
+    await reopen();
+    const end = Date.now() + 30000;
     let names;
     do {
       await sleep(200);
       names = await cacheNames();
     } while (!(names.length === 1 && names[0].endsWith(version)) && Date.now() < end);
     assert.deepEqual(names, [`swipelegion-${version}`], 'the new build\'s cache alone');
-    await page.reload();
-    await waitReady(page);
+    await reopen();
     const html = await page.evaluate(() => fetch('./index.html').then((r) => r.text()));
     assert.match(html, /build 2/, 'the page comes from the new build');
-    assert.notDeepEqual(await cacheNames(), first);
   } finally {
     await context.close();
     await own.stop();

@@ -26,7 +26,8 @@ SOURCE_ICON = os.path.join(ROOT, "assets", "icons", "swipelegion.png")
 
 NAME = "Swipe Legion"
 SHORT_NAME = "Swipe Legion"
-THEME_COLOUR = "#0d141e"       # the dark bar at the top of the game's screens
+THEME_COLOUR = "#101014"       # as the page's theme-color
+BACKGROUND_COLOUR = "#0f0f14"  # the page's own, behind the letterbox
 ICON_BACKGROUND = (78, 156, 242, 255)   # the blue of the icon's own tile, behind a maskable icon
 CACHE_PREFIX = "swipelegion-"
 
@@ -94,7 +95,7 @@ def make_manifest(out_dir, icons):
         "display": "fullscreen",
         "orientation": "portrait",
         "theme_color": THEME_COLOUR,
-        "background_color": THEME_COLOUR,
+        "background_color": BACKGROUND_COLOUR,
         "icons": icons,
     }
     write_atomic(os.path.join(out_dir, "manifest.webmanifest"),
@@ -152,6 +153,9 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  // Each time the game is opened, look for a new build: the browser's own check may not come for a
+  // day. A new build installs beside this one and takes over once all its files are in.
+  if (request.mode === 'navigate') event.waitUntil(self.registration.update().catch(() => {}));
   event.respondWith((async () => {
     const cache = await caches.open(CACHE);
     // The page takes ?seed= and the like: the same file whatever the query.
