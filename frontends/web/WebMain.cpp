@@ -33,6 +33,8 @@
 #include "platform/Screen.h"
 #include "render/DrawList.h"
 #include "render/PackedDrawList.h"
+#include "ui/UIBoxType.h"
+#include "ui/UIManager.h"
 
 // The page's side (frontend.js).
 EM_JS(void, sl_js_add_cue, (const char* name, const int16_t* samples, int count, int rate), {
@@ -145,6 +147,11 @@ EMSCRIPTEN_KEEPALIVE int sl_boot(const char* dataDir, int hasSeed, double seed, 
   AudioPlayer::SetBackend(&gGame->audio);
   gGame->app.Step();  // start-up
   if (bench) {
+    // The fight on show, as after the player's Play: no calendar, menu or hint over it.
+    if (UIManager* ui = UIManager::instance) {
+      for (UIBoxType box : {UIBoxType::DailySign, UIBoxType::Tutorial, UIBoxType::Main}) ui->HideBox(box);
+      ui->ShowBox(UIBoxType::Game);
+    }
     gGame->fight = std::make_unique<FightFixture>(gGame->app, 50);
     if (!gGame->fight->Start(error)) {
       std::fprintf(stderr, "swipelegion: bench: %s\n", error.c_str());

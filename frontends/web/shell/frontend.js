@@ -194,6 +194,9 @@
   }
   const tinted = makeCache(512, 16e6);
   const texts = makeCache(1024, 32e6);
+  // The size each text had the last time it was drawn (by its words, colours and layout).
+  const textSizes = new Map();
+  const TEXT_SIZE_STEPS = 24;  // sizes a text in motion is rendered at, per doubling
 
   // ---- painting -----------------------------------------------------------
   let strings = [], stringGeneration = -1;
@@ -319,7 +322,6 @@
     if (!isFinite(x) || !isFinite(y)) return;
     const align = flags & 3, valign = (flags >> 2) & 3, outline = (flags >> 4) & 1;
     const wrapWidth = isFinite(bw) && bw > 0 ? Math.floor(bw) : 0;
-    let key = px.toFixed(2) + "|" + align + "|" + wrapWidth + "|" + outline;
     let alpha = -1, sameAlpha = true;
     for (let i = 0; i < count; ++i) {
       const r = runsAt + (first + i) * RUN_WORDS;
@@ -327,25 +329,47 @@
       if (alpha < 0) alpha = a; else if (a !== alpha) sameAlpha = false;
     }
     if (sameAlpha && alpha === 0) return;
+    let what = align + "|" + outline;
     for (let i = 0; i < count; ++i) {
       const r = runsAt + (first + i) * RUN_WORDS;
-      key += "\x1f" + ((sameAlpha ? H[r + 1] & 0xffffff : H[r + 1]) >>> 0) + "\x1e" + strings[H[r]];
+      what += "\x1f" + ((sameAlpha ? H[r + 1] & 0xffffff : H[r + 1]) >>> 0) + "\x1e" + strings[H[r]];
     }
-    let entry = texts.get(key);
+    // A text drawn at the size it had the last time is rendered at that size; one
+    // that keeps changing size (a label on a soldier walking into the distance)
+    // is rendered at the nearest of a few sizes and scaled, not rendered anew
+    // every frame.
+    const key = px.toFixed(2) + "|" + wrapWidth + "|" + what;
+    let entry = texts.get(key), scale = 1;
     if (!entry) {
-      const runs = [];
-      for (let i = 0; i < count; ++i) {
-        const r = runsAt + (first + i) * RUN_WORDS;
-        runs.push({ text: strings[H[r]] || "", rgb: sameAlpha ? rgb(H[r + 1]) : css(H[r + 1]) });
+      const steady = textSizes.get(what) === px;
+      let size = px, wrap = wrapWidth, k = key;
+      if (!steady) {
+        size = Math.pow(2, Math.round(Math.log2(px) * TEXT_SIZE_STEPS) / TEXT_SIZE_STEPS);
+        scale = px / size;
+        wrap = Math.floor(wrapWidth / scale);
+        k = "~" + size.toFixed(3) + "|" + wrap + "|" + what;
+        entry = texts.get(k);
       }
-      entry = renderText(runs, px, align, wrapWidth, outline);
-      texts.put(key, entry, entry.w * entry.h);
+      if (!entry) {
+        const runs = [];
+        for (let i = 0; i < count; ++i) {
+          const r = runsAt + (first + i) * RUN_WORDS;
+          runs.push({ text: strings[H[r]] || "", rgb: sameAlpha ? rgb(H[r + 1]) : css(H[r + 1]) });
+        }
+        entry = renderText(runs, size, align, wrap, outline);
+        texts.put(k, entry, entry.w * entry.h);
+      }
     }
+    if (textSizes.size > 4096) textSizes.clear();
+    textSizes.set(what, px);
     let top = y;
-    if (valign === 1) top += (bh - entry.height) * 0.5;
-    if (valign === 2) top += bh - entry.height;
+    if (valign === 1) top += (bh - entry.height * scale) * 0.5;
+    if (valign === 2) top += bh - entry.height * scale;
     ctx.globalAlpha = sameAlpha ? alpha / 255 : 1;
-    ctx.drawImage(entry.canvas, Math.round(x + entry.x), Math.round(top + entry.y));
+    if (scale === 1)
+      ctx.drawImage(entry.canvas, Math.round(x + entry.x), Math.round(top + entry.y));
+    else
+      ctx.drawImage(entry.canvas, x + entry.x * scale, top + entry.y * scale, entry.w * scale, entry.h * scale);
     ctx.globalAlpha = 1;
   }
 
