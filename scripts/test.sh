@@ -19,3 +19,6 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The ghost record reader meets untrusted files: fuzz it for a bounded time.
 bash scripts/fuzz.sh "${SWIPELEGION_FUZZ_SECONDS:-60}"
+
+# The browser build, played in chromium with a phone profile, and its size and speed budgets.
+bash scripts/web-test.sh

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Builds the browser page, then plays it in Debian's chromium with a phone profile and measures its
+# size, first frame and frame time against their budgets (figures in build/web-figures.txt).
+# SWIPELEGION_SCREENSHOTS=1 also saves docs/screenshots/phone-menu.png and phone-fight.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# The browser, node with npm, and Pillow for the home screen icons. A node that is already there
+# (with its own npm) is kept: Debian's npm package would replace it.
+missing=()
+for p in chromium python3-pil; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+command -v node >/dev/null || missing+=(nodejs)
+command -v npm >/dev/null || missing+=(npm)
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+bash scripts/web.sh
+
+# playwright-core only drives the browser: it has no browser of its own to download, and this makes sure.
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+(cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+
+cd tests/web
+timeout 900 node --test play.test.mjs
+timeout 300 node measure.mjs
