@@ -72,9 +72,7 @@ int RunScriptSession(const CommandLine& cl, const std::string& path) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
-  ScriptRunner runner(app, std::cout);
-  runner.StartOnFirstAction();  // start-up runs in the first frame, after the script's clock and ads lines
-  bool ok = runner.RunFile(path, error);
+  const bool ok = ScriptRunner::RunSession(app, path, std::cout, error);
   app.Quit();
   if (!ok) {
     std::fprintf(stderr, "swipelegion: script %s: %s\n", path.c_str(), error.c_str());
