@@ -64,6 +64,8 @@ std::string Shown(const std::string& text) {
 }
 
 int RunHeadless(const CommandLine& cl) {
+  // Before start-up, so a signal that comes during it still ends the run cleanly.
+  Application::InstallSignalHandlers();
   GameApp app;
   std::string error;
   GameOptions options{cl.dataDir, cl.seed, cl.verbose};
@@ -71,7 +73,6 @@ int RunHeadless(const CommandLine& cl) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
-  Application::InstallSignalHandlers();
   // A fixed clock: every frame is 1/60 s of game time. Without a frame
   // count the run goes on until interrupted, paced to real time.
   auto next = std::chrono::steady_clock::now();
@@ -106,6 +107,7 @@ int RunScriptSession(const CommandLine& cl, const std::string& path) {
 // `board` "swipe" or "link" is stored as the board choice, as the settings
 // screen would; empty keeps the stored choice.
 int RunBot(const CommandLine& cl, int games, const std::string& board) {
+  Application::InstallSignalHandlers();  // Ctrl+C or SIGTERM: stop after the frame, flush, sum up
   GameApp app;
   std::string error;
   if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
@@ -113,7 +115,6 @@ int RunBot(const CommandLine& cl, int games, const std::string& board) {
     return 1;
   }
   if (!board.empty()) BoardChoice::SetLink(board == "link");
-  Application::InstallSignalHandlers();  // Ctrl+C or SIGTERM: stop after the frame, flush, sum up
   auto results = PlayGames(app, games, true);
   app.Quit();
   const int played = static_cast<int>(results.size());
