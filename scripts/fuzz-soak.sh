@@ -21,14 +21,16 @@ for t in "${targets[@]}"; do
   log=build/fuzz/soak-$t.log
   mkdir -p "$work"
   dict=()
-  [[ -f fuzz/$t.dict ]] && dict=(-dict="fuzz/$t.dict")
+  [[ -f fuzz/$t.dict ]] && dict=(-dict="$PWD/fuzz/$t.dict")
   before=$(find build/fuzz -maxdepth 1 -type f -name "$t-*" | wc -l)
   start=$(date +%s)
   # With several jobs every worker runs its share of the executions.
   set +e
   if (( jobs > 1 )); then
-    "build/fuzz/${t}_fuzz" -jobs="$jobs" -workers="$jobs" -runs=$(( runs / jobs )) -timeout=10 -rss_limit_mb=2048 \
-      -print_final_stats=1 "${dict[@]}" -artifact_prefix="build/fuzz/$t-" "$work" "fuzz/corpus/$t" >"$log" 2>&1
+    # Workers write their logs (fuzz-N.log) into the folder they run in.
+    (cd build/fuzz && "./${t}_fuzz" -jobs="$jobs" -workers="$jobs" -runs=$(( runs / jobs )) -timeout=10 \
+      -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" -artifact_prefix="$t-" "corpus/$t" "../../fuzz/corpus/$t") \
+      >"$log" 2>&1
   else
     "build/fuzz/${t}_fuzz" -runs="$runs" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 "${dict[@]}" \
       -artifact_prefix="build/fuzz/$t-" "$work" "fuzz/corpus/$t" >"$log" 2>&1
@@ -36,7 +38,10 @@ for t in "${targets[@]}"; do
   code=$?
   set -e
   elapsed=$(( $(date +%s) - start ))
-  [[ -f $log ]] && (( jobs > 1 )) && cat fuzz-*.log >>"$log" 2>/dev/null && rm -f fuzz-*.log
+  if (( jobs > 1 )); then
+    cat build/fuzz/fuzz-*.log >>"$log" 2>/dev/null || true
+    rm -f build/fuzz/fuzz-*.log
+  fi
   execs=$(grep -h 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
   findings=$(( $(find build/fuzz -maxdepth 1 -type f -name "$t-*" | wc -l) - before ))
   echo "$t: $execs executions in ${elapsed} s, exit $code, findings $findings (log $log)"
