@@ -38,11 +38,8 @@ for t in "${targets[@]}"; do
   code=$?
   set -e
   elapsed=$(( $(date +%s) - start ))
-  if (( jobs > 1 )); then
-    cat build/fuzz/fuzz-*.log >>"$log" 2>/dev/null || true
-    rm -f build/fuzz/fuzz-*.log
-  fi
-  execs=$(grep -h 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
+  rm -f build/fuzz/fuzz-*.log  # the main process has copied each worker's log into its own
+  execs=$(grep -ah 'stat::number_of_executed_units' "$log" | awk '{s += $2} END {print s + 0}')
   findings=$(( $(find build/fuzz -maxdepth 1 -type f -name "$t-*" | wc -l) - before ))
   echo "$t: $execs executions in ${elapsed} s, exit $code, findings $findings (log $log)"
   (( code == 0 )) || status=1
