@@ -12,6 +12,7 @@
 #include "linkboard/LinkGameManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
+#include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Input.h"
 #include "ui/UIManager.h"
@@ -333,7 +334,7 @@ AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
   BattleGameManager* battle = BattleGameManager::Instance;
   if (!StartThroughScreens()) battle->StartGame();
   result.ghostArmed = battle->FakeSpawnSeris() != nullptr;
-  while (!mEnded && mGameSeconds < kGameTimeLimit) Frame();
+  while (!mEnded && mGameSeconds < kGameTimeLimit && !Application::quitRequested()) Frame();
   if (mGestureStep == 1) {
     LiftFinger();
     mApp.Step();
@@ -369,8 +370,11 @@ std::vector<AutoPlayer::GameResult> PlayGames(GameApp& app, int games, bool prin
   app.Step();
   std::vector<AutoPlayer::GameResult> results;
   AutoPlayer bot(app, pace);
-  for (int i = 1; i <= games; ++i) {
-    results.push_back(bot.PlayGame(i));
+  // A quit request (SIGINT, SIGTERM) ends the series: the game it cut short is not counted.
+  for (int i = 1; i <= games && !Application::quitRequested(); ++i) {
+    AutoPlayer::GameResult result = bot.PlayGame(i);
+    if (!result.finished && Application::quitRequested()) break;
+    results.push_back(result);
     if (print) {
       std::printf("%s\n", AutoPlayer::FormatLine(results.back()).c_str());
       std::fflush(stdout);

@@ -1,7 +1,9 @@
 #include "app/CommandLine.h"
 
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <chrono>
+#include <limits>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -41,7 +43,29 @@ bool ParseSize(const std::string& text, int& width, int& height) {
   return true;
 }
 
+// A whole number in decimal digits from `low` to `high`; anything else
+// (a sign, a fraction, an empty word, a number past the range) is refused.
+bool ParseCount(const std::string& text, uint64_t low, uint64_t high, uint64_t& out) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) return false;
+  uint64_t value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) return false;
+  out = value;
+  return true;
+}
+
+// The user's word in a one-line message: cut when long, control characters shown as '?'.
+std::string Shown(const std::string& text) {
+  constexpr size_t kMax = 40;
+  std::string shown = text.size() <= kMax ? text : text.substr(0, kMax) + "...";
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return "'" + shown + "'";
+}
+
 int RunHeadless(const CommandLine& cl) {
+  // Before start-up, so a signal that comes during it still ends the run cleanly.
+  Application::InstallSignalHandlers();
   GameApp app;
   std::string error;
   GameOptions options{cl.dataDir, cl.seed, cl.verbose};
@@ -49,7 +73,6 @@ int RunHeadless(const CommandLine& cl) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
-  Application::InstallSignalHandlers();
   // A fixed clock: every frame is 1/60 s of game time. Without a frame
   // count the run goes on until interrupted, paced to real time.
   auto next = std::chrono::steady_clock::now();
@@ -72,9 +95,7 @@ int RunScriptSession(const CommandLine& cl, const std::string& path) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
-  ScriptRunner runner(app, std::cout);
-  runner.StartOnFirstAction();  // start-up runs in the first frame, after the script's clock and ads lines
-  bool ok = runner.RunFile(path, error);
+  const bool ok = ScriptRunner::RunSession(app, path, std::cout, error);
   app.Quit();
   if (!ok) {
     std::fprintf(stderr, "swipelegion: script %s: %s\n", path.c_str(), error.c_str());
@@ -86,6 +107,7 @@ int RunScriptSession(const CommandLine& cl, const std::string& path) {
 // `board` "swipe" or "link" is stored as the board choice, as the settings
 // screen would; empty keeps the stored choice.
 int RunBot(const CommandLine& cl, int games, const std::string& board, AutoPlayer::Pace pace) {
+  Application::InstallSignalHandlers();  // Ctrl+C or SIGTERM: stop after the frame, flush, sum up
   GameApp app;
   std::string error;
   if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
@@ -95,13 +117,16 @@ int RunBot(const CommandLine& cl, int games, const std::string& board, AutoPlaye
   if (!board.empty()) BoardChoice::SetLink(board == "link");
   auto results = PlayGames(app, games, true, pace);
   app.Quit();
+  const int played = static_cast<int>(results.size());
+  if (played < games && Application::quitRequested())
+    std::fprintf(stderr, "swipelegion: interrupted after %d of %d games\n", played, games);
   int won = 0, unfinished = 0;
   for (auto& r : results) {
     won += r.won;
     unfinished += !r.finished;
   }
-  std::printf("summary: %d games, %d won, %d lost, median %d rounds, trophies %d, coins %d\n", games, won,
-              games - won, BalanceReport::From(results).roundsMedian, results.empty() ? 0 : results.back().trophies,
+  std::printf("summary: %d games, %d won, %d lost, median %d rounds, trophies %d, coins %d\n", played, won,
+              played - won, BalanceReport::From(results).roundsMedian, results.empty() ? 0 : results.back().trophies,
               results.empty() ? 0 : results.back().coins);
   return unfinished == 0 ? 0 : 1;
 }
@@ -175,13 +200,11 @@ int RunCommandLine(const std::vector<std::string>& args) {
   }
   CLI::App cli{"Swipe Legion: merge tiles, raise soldiers, break the enemy base.", "swipelegion"};
   CommandLine cl;
-  int64_t frames = -1;
-  uint64_t seed = 0;
+  // Numbers are taken as words and read below, so a wrong one gets a short reason.
+  std::string frames, seed, autoplayText;
   cli.add_flag("--headless", cl.headless, "Run without a window");
-  auto* framesOpt = cli.add_option("--frames", frames, "Frames to run headless (1/60 s each)")->check(CLI::NonNegativeNumber);
-  int autoplay = 0;
-  auto* autoplayOpt =
-      cli.add_option("--autoplay", autoplay, "The bot plays N whole games headless")->check(CLI::PositiveNumber);
+  auto* framesOpt = cli.add_option("--frames", frames, "Frames to run headless (1/60 s each)");
+  auto* autoplayOpt = cli.add_option("--autoplay", autoplayText, "The bot plays N whole games headless");
   std::string script;
   auto* scriptOpt =
       cli.add_option("--script", script, "Run a scripted session headless, or before --screenshot (see the README)");
@@ -218,9 +241,28 @@ int RunCommandLine(const std::vector<std::string>& args) {
     std::fprintf(stderr, "swipelegion: %s\n%s", e.what(), kUsage);
     return 2;
   }
+  constexpr uint64_t kMaxFrames = std::numeric_limits<int64_t>::max();
+  constexpr uint64_t kMaxGames = std::numeric_limits<int>::max();
+  uint64_t framesValue = 0, seedValue = 0, games = 0;
+  if (framesOpt->count() && !ParseCount(frames, 0, kMaxFrames, framesValue)) {
+    std::fprintf(stderr, "swipelegion: --frames needs a whole number from 0 to %llu, not %s\n%s",
+                 static_cast<unsigned long long>(kMaxFrames), Shown(frames).c_str(), kUsage);
+    return 2;
+  }
+  if (seedOpt->count() && !ParseCount(seed, 0, std::numeric_limits<uint64_t>::max(), seedValue)) {
+    std::fprintf(stderr, "swipelegion: --seed needs a whole number from 0 to %llu, not %s\n%s",
+                 static_cast<unsigned long long>(std::numeric_limits<uint64_t>::max()), Shown(seed).c_str(), kUsage);
+    return 2;
+  }
+  if (autoplayOpt->count() && !ParseCount(autoplayText, 1, kMaxGames, games)) {
+    std::fprintf(stderr, "swipelegion: --autoplay needs a number of games from 1 to %llu, not %s\n%s",
+                 static_cast<unsigned long long>(kMaxGames), Shown(autoplayText).c_str(), kUsage);
+    return 2;
+  }
+  const int autoplay = static_cast<int>(games);
   const bool screenshot = screenshotOpt->count() > 0;
   if (sizeOpt->count() && !ParseSize(size, cl.width, cl.height)) {
-    std::fprintf(stderr, "swipelegion: --size needs WxH from 16x16 to 8192x8192, not '%s'\n%s", size.c_str(), kUsage);
+    std::fprintf(stderr, "swipelegion: --size needs WxH from 16x16 to 8192x8192, not %s\n%s", Shown(size).c_str(), kUsage);
     return 2;
   }
   if (screenshot && (cl.screenshot.empty() || autoplayOpt->count() || balance || cl.stats)) {
@@ -237,9 +279,9 @@ int RunCommandLine(const std::vector<std::string>& args) {
       std::fprintf(stderr, "swipelegion: --frames needs --headless or --screenshot\n%s", kUsage);
       return 2;
     }
-    cl.frames = frames;
+    cl.frames = static_cast<int64_t>(framesValue);
   }
-  if (seedOpt->count()) cl.seed = seed;
+  if (seedOpt->count()) cl.seed = seedValue;
   if (autoplayOpt->count() && !cl.headless && !balance) {
     std::fprintf(stderr, "swipelegion: --autoplay needs --headless\n%s", kUsage);
     return 2;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <sstream>
@@ -27,7 +28,6 @@
 #include "platform/Input.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
-#include "services/LocalAdProvider.h"
 #include "ui/UIManager.h"
 
 namespace sl {
@@ -44,6 +44,37 @@ std::vector<std::string> Words(const std::string& line) {
   for (std::string w; in >> w;) words.push_back(w);
   return words;
 }
+
+// Script text quoted in a message: a long word is cut, so a huge bad line
+// gives a short message, and control characters show as '?'.
+constexpr size_t kMaxQuoted = 40;
+std::string Cut(const std::string& text) {
+  std::string shown = text.substr(0, kMaxQuoted);
+  for (char& c : shown)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  if (text.size() <= kMaxQuoted) return shown;
+  return shown + "... (" + std::to_string(text.size()) + " characters)";
+}
+std::string Quoted(const std::string& text) { return "'" + Cut(text) + "'"; }
+// Calls `each` with every line until it fails ("line N: reason" in `error`) or asks to stop.
+template <typename Each>
+bool ForEachLine(const std::string& text, std::string& error, Each each) {
+  std::istringstream in(text);
+  int number = 0;
+  for (std::string line; std::getline(in, line);) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    std::string reason;
+    bool stop = false;
+    if (!each(line, reason, stop)) {
+      error = "line " + std::to_string(number) + ": " + reason;
+      return false;
+    }
+    if (stop) break;
+  }
+  return true;
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(GameApp& app, std::ostream& out) : mApp(app), mOut(out) {}
@@ -53,6 +84,11 @@ void ScriptRunner::Frames(int count) {
 }
 
 bool ScriptRunner::RunFile(const std::string& path, std::string& error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    error = "the script " + path + " is a folder";
+    return false;
+  }
   std::string text;
   std::string why;
   if (!FileSystem::ReadFile(path, text, FileSystem::kMaxScriptBytes, &why)) {
@@ -62,18 +98,20 @@ bool ScriptRunner::RunFile(const std::string& path, std::string& error) {
   return Run(text, error);
 }
 
+bool ScriptRunner::RunSession(GameApp& app, const std::string& path, std::ostream& out, std::string& error) {
+  ScriptRunner runner(app, out);
+  runner.StartOnFirstAction();  // start-up runs in the first frame, after the script's clock and ads lines
+  return runner.RunFile(path, error);
+}
+
 bool ScriptRunner::Run(const std::string& text, std::string& error) {
-  std::istringstream in(text);
-  int number = 0;
-  for (std::string line; !mQuit && std::getline(in, line);) {
-    ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    std::string reason;
-    if (!Execute(line, reason)) {
-      error = "line " + std::to_string(number) + ": " + reason;
-      return false;
-    }
-  }
+  const bool ok = ForEachLine(text, error, [this](const std::string& line, std::string& reason, bool& stop) {
+    ScriptCommand command;
+    if (!ParseLine(line, command, reason) || !Execute(command, reason)) return false;
+    stop = mQuit;
+    return true;
+  });
+  if (!ok) return false;
   if (mStartPending) {  // a script of settings only still starts the game
     mStartPending = false;
     Frames(1);
@@ -81,17 +119,24 @@ bool ScriptRunner::Run(const std::string& text, std::string& error) {
   return true;
 }
 
-bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
+bool ScriptRunner::Check(const std::string& text, std::string& error) {
+  return ForEachLine(text, error, [](const std::string& line, std::string& reason, bool& stop) {
+    ScriptCommand command;
+    if (!ParseLine(line, command, reason)) return false;
+    stop = command.kind == ScriptCommand::Kind::Quit;
+    return true;
+  });
+}
+
+bool ScriptRunner::ParseLine(const std::string& line, ScriptCommand& out, std::string& reason) {
+  using Kind = ScriptCommand::Kind;
+  out = ScriptCommand{};
   std::vector<std::string> w = Words(line);
   if (w.empty() || w[0][0] == '#') return true;
   const std::string& cmd = w[0];
-  if (mStartPending && cmd != "clock" && cmd != "ads") {
-    mStartPending = false;
-    Frames(1);  // start-up, under the clock and ad mode set so far
-  }
   auto arity = [&](size_t n) {
     if (w.size() == n + 1) return true;
-    reason = "'" + cmd + "' takes " + std::to_string(n) + (n == 1 ? " argument" : " arguments");
+    reason = Quoted(cmd) + " takes " + std::to_string(n) + (n == 1 ? " argument" : " arguments");
     return false;
   };
   if (cmd == "wait") {
@@ -99,28 +144,24 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
     double seconds = 0;
     auto [end, ec] = compat::from_chars(w[1].data(), w[1].data() + w[1].size(), seconds);
     if (ec != std::errc() || end != w[1].data() + w[1].size() || !(seconds >= 0) || seconds > kMaxWait) {
-      reason = "wait needs a number of seconds from 0 to 86400, not '" + w[1] + "'";
+      reason = "wait needs a number of seconds from 0 to 86400, not " + Quoted(w[1]);
       return false;
     }
-    Frames(static_cast<int>(std::lround(seconds / GameApp::kFixedStep)));
+    out.kind = Kind::Wait;
+    out.frames = static_cast<int>(std::lround(seconds / GameApp::kFixedStep));
     return true;
   }
   if (cmd == "swipe") {
     if (!arity(1)) return false;
-    Vector2 d;
-    if (w[1] == "left") d = {-kSwipeLength, 0};
-    else if (w[1] == "right") d = {kSwipeLength, 0};
-    else if (w[1] == "up") d = {0, kSwipeLength};
-    else if (w[1] == "down") d = {0, -kSwipeLength};
+    if (w[1] == "left") out.swipe = {-kSwipeLength, 0};
+    else if (w[1] == "right") out.swipe = {kSwipeLength, 0};
+    else if (w[1] == "up") out.swipe = {0, kSwipeLength};
+    else if (w[1] == "down") out.swipe = {0, -kSwipeLength};
     else {
-      reason = "swipe needs left, right, up or down, not '" + w[1] + "'";
+      reason = "swipe needs left, right, up or down, not " + Quoted(w[1]);
       return false;
     }
-    Input::InjectPointerDown(kSwipeFrom);
-    Input::InjectPointerMove(kSwipeFrom + d * 0.5f);
-    Frames(1);
-    Input::InjectPointerUp(kSwipeFrom + d);
-    Frames(1);
+    out.kind = Kind::Swipe;
     return true;
   }
   if (cmd == "drag") {
@@ -130,74 +171,113 @@ bool ScriptRunner::Execute(const std::string& line, std::string& reason) {
       reason = "drag takes one or more points X,Y";
       return false;
     }
-    std::vector<Vector2> points;
     for (size_t i = 1; i < w.size() - (hold ? 1 : 0); ++i) {
       float x = 0, y = 0;
       if (!ParsePoint(w[i], x, y)) {
-        reason = "drag needs points X,Y inside the 720x1280 surface, not '" + w[i] + "'";
+        reason = "drag needs points X,Y inside the 720x1280 surface, not " + Quoted(w[i]);
         return false;
       }
-      points.push_back({x, y});
+      out.points.push_back({x, y});
     }
-    Input::InjectPointerDown(points.front());
-    Frames(1);
-    for (size_t i = 1; i < points.size(); ++i) {
-      Input::InjectPointerMove(points[i]);
-      Frames(1);
-    }
-    if (hold) return true;
-    Input::InjectPointerUp(points.back());
-    Frames(1);
+    out.kind = Kind::Drag;
+    out.hold = hold;
     return true;
   }
   if (cmd == "tap") {
     if (!arity(1)) return false;
-    // Paths are taken from the scene root, or under the UI canvas.
-    std::string path = w[1];
-    if (!Scene::Current()->Find(path) && Scene::Current()->Find("Canvas/" + path)) path = "Canvas/" + path;
-    Button::ClickResult r = Button::ClickPath(path);
-    if (r != Button::ClickResult::Clicked) {
-      reason = "cannot tap " + w[1] + ": " + Button::Describe(r);
-      if (r == Button::ClickResult::Covered)
-        if (auto* rect = Scene::Current()->Find(path)->GetComponent<RectTransform>())
-          if (HitArea* top = Input::Raycast(rect->WorldCenter())) reason += " (" + top->gameObject().path() + ")";
-      return false;
-    }
-    Frames(1);
+    out.kind = Kind::Tap;
+    out.path = w[1];
     return true;
   }
   if (cmd == "clock") {
     if (!arity(1)) return false;
     auto ticks = DeviceClock::Parse(w[1]);
     if (!ticks) {
-      reason = "clock needs a local time YYYY-MM-DDTHH:MM, not '" + w[1] + "'";
+      reason = "clock needs a local time YYYY-MM-DDTHH:MM, not " + Quoted(w[1]);
       return false;
     }
-    DeviceClock::Pin(*ticks);
+    out.kind = Kind::Clock;
+    out.ticks = *ticks;
     return true;
   }
   if (cmd == "ads") {
     if (!arity(1)) return false;
-    LocalAdProvider::Mode mode;
-    if (!LocalAdProvider::ParseMode(w[1], mode)) {
-      reason = "ads needs ready, none or fail, not '" + w[1] + "'";
+    if (!LocalAdProvider::ParseMode(w[1], out.mode)) {
+      reason = "ads needs ready, none or fail, not " + Quoted(w[1]);
       return false;
     }
-    LocalAdProvider::SetMode(mode);
+    out.kind = Kind::Ads;
     return true;
   }
-  if (cmd == "dump") {
+  if (cmd == "dump" || cmd == "quit") {
     if (!arity(0)) return false;
-    mOut << Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    out.kind = cmd == "dump" ? Kind::Dump : Kind::Quit;
     return true;
   }
-  if (cmd == "quit") {
-    if (!arity(0)) return false;
-    mQuit = true;
-    return true;
-  }
-  reason = "unknown command '" + cmd + "'";
+  reason = "unknown command " + Quoted(cmd);
   return false;
+}
+
+bool ScriptRunner::Execute(const ScriptCommand& command, std::string& reason) {
+  using Kind = ScriptCommand::Kind;
+  if (command.kind == Kind::None) return true;
+  if (mStartPending && command.kind != Kind::Clock && command.kind != Kind::Ads) {
+    mStartPending = false;
+    Frames(1);  // start-up, under the clock and ad mode set so far
+  }
+  switch (command.kind) {
+    case Kind::None:
+      return true;
+    case Kind::Wait:
+      Frames(command.frames);
+      return true;
+    case Kind::Swipe:
+      Input::InjectPointerDown(kSwipeFrom);
+      Input::InjectPointerMove(kSwipeFrom + command.swipe * 0.5f);
+      Frames(1);
+      Input::InjectPointerUp(kSwipeFrom + command.swipe);
+      Frames(1);
+      return true;
+    case Kind::Drag:
+      Input::InjectPointerDown(command.points.front());
+      Frames(1);
+      for (size_t i = 1; i < command.points.size(); ++i) {
+        Input::InjectPointerMove(command.points[i]);
+        Frames(1);
+      }
+      if (command.hold) return true;
+      Input::InjectPointerUp(command.points.back());
+      Frames(1);
+      return true;
+    case Kind::Tap: {
+      // Paths are taken from the scene root, or under the UI canvas.
+      std::string path = command.path;
+      if (!Scene::Current()->Find(path) && Scene::Current()->Find("Canvas/" + path)) path = "Canvas/" + path;
+      Button::ClickResult r = Button::ClickPath(path);
+      if (r != Button::ClickResult::Clicked) {
+        reason = "cannot tap " + Cut(command.path) + ": " + Button::Describe(r);
+        if (r == Button::ClickResult::Covered)
+          if (auto* rect = Scene::Current()->Find(path)->GetComponent<RectTransform>())
+            if (HitArea* top = Input::Raycast(rect->WorldCenter())) reason += " (" + top->gameObject().path() + ")";
+        return false;
+      }
+      Frames(1);
+      return true;
+    }
+    case Kind::Clock:
+      DeviceClock::Pin(command.ticks);
+      return true;
+    case Kind::Ads:
+      LocalAdProvider::SetMode(command.mode);
+      return true;
+    case Kind::Dump:
+      mOut << Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+      return true;
+    case Kind::Quit:
+      mQuit = true;
+      return true;
+  }
+  return true;
 }
 
 bool ScriptRunner::ParsePoint(const std::string& text, float& x, float& y) {

@@ -19,14 +19,31 @@
 // service's start); the first other line runs the start-up frame first.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
+
+#include "platform/Math.h"
+#include "services/LocalAdProvider.h"
 
 namespace sl {
 
 class GameApp;
+
+// One line of a script, read but not yet run.
+struct ScriptCommand {
+  enum class Kind { None, Wait, Swipe, Drag, Tap, Clock, Ads, Dump, Quit };
+  Kind kind = Kind::None;  // None: a blank line or a comment
+  int frames = 0;          // wait
+  Vector2 swipe;           // swipe: the drag from its start
+  std::vector<Vector2> points;  // drag
+  std::string path;        // tap
+  int64_t ticks = 0;       // clock
+  LocalAdProvider::Mode mode = LocalAdProvider::Mode::Ready;  // ads
+};
 
 class ScriptRunner {
  public:
@@ -36,6 +53,15 @@ class ScriptRunner {
   bool RunFile(const std::string& path, std::string& error);
   // Runs a script given as text.
   bool Run(const std::string& text, std::string& error);
+  // A whole session on a booted game that has not run a frame yet: clock
+  // and ads lines at the top apply to its start-up. The one rule of every
+  // mode that runs a script.
+  static bool RunSession(GameApp& app, const std::string& path, std::ostream& out, std::string& error);
+  // Reads one line; false with the reason when it is not a command. Quoted
+  // script text in the reason is cut to a few dozen characters.
+  static bool ParseLine(const std::string& line, ScriptCommand& out, std::string& reason);
+  // Reads a whole script up to its end or its quit line without running it.
+  static bool Check(const std::string& text, std::string& error);
   bool quitRequested() const { return mQuit; }
   // The game was booted but not stepped: start-up waits for the first line that is not clock or ads.
   void StartOnFirstAction() { mStartPending = true; }
@@ -46,7 +72,7 @@ class ScriptRunner {
   static bool ParsePoint(const std::string& text, float& x, float& y);
 
  private:
-  bool Execute(const std::string& line, std::string& reason);
+  bool Execute(const ScriptCommand& command, std::string& reason);
   void Frames(int count);
 
   GameApp& mApp;

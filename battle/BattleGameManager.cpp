@@ -84,6 +84,7 @@ void BattleGameManager::Initialize() {
 void BattleGameManager::StartGame() {
   LoadSpawnSeris();
   ClearCharactor();
+  mStartedGames += 1;
   const int pc = Game().PlayCount();
   const int lvl = Game().PlayerLevel();
   Round = 1;
@@ -178,7 +179,9 @@ void BattleGameManager::GameFail() {
   AudioPlayer::Play("Defeat");  // however the game was lost: a base fallen or a jammed board
   AudioPlayer::Play("Fail");
   GameEvent::GameFail.Invoke();
-  Tween::DelayedCall(2.0f, [] { HudClickedEnable(true); }).SetTarget(*this);
+  Tween::DelayedCall(2.0f, [this, game = mStartedGames] {
+    if (game == mStartedGames) HudClickedEnable(true);
+  }).SetTarget(*this);
 }
 
 void BattleGameManager::GameSuccess() {

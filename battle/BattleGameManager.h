@@ -187,6 +187,9 @@ class BattleGameManager : public Component {
   int mPlayerSpawnCounter = 0;
   int mEnemySpawnCounter = 0;
   int mWinCount = 0;
+  // Games started so far: a loss's late call restores the heads-up bar only
+  // while no newer game runs.
+  int mStartedGames = 0;
   std::vector<Pooling<Charactor>> mEnemyPoolList;
   std::vector<Pooling<Charactor>> mPlayerPoolList;
   LiveTable mLivePlayerDict;

@@ -6,6 +6,7 @@
 
 #include "battle/NrbfReader.h"
 #include "battle/NrbfWriter.h"
+#include "model/GameConst.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
 
@@ -55,15 +56,14 @@ class GhostSchema : public NrbfSchema {
   const std::vector<NrbfClassSchema>& Classes() const override { return mClasses; }
   NrbfType RootType() const override { return {kFakePlayer, false}; }
 
+  // The game's four classes (and arrays of them) are known by name in any
+  // library, as the runtime's own binders map them: another build of the
+  // game, or the runtime under another library name, files them elsewhere.
+  // The runtime's queue and list are known by name and library.
   std::optional<NrbfType> FindType(std::string_view name, std::string_view library) const override {
+    const bool isArray = name.size() > 2 && name.substr(name.size() - 2) == "[]";
+    if (auto cls = GameClass(isArray ? name.substr(0, name.size() - 2) : name)) return NrbfType{*cls, isArray};
     const std::string_view lib = SimpleName(library);
-    if (lib == "SwipeLegion") {
-      bool isArray = name.size() > 2 && name.substr(name.size() - 2) == "[]";
-      if (isArray) name.remove_suffix(2);
-      auto cls = GameClass(name);
-      if (cls) return NrbfType{*cls, isArray};
-      return std::nullopt;
-    }
     std::optional<int32_t> element;
     if (lib == "System" && Generic(name, "System.Collections.Generic.Queue`1", element) && element == kSpawnSeris)
       return NrbfType{kQueue, false};
@@ -82,14 +82,14 @@ class GhostSchema : public NrbfSchema {
     if (name == "SpawnData") return kSpawnData;
     return std::nullopt;
   }
-  // "Generic`1[[Element, Library, ...]]": the game class Element of the game's library.
+  // "Generic`1[[Element, Library, ...]]": the game class Element, of whatever library.
   static bool Generic(std::string_view name, std::string_view generic, std::optional<int32_t>& element) {
     if (name.substr(0, generic.size()) != generic) return false;
     name.remove_prefix(generic.size());
     if (name.size() < 4 || name.substr(0, 2) != "[[" || name.substr(name.size() - 2) != "]]") return false;
     std::string_view inner = name.substr(2, name.size() - 4);
     const size_t comma = inner.find(',');
-    if (comma == std::string_view::npos || SimpleName(inner.substr(comma + 1)) != "SwipeLegion") return false;
+    if (comma == std::string_view::npos || SimpleName(inner.substr(comma + 1)).empty()) return false;
     element = GameClass(Trim(inner.substr(0, comma)));
     return element.has_value();
   }
@@ -110,11 +110,12 @@ class Builder {
 
   bool Build(FakePlayer& out) {
     const NrbfObject& root = *mGraph.Find(mGraph.rootId);
-    const NrbfObject* queue = Target(root.members[0]);
+    const NrbfObject* queue = Target(mGraph.Member(root, 0));
     if (!queue) return Fail("the record has no queue");
-    const NrbfObject* ring = Target(queue->members[0]);
+    const NrbfObject* ring = Target(mGraph.Member(*queue, 0));
     if (!ring) return Fail("the queue has no storage");
-    const int32_t head = queue->members[1].value, tail = queue->members[2].value, size = queue->members[3].value;
+    const int32_t head = mGraph.Member(*queue, 1).value, tail = mGraph.Member(*queue, 2).value,
+                  size = mGraph.Member(*queue, 3).value;
     const int32_t capacity = ring->length;
     const bool shapeOk =
         capacity == 0 ? head == 0 && tail == 0 && size == 0
@@ -123,9 +124,12 @@ class Builder {
     if (!shapeOk)
       return Fail("queue of " + std::to_string(capacity) + " slots has head " + std::to_string(head) + ", tail " +
                   std::to_string(tail) + ", size " + std::to_string(size));
-    if (static_cast<int32_t>(ring->elements.size()) != size) return Fail("queue slots do not match its size");
+    if (static_cast<int32_t>(ring->count) != size) return Fail("queue slots do not match its size");
+    if (static_cast<size_t>(size) > FakePlayer::kMaxGames)
+      return Fail("the record holds " + std::to_string(size) + " games, more than the " +
+                  std::to_string(FakePlayer::kMaxGames) + " kept");
     std::vector<std::shared_ptr<SpawnSeris>> games(static_cast<size_t>(size));
-    for (const auto& [index, id] : ring->elements) {
+    for (const auto& [index, id] : mGraph.Elements(*ring)) {
       const int64_t offset = (static_cast<int64_t>(index) - head + capacity) % capacity;
       if (offset >= size) return Fail("queue holds a game outside its ring");
       games[static_cast<size_t>(offset)] = Game(*mGraph.Find(id));
@@ -142,6 +146,11 @@ class Builder {
     if (error.empty()) error = what;
     return false;
   }
+  // Values the game never writes: such a record comes from a damaged or made-up file.
+  std::nullptr_t Unwritable(const std::string& what) {
+    Fail("the record holds " + what + ", which no game writes");
+    return nullptr;
+  }
   const NrbfObject* Target(const NrbfValue& v) const {
     return v.kind == NrbfValue::Kind::Reference ? mGraph.Find(v.value) : nullptr;
   }
@@ -150,12 +159,12 @@ class Builder {
     ids.clear();
     const NrbfObject* list = Target(rList);
     if (!list) return true;
-    const NrbfObject* items = Target(list->members[0]);
+    const NrbfObject* items = Target(mGraph.Member(*list, 0));
     if (!items) return Fail("list has no storage");
-    const int32_t size = list->members[1].value;
+    const int32_t size = mGraph.Member(*list, 1).value;
     if (size < 0 || size > items->length) return Fail("list of " + std::to_string(items->length) + " slots has size " + std::to_string(size));
-    if (static_cast<int32_t>(items->elements.size()) != size) return Fail("list slots do not match its size");
-    for (const auto& [index, id] : items->elements) {
+    if (static_cast<int32_t>(items->count) != size) return Fail("list slots do not match its size");
+    for (const auto& [index, id] : mGraph.Elements(*items)) {
       if (index >= size) return Fail("list holds an item past its size");
       ids.push_back(id);  // slots come in index order, unique: 0 .. size-1
     }
@@ -163,23 +172,35 @@ class Builder {
   }
   std::shared_ptr<SpawnSeris> Game(const NrbfObject& rGame) {
     auto game = std::make_shared<SpawnSeris>();
-    game->RoundIndex = rGame.members[0].value;
+    game->RoundIndex = mGraph.Member(rGame, 0).value;
     std::vector<int32_t> roundIds;
-    if (!Items(rGame.members[1], roundIds)) return nullptr;
+    if (!Items(mGraph.Member(rGame, 1), roundIds)) return nullptr;
     game->RoundSpawnDataList.reserve(roundIds.size());
     std::vector<int32_t> spawnIds;
     for (int32_t roundId : roundIds) {
       const NrbfObject& src = *mGraph.Find(roundId);
       auto round = std::make_shared<RoundSpawnData>();
-      round->Index = src.members[0].value;
-      if (!Items(src.members[1], spawnIds)) return nullptr;
+      round->Index = mGraph.Member(src, 0).value;
+      if (!Items(mGraph.Member(src, 1), spawnIds)) return nullptr;
       round->SpawnDataList.reserve(spawnIds.size());
       for (int32_t spawnId : spawnIds) {
         const NrbfObject& s = *mGraph.Find(spawnId);
-        round->SpawnDataList.push_back(SpawnData{s.members[0].value, s.members[1].value});
+        const SpawnData spawn{mGraph.Member(s, 0).value, mGraph.Member(s, 1).value};
+        if (spawn.SpawnTime < 0 || spawn.SpawnTime > GameConst::kMaxRoundTimeLimit)
+          return Unwritable("a spawn at countdown " + std::to_string(spawn.SpawnTime));
+        if (spawn.SpawnLevel < 1 || spawn.SpawnLevel > GameConst::kMaxLevel)
+          return Unwritable("a spawn of level " + std::to_string(spawn.SpawnLevel));
+        round->SpawnDataList.push_back(spawn);
       }
+      // The replay cursors run from 0 to one past the end.
+      if (round->Index < 0 || static_cast<size_t>(round->Index) > round->SpawnDataList.size())
+        return Unwritable("a round whose cursor is " + std::to_string(round->Index) + " of " +
+                          std::to_string(round->SpawnDataList.size()) + " spawns");
       game->RoundSpawnDataList.push_back(std::move(round));
     }
+    if (game->RoundIndex < 0 || static_cast<size_t>(game->RoundIndex) > game->RoundSpawnDataList.size())
+      return Unwritable("a game whose cursor is " + std::to_string(game->RoundIndex) + " of " +
+                        std::to_string(game->RoundSpawnDataList.size()) + " rounds");
     return game;
   }
 

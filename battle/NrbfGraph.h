@@ -2,11 +2,15 @@
 // (NrbfReader): every object by id, with its members in schema order or its
 // array elements. References point at objects of the declared types; every
 // object but the root and empty arrays is referred to exactly once.
+//
+// Kept compact, since its size follows what a file holds: objects in one
+// list, the members of all classes and the non-null slots of all arrays in
+// two more, each object's own run of them together.
 #pragma once
 
-#include <array>
+#include <algorithm>
 #include <cstdint>
-#include <unordered_map>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -20,24 +24,35 @@ struct NrbfValue {
   int32_t value = 0;  // the number, or the referenced object id
 };
 
-struct NrbfObject {
-  // Classes of a schema have at most this many members, kept in place.
-  static constexpr size_t kMaxMembers = 8;
+// (index, object id) of a non-null array slot.
+using NrbfElement = std::pair<int32_t, int32_t>;
 
+struct NrbfObject {
+  int32_t id = 0;
   NrbfType type;
-  std::array<NrbfValue, kMaxMembers> members;         // a class: its members in schema order
-  int32_t length = 0;                                 // an array: its length
-  std::vector<std::pair<int32_t, int32_t>> elements;  // an array: (index, object id) of the non-null slots, by index
-  bool reached = false;                               // reached from the root (the reader's check)
+  int32_t length = 0;  // an array: its length
+  uint32_t first = 0;  // a class: its first member in `values`; an array: its first slot in `elements`
+  uint32_t count = 0;  // a class: its members; an array: its non-null slots
+  bool reached = false;  // reached from the root (the reader's check)
 };
 
 struct NrbfGraph {
   int32_t rootId = 0;
-  std::unordered_map<int32_t, NrbfObject> objects;
+  std::vector<NrbfObject> objects;  // by id, once the reader is done
+  std::vector<NrbfValue> values;
+  std::vector<NrbfElement> elements;
 
   const NrbfObject* Find(int32_t id) const {
-    auto it = objects.find(id);
-    return it == objects.end() ? nullptr : &it->second;
+    auto it = std::lower_bound(objects.begin(), objects.end(), id,
+                               [](const NrbfObject& o, int32_t want) { return o.id < want; });
+    return it != objects.end() && it->id == id ? &*it : nullptr;
+  }
+  NrbfObject* Find(int32_t id) { return const_cast<NrbfObject*>(static_cast<const NrbfGraph*>(this)->Find(id)); }
+  // Member m of a class object, in schema order.
+  const NrbfValue& Member(const NrbfObject& rObject, size_t m) const { return values[rObject.first + m]; }
+  // The non-null slots of an array, by index.
+  std::span<const NrbfElement> Elements(const NrbfObject& rObject) const {
+    return {elements.data() + rObject.first, rObject.count};
   }
 };
 

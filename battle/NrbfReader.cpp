@@ -1,5 +1,10 @@
 #include "battle/NrbfReader.h"
 
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace sl {
 namespace {
@@ -30,6 +35,8 @@ constexpr uint8_t kPrimitiveInt32 = 8;
 enum : uint8_t { kSingle = 0, kSingleOffset = 3 };
 
 constexpr int32_t kMaxMembers = 64;
+// Members a class of a schema may have.
+constexpr size_t kMaxSchemaMembers = 8;
 
 bool IsClassRecord(uint8_t r) { return r >= kClassWithId && r <= kClassWithMembersAndTypes; }
 bool IsArrayRecord(uint8_t r) { return r == kBinaryArray || r == kArraySingleObject; }
@@ -58,9 +65,9 @@ class Parser {
       if (rec == kBinaryLibrary) {
         if (!Library()) return false;
       } else if (IsClassRecord(rec)) {
-        if (!ClassRecord(rec, 0, id)) return false;
+        if (!ClassRecord(rec, 0, id) || !ReferredBefore(id)) return false;
       } else if (IsArrayRecord(rec)) {
-        if (!ArrayRecord(rec, 0, id)) return false;
+        if (!ArrayRecord(rec, 0, id) || !ReferredBefore(id)) return false;
       } else {
         return Fail("unexpected record kind " + std::to_string(rec));
       }
@@ -143,17 +150,29 @@ class Parser {
     return true;
   }
 
-  NrbfObject* NewObject(int32_t id) {
-    if (id == 0) {
-      Fail("object id 0");
-      return nullptr;
+  // Index of a new object in the graph's list (which objects written inline may grow).
+  bool NewObject(int32_t id, size_t& index) {
+    if (id == 0) return Fail("object id 0");
+    index = mGraph.objects.size();
+    mGraph.objects.emplace_back().id = id;
+    return true;
+  }
+
+  // The runtime writes an object after the first reference to it (or in
+  // place of it), the root first. Counting is enough to hold a stream to
+  // that: an object written on its own while every reference so far is
+  // spent is part of no graph, and is refused before more is read, so a
+  // file of such objects costs no memory for them.
+  bool ReferredBefore(int32_t id) {
+    if (!mRootSeen) {
+      if (id != mGraph.rootId)
+        return Fail("the stream does not begin with its root object " + std::to_string(mGraph.rootId));
+      mRootSeen = true;
+      return true;
     }
-    auto [it, added] = mGraph.objects.try_emplace(id);
-    if (!added) {
-      Fail("object id " + std::to_string(id) + " defined twice");
-      return nullptr;
-    }
-    return &it->second;
+    if (++mTopLevelObjects > mReferences)
+      return Fail("object " + std::to_string(id) + " is not part of the graph (nothing before it refers to it)");
+    return true;
   }
 
   std::string ClassName(NrbfType t) const {
@@ -187,16 +206,16 @@ class Parser {
     } else {
       if (!ClassMetadata(rec, id, metaIndex)) return false;
     }
-    NrbfObject* obj = NewObject(id);
-    if (!obj) return false;
+    size_t objectIndex = 0;
+    if (!NewObject(id, objectIndex)) return false;
     // Only records that carry their metadata define it for later ClassWithId records, as in the runtime.
     if (rec != kClassWithId) mMetaById.emplace(id, metaIndex);
-    // By index: objects written inline below may add metadata and move mMetas.
+    // By index: objects written inline below may add metadata and objects and move both lists.
     const int32_t classIndex = mMetas[metaIndex].classIndex;
     const NrbfClassSchema& cls = mClasses[static_cast<size_t>(classIndex)];
-    obj->type = NrbfType{classIndex, false};
+    std::array<NrbfValue, kMaxSchemaMembers> members{};
     for (size_t m = 0; m < cls.members.size(); ++m) {
-      NrbfValue& v = obj->members[m];
+      NrbfValue& v = members[m];
       switch (mMetas[metaIndex].slots[m]) {
         case Slot::RawInt32:
           v.kind = NrbfValue::Kind::Int32;
@@ -217,6 +236,11 @@ class Parser {
           break;
       }
     }
+    NrbfObject& obj = mGraph.objects[objectIndex];
+    obj.type = NrbfType{classIndex, false};
+    obj.first = static_cast<uint32_t>(mGraph.values.size());
+    obj.count = static_cast<uint32_t>(cls.members.size());
+    mGraph.values.insert(mGraph.values.end(), members.begin(), members.begin() + cls.members.size());
     return true;
   }
 
@@ -246,7 +270,7 @@ class Parser {
     auto type = mSchema.FindType(className, libraryName);
     if (!type || type->isArray) return Fail("unknown class '" + std::string(className) + "'");
     const NrbfClassSchema& cls = mClasses[static_cast<size_t>(type->classIndex)];
-    if (cls.members.size() > NrbfObject::kMaxMembers) return Fail("schema class " + std::string(cls.name) + " is too large");
+    if (cls.members.size() > kMaxSchemaMembers) return Fail("schema class " + std::string(cls.name) + " is too large");
     if (names.size() != cls.members.size()) return Fail("class " + std::string(cls.name) + " has other members");
     ClassMeta meta;
     meta.classIndex = type->classIndex;
@@ -310,10 +334,9 @@ class Parser {
         return Fail("array of unsupported element type");
       }
     }
-    NrbfObject* obj = NewObject(id);
-    if (!obj) return false;
-    obj->type = NrbfType{elementClass, true};
-    obj->length = length;
+    size_t objectIndex = 0;
+    if (!NewObject(id, objectIndex)) return false;
+    std::vector<NrbfElement> elements;
     for (int32_t i = 0; i < length;) {
       mRecordStart = mPos;
       uint8_t r = 0;
@@ -336,14 +359,21 @@ class Parser {
         if (!Library()) return false;
       } else if (r == kMemberReference) {
         if (!I32(ref)) return false;
-        obj->elements.emplace_back(i++, ref);
+        ++mReferences;
+        elements.emplace_back(i++, ref);
       } else if (IsClassRecord(r) || IsArrayRecord(r)) {
         if (!(IsClassRecord(r) ? ClassRecord(r, depth + 1, ref) : ArrayRecord(r, depth + 1, ref))) return false;
-        obj->elements.emplace_back(i++, ref);
+        elements.emplace_back(i++, ref);
       } else {
         return Fail("unexpected record kind " + std::to_string(r) + " in an array");
       }
     }
+    NrbfObject& obj = mGraph.objects[objectIndex];
+    obj.type = NrbfType{elementClass, true};
+    obj.length = length;
+    obj.first = static_cast<uint32_t>(mGraph.elements.size());
+    obj.count = static_cast<uint32_t>(elements.size());
+    mGraph.elements.insert(mGraph.elements.end(), elements.begin(), elements.end());
     return true;
   }
 
@@ -362,7 +392,10 @@ class Parser {
         return true;
       }
       v.kind = NrbfValue::Kind::Reference;
-      if (r == kMemberReference) return I32(v.value);
+      if (r == kMemberReference) {
+        ++mReferences;
+        return I32(v.value);
+      }
       if (IsClassRecord(r)) return ClassRecord(r, depth + 1, v.value);
       if (IsArrayRecord(r)) return ArrayRecord(r, depth + 1, v.value);
       return Fail("unexpected record kind " + std::to_string(r) + " as a member value");
@@ -372,6 +405,12 @@ class Parser {
   // Walks the graph from the root: every reference must lead to an object of
   // the declared type, and every object but empty arrays is reached once.
   bool Resolve() {
+    // By id from here on; an id written twice shows up as a pair.
+    std::vector<NrbfObject>& objects = mGraph.objects;
+    std::stable_sort(objects.begin(), objects.end(), [](const NrbfObject& a, const NrbfObject& b) { return a.id < b.id; });
+    for (size_t i = 1; i < objects.size(); ++i)
+      if (objects[i].id == objects[i - 1].id)
+        return Fail("object id " + std::to_string(objects[i].id) + " defined twice", false);
     size_t reached = 0;
     struct Pending {
       int32_t id;
@@ -380,9 +419,9 @@ class Parser {
     };
     std::vector<Pending> pending;
     auto reach = [&](int32_t id, NrbfType type) {
-      auto it = mGraph.objects.find(id);
-      if (it == mGraph.objects.end()) return Fail("reference to missing object " + std::to_string(id), false);
-      NrbfObject& target = it->second;
+      NrbfObject* found = mGraph.Find(id);
+      if (!found) return Fail("reference to missing object " + std::to_string(id), false);
+      NrbfObject& target = *found;
       if (target.reached) {
         const bool sharable = target.type.isArray && target.length == 0;
         if (!sharable) return Fail("object " + std::to_string(id) + " is referred to twice", false);
@@ -413,18 +452,19 @@ class Parser {
                         " belongs",
                     false);
       if (obj.type.isArray) {
-        for (const auto& [index, ref] : obj.elements)
+        for (const auto& [index, ref] : mGraph.Elements(obj))
           if (!reach(ref, NrbfType{obj.type.classIndex, false})) return false;
       } else {
         const NrbfClassSchema& cls = mClasses[static_cast<size_t>(obj.type.classIndex)];
-        for (size_t m = 0; m < cls.members.size(); ++m)
-          if (obj.members[m].kind == NrbfValue::Kind::Reference && !reach(obj.members[m].value, cls.members[m].type))
-            return false;
+        for (size_t m = 0; m < cls.members.size(); ++m) {
+          const NrbfValue& v = mGraph.Member(obj, m);
+          if (v.kind == NrbfValue::Kind::Reference && !reach(v.value, cls.members[m].type)) return false;
+        }
       }
     }
     if (reached != mGraph.objects.size()) {
-      for (const auto& [id, obj] : mGraph.objects)
-        if (!obj.reached) return Fail("object " + std::to_string(id) + " is not part of the graph", false);
+      for (const NrbfObject& obj : mGraph.objects)
+        if (!obj.reached) return Fail("object " + std::to_string(obj.id) + " is not part of the graph", false);
     }
     return true;
   }
@@ -438,13 +478,16 @@ class Parser {
   std::unordered_map<int32_t, std::string_view> mLibraries;
   std::vector<ClassMeta> mMetas;
   std::unordered_map<int32_t, size_t> mMetaById;
+  // References read so far, and objects written on their own other than the root.
+  size_t mReferences = 0;
+  size_t mTopLevelObjects = 0;
+  bool mRootSeen = false;
 };
 
 }  // namespace
 
 bool NrbfReader::Read(std::string_view bytes, const NrbfSchema& rSchema, NrbfGraph& out, std::string& error) {
   out = NrbfGraph{};
-  out.objects.reserve(bytes.size() / 16);
   Parser parser(bytes, rSchema, out);
   if (parser.Run()) return true;
   error = parser.error;

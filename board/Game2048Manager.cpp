@@ -9,6 +9,7 @@
 #include "core/ParamPool.h"
 #include "core/PlayerPrefManager.h"
 #include "core/Utility.h"
+#include "model/GameConst.h"
 #include "model/Model.h"
 #include "model/TutorialModel.h"
 #include "platform/Scene.h"
@@ -19,8 +20,6 @@ namespace sl {
 namespace {
 
 constexpr int kSavedCells = Game2048Manager::kSavedGridSize * Game2048Manager::kSavedGridSize;
-// Highest level a saved cell may hold: 2^30 is the largest tile a 32-bit label shows.
-constexpr int kMaxSavedLevel = 30;
 
 // "grid_{column}_{row}", made once: saving writes all sixteen at every game end.
 const std::string& GridKey(int nColumn, int nRow) {
@@ -34,6 +33,9 @@ const std::string& GridKey(int nColumn, int nRow) {
   }();
   return keys[static_cast<size_t>(nColumn * Game2048Manager::kSavedGridSize + nRow)];
 }
+
+// Equal tiles merge, up to the highest level a tile can have.
+bool Mergeable(int nA, int nB) { return nA == nB && nA < GameConst::kMaxLevel; }
 
 }  // namespace
 
@@ -106,7 +108,7 @@ void Game2048Manager::SpawnGrid(int nNumber, Vector2Int rGrid) {
 }
 
 bool Game2048Manager::CanAbsorb(const BasicBlock& rLast, const BasicBlock& rTile) {
-  return rLast.TargetNumber != 0 && rLast.TargetNumber <= rLast.Number && rLast.Number == rTile.Number;
+  return rLast.TargetNumber != 0 && rLast.TargetNumber <= rLast.Number && Mergeable(rLast.Number, rTile.Number);
 }
 
 void Game2048Manager::MoveLine(Vector2Int rWall, Vector2Int rStep, int nLength) {
@@ -177,7 +179,7 @@ bool Game2048Manager::IsGameFail() const {
       for (const Vector2Int& n : neighbours) {
         if (!InGrid(n)) continue;
         const BasicBlock* other = GetBlock(n);
-        if (!other || other->Number == tile->Number) return false;
+        if (!other || Mergeable(other->Number, tile->Number)) return false;
       }
     }
   return true;
@@ -276,7 +278,7 @@ void Game2048Manager::SpawnSaveGrid() {
       if (value == -1) continue;
       // The store is a file on the device: a level no tile can have (0 would
       // read as a tile that merged away) leaves its cell empty.
-      if (value < 1 || value > kMaxSavedLevel) {
+      if (value < 1 || value > GameConst::kMaxLevel) {
         Debug::Log("saved board cell " + key + " holds " + std::to_string(value) +
                    ", not a tile level; the cell stays empty");
         continue;

@@ -1,5 +1,8 @@
 #include "linkboard/LinkGameManager.h"
 
+#include <algorithm>
+
+#include "model/GameConst.h"
 #include "platform/Audio.h"
 #include "platform/Random.h"
 
@@ -180,7 +183,7 @@ void LinkGameManager::DoLink() {
   } else if (n >= 2) {
     for (int i = 0; i < n - 1; ++i) RemoveBlock(mLinkBlockList[static_cast<size_t>(i)]);
     LinkBlock* last = mLinkBlockList.back();
-    const int level = mLinkNumber + n - 1;
+    const int level = std::min(mLinkNumber + n - 1, GameConst::kMaxLevel);
     last->OnMerge(level);
     SetGridBlockCount(mGridBlockCount - (n - 1));
     if (LinkParticle* particle = mLinkParticlePool.Collect()) {

@@ -93,6 +93,12 @@ bool ReadFloat(const nlohmann::json& v, float& out) {
 
 std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
+// The formulas work in 64 bits, so no stored level or count can wrap them,
+// and hand back the nearest 32-bit value.
+int Saturate(int64_t v) {
+  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
 // What the formulas and their callers need of the values; empty when all is well.
 std::string CheckConstraints(const GameConst& c) {
   if (c.BlockColor.size() < 2) return "\"BlockColor\" needs at least 2 colours";
@@ -117,6 +123,8 @@ std::string CheckConstraints(const GameConst& c) {
   if (static_cast<int64_t>(c.PlayerMaxHp) < static_cast<int64_t>(c.PlayerMinHp) + c.PlayerLevelHp)
     return "\"PlayerMaxHp\" is below the level-1 base hit points";
   if (c.MaxRoundTime < c.MinRoundTime) return "\"MaxRoundTime\" is below \"MinRoundTime\"";
+  if (c.MaxRoundTime > GameConst::kMaxRoundTimeLimit)
+    return "\"MaxRoundTime\" must be at most " + std::to_string(GameConst::kMaxRoundTimeLimit);
   return {};
 }
 
@@ -130,17 +138,17 @@ CharactorAttribute GameConst::GetCharAttrbute(int nLevel) {
   const float level = static_cast<float>(nLevel);
   mAttr.Scale = std::min(CharMinScale + CharLevelScale * level, CharMaxScale);
   mAttr.Speed = std::min(CharMinSpeed + CharLevelSpeed * level, CharMaxSpeed);
-  mAttr.Hp = std::min(CharMinHp + CharLevelHp * nLevel, CharMaxHp);
-  mAttr.Attack = std::min(CharMinAttack + CharLevelAttack * nLevel, CharMaxAttack);
+  mAttr.Hp = Saturate(std::min<int64_t>(CharMinHp + int64_t{CharLevelHp} * nLevel, CharMaxHp));
+  mAttr.Attack = Saturate(std::min<int64_t>(CharMinAttack + int64_t{CharLevelAttack} * nLevel, CharMaxAttack));
   return mAttr;
 }
 
 int GameConst::GetPlayerHp(int nPlayerLevel) const {
-  return std::min(PlayerMaxHp, PlayerMinHp + PlayerLevelHp * nPlayerLevel);
+  return Saturate(std::min<int64_t>(PlayerMaxHp, PlayerMinHp + int64_t{PlayerLevelHp} * nPlayerLevel));
 }
 
 int GameConst::GetPlayerRoundTime(int nPlayerLevel) const {
-  return std::min(MinRoundTime + UpgradeRoundTime * (nPlayerLevel - 1), MaxRoundTime);
+  return Saturate(std::min<int64_t>(MinRoundTime + int64_t{UpgradeRoundTime} * (int64_t{nPlayerLevel} - 1), MaxRoundTime));
 }
 
 Color GameConst::GetColor(int nNumber) const {
@@ -151,15 +159,15 @@ Color GameConst::GetColor(int nNumber) const {
 }
 
 int GameConst::GetEnemyHp(int nPlayCount, int nPlayerLevel) const {
-  if (nPlayCount <= 4) return EnemyMinHp + 50 * nPlayCount;
+  if (nPlayCount <= 4) return Saturate(EnemyMinHp + int64_t{50} * nPlayCount);
   // From the sixth game the enemy grows one level per five games, never below the player.
-  return std::max(GetPlayerHp(nPlayerLevel), std::min(PlayerMaxHp, PlayerMinHp + PlayerLevelHp * (nPlayCount / 5)));
+  return std::max(GetPlayerHp(nPlayerLevel), GetPlayerHp(nPlayCount / 5));
 }
 
 int GameConst::GetEnemySpawnProbility(int nPlayCount, int nRound) const {
   const int length = static_cast<int>(EnemySpawnProbility.size());
-  const int index = nPlayCount < length ? nPlayCount : length - 1;
-  return std::max(30, EnemySpawnProbility[static_cast<size_t>(index)] - nRound);
+  const int index = std::clamp(nPlayCount, 0, length - 1);
+  return Saturate(std::max<int64_t>(30, EnemySpawnProbility[static_cast<size_t>(index)] - int64_t{nRound}));
 }
 
 Color GameConst::GetMapShadowColor(int nMapIndex) const {

@@ -22,6 +22,12 @@ class GameConst : public Component {
  public:
   static inline GameConst* Instance = nullptr;
 
+  // Highest tile (and so soldier) level of either board: 2^30 is the largest
+  // tile a 32-bit number shows. Two tiles at this level do not merge.
+  static constexpr int kMaxLevel = 30;
+  // Longest round countdown the balance may set, in seconds.
+  static constexpr int kMaxRoundTimeLimit = 999;
+
   ~GameConst() override;
 
   // Soldier scale, speed, hit points and attack: value at level 0, cap, growth per level.

@@ -43,43 +43,43 @@ void GameModel::Initialize() {
   for (int i = 1; i < kMapCount; ++i) mMapLockStateList.push_back(Prefs().GetBool(MapLockKey(i), true));
 }
 
-int GameModel::PlayerLevel() { return Prefs().GetInt(PlayerLevelKey, 1); }
+int GameModel::PlayerLevel() { return std::clamp(Prefs().GetInt(PlayerLevelKey, 1), 1, kMaxProgress); }
 
 void GameModel::SetPlayerLevel(int nValue) {
   if (nValue == PlayerLevel()) return;
-  Prefs().SaveInt(PlayerLevelKey, std::max(1, nValue));
+  Prefs().SaveInt(PlayerLevelKey, std::clamp(nValue, 1, kMaxProgress));
   Prefs().Save();
 }
 
-int GameModel::PlayCount() { return Prefs().GetInt(PlayCountKey, 0); }
+int GameModel::PlayCount() { return std::clamp(Prefs().GetInt(PlayCountKey, 0), 0, kMaxProgress); }
 
 void GameModel::SetPlayCount(int nValue) {
   if (nValue == PlayCount()) return;
-  Prefs().SaveInt(PlayCountKey, std::max(0, nValue));
+  Prefs().SaveInt(PlayCountKey, std::clamp(nValue, 0, kMaxProgress));
   Prefs().Save();
 }
 
-int GameModel::PlayerTrophy() { return Prefs().GetInt(PlayerTrophyKey, 0); }
+int GameModel::PlayerTrophy() { return std::clamp(Prefs().GetInt(PlayerTrophyKey, 0), 0, kMaxProgress); }
 
 void GameModel::SetPlayerTrophy(int nValue) {
   if (nValue == PlayerTrophy()) return;
-  const int stored = std::max(0, nValue);
+  const int stored = std::clamp(nValue, 0, kMaxProgress);
   Prefs().SaveInt(PlayerTrophyKey, stored);
   GameEvent::PlayerTrophyChange();
   GooglePlayGameManager::Instance().AddScoreToLeadingBoard(stored);
   Prefs().Save();
 }
 
-int GameModel::PlayerCoin() { return Prefs().GetInt(PlayerCoinKey, 0); }
+int GameModel::PlayerCoin() { return std::clamp(Prefs().GetInt(PlayerCoinKey, 0), 0, kMaxProgress); }
 
 void GameModel::SetPlayerCoin(int nValue) {
   if (nValue == PlayerCoin()) return;
-  Prefs().SaveInt(PlayerCoinKey, std::max(0, nValue));
+  Prefs().SaveInt(PlayerCoinKey, std::clamp(nValue, 0, kMaxProgress));
   GameEvent::PlayerCoinChange();
   Prefs().Save();
 }
 
-int GameModel::MapIndex() { return Prefs().GetInt(MapIndexKey, 0); }
+int GameModel::MapIndex() { return std::clamp(Prefs().GetInt(MapIndexKey, 0), 0, SelectableMapCount() - 1); }
 
 void GameModel::SetMapIndex(int nValue) {
   if (nValue == MapIndex()) return;
@@ -89,7 +89,7 @@ void GameModel::SetMapIndex(int nValue) {
   Prefs().Save();
 }
 
-int GameModel::DailySignCount() { return Prefs().GetInt(DailySignCountKey, 0); }
+int GameModel::DailySignCount() { return std::clamp(Prefs().GetInt(DailySignCountKey, 0), 0, kSignDays); }
 
 void GameModel::SetDailySignCount(int nValue) {
   if (nValue == DailySignCount()) return;
@@ -97,7 +97,9 @@ void GameModel::SetDailySignCount(int nValue) {
   Prefs().Save();
 }
 
-int64_t GameModel::LastSignTicks() { return Prefs().GetLong(LastDailySignTickKey, 0); }
+int64_t GameModel::LastSignTicks() {
+  return std::clamp<int64_t>(Prefs().GetLong(LastDailySignTickKey, 0), 0, kMaxTicks);
+}
 
 void GameModel::SetLastSignTicks(int64_t nValue) {
   if (nValue == LastSignTicks()) return;
@@ -105,6 +107,7 @@ void GameModel::SetLastSignTicks(int64_t nValue) {
   Prefs().Save();
 }
 
+// The map-reward screen shows nothing for an index outside the maps.
 int GameModel::LastUnlockMapIndex() { return Prefs().GetInt(LastUnlockMapIndexKey, 0); }
 
 void GameModel::SetLastUnlockMapIndex(int nValue) {

@@ -31,23 +31,34 @@ class GameModel : public ModelBase {
   static constexpr int64_t TicksPerDay = 864'000'000'000;
   // Maps 0 ... 7; map 0 is never locked.
   static constexpr int kMapCount = 8;
+  // Highest level, play count, trophy and coin total kept: the nine digits a
+  // counter shows, far enough below 2^31 that a prize added cannot wrap.
+  static constexpr int kMaxProgress = 999'999'999;
+  // Days of the sign-in week: the count of a week's sign-ins is 0 ... 7.
+  static constexpr int kSignDays = 7;
+  // The last tick the device clock can show (31 December 9999, 23:59:59.9999999).
+  static constexpr int64_t kMaxTicks = 3'155'378'975'999'999'999;
 
   GameModel() = default;
+
+  // Reads bring what the store holds into the range the game itself writes
+  // (the store is a file on the device and may hold anything); setters clamp
+  // into the same range.
 
   // Builds the map lock list from the store.
   void Initialize() override;
 
   int PlayerLevel();
-  // Stored as at least 1.
+  // Stored as 1 ... kMaxProgress.
   void SetPlayerLevel(int nValue);
   int PlayCount();
-  // Stored as at least 0.
+  // Stored as 0 ... kMaxProgress.
   void SetPlayCount(int nValue);
   int PlayerTrophy();
-  // Stored as at least 0; raises PlayerTrophyChange and posts to the leaderboard.
+  // Stored as 0 ... kMaxProgress; raises PlayerTrophyChange and posts to the leaderboard.
   void SetPlayerTrophy(int nValue);
   int PlayerCoin();
-  // Stored as at least 0; raises PlayerCoinChange.
+  // Stored as 0 ... kMaxProgress; raises PlayerCoinChange.
   void SetPlayerCoin(int nValue);
   int MapIndex();
   // Clamped to the maps that have a shadow colour; raises UseMap.

@@ -20,8 +20,9 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
   return fromEpoch + 719162;  // 0001-01-01 lies 719162 days before 1970-01-01
 }
 
+// Decimal digits only: no sign, no spaces.
 bool ParseInt(std::string_view s, int& out) {
-  if (s.empty()) return false;
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string_view::npos) return false;
   auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && p == s.data() + s.size();
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the game with warnings as errors and runs
 # the tests; then builds and runs them again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, and fuzzes the ghost file reader for a minute.
+# UndefinedBehaviorSanitizer, and fuzzes the readers of outside files and scripts
+# for a bounded time (SWIPELEGION_FUZZ_SECONDS, all targets together).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,8 +18,8 @@ cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/sanitize --output-on-failure -j"$jobs"
 
-# The ghost record reader meets untrusted files: fuzz it for a bounded time.
-bash scripts/fuzz.sh "${SWIPELEGION_FUZZ_SECONDS:-60}"
+# The readers meet untrusted files and scripts: fuzz them for a bounded time.
+bash scripts/fuzz.sh "${SWIPELEGION_FUZZ_SECONDS:-160}"
 
 # The browser build, played in chromium with a phone profile, and its size and speed budgets.
 bash scripts/web-test.sh

@@ -18,6 +18,17 @@ bool AllOf(std::string_view text, size_t length, int (*accept)(int)) {
   return true;
 }
 
+// A name from the file in a note: a JSON string (quotes and control
+// characters escaped), cut when long.
+std::string Shown(const std::string& name) {
+  constexpr size_t kMax = 40;
+  const bool cut = name.size() > kMax;
+  std::string shown = nlohmann::json(cut ? name.substr(0, kMax) : name)
+                          .dump(-1, ' ', true, nlohmann::json::error_handler_t::replace);
+  if (cut) shown += "...";
+  return shown;
+}
+
 struct Slot {
   const char* member;  // in settings.json
   const char* env;
@@ -109,7 +120,7 @@ BuildSettings BuildSettings::Parse(const std::string* fileText, const EnvLookup&
       for (auto it = doc.begin(); it != doc.end(); ++it) {
         const std::string& key = it.key();
         if (key != kAppKey.member && key != kBannerId.member && key != kLeaderboardId.member && key != "ads")
-          notes.push_back(std::string(kFileName) + ": unknown member \"" + key + "\" ignored");
+          notes.push_back(std::string(kFileName) + ": unknown member " + Shown(key) + " ignored");
       }
     }
   }

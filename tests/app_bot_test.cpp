@@ -96,6 +96,9 @@ TEST(ScriptTest, ABadLineStopsTheScriptWithItsNumberAndReason) {
       {"wait -1", "wait needs a number of seconds"},
       {"swipe sideways", "swipe needs left, right, up or down"},
       {"clock 2026-13-01T10:00", "clock needs a local time"},
+      {"clock 2026-01-01T-1:-1", "clock needs a local time"},
+      {"clock 2026-01-01T10:00:-5", "clock needs a local time"},
+      {"clock +026-01-01T10:00", "clock needs a local time"},
       {"ads maybe", "ads needs ready, none or fail"},
       {"dump now", "'dump' takes 0 arguments"},
       {"tap UIRoot/Nowhere/Btn", "cannot tap UIRoot/Nowhere/Btn"},
@@ -112,6 +115,31 @@ TEST(ScriptTest, ABadLineStopsTheScriptWithItsNumberAndReason) {
     EXPECT_NE(r.err.find("line 4: " + std::string(c.reason)), std::string::npos) << c.line << "\n" << r.err;
     EXPECT_EQ(Lines(r.out).size(), 1u) << c.line;  // the lines after the bad one did not run
   }
+}
+
+// A huge bad line is named by its number and a short cut of it; a folder
+// given as the script is refused, not run as an empty script.
+TEST(ScriptTest, AHugeBadLineGivesAShortMessageAndAFolderIsNoScript) {
+  test::TempDir dir;
+  {
+    FILE* f = std::fopen(dir.file("s.txt").c_str(), "w");
+    std::fputs("dump\nwait ", f);
+    const std::string huge(10 << 20, '9');
+    std::fputs(huge.c_str(), f);
+    std::fputs("x\ndump\n", f);
+    std::fclose(f);
+  }
+  Output r = Launch("--headless --seed 1 --data-dir " + dir.path() + " --script " + dir.file("s.txt"));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("line 2: wait needs a number of seconds from 0 to 86400, not '9999"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("(10485761 characters)"), std::string::npos) << r.err.substr(0, 300);
+  EXPECT_LT(r.err.size(), 300u);
+  EXPECT_EQ(Lines(r.out).size(), 1u);
+
+  r = Launch("--headless --seed 1 --data-dir " + dir.path() + " --script " + dir.path());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.err.find("is a folder"), std::string::npos) << r.err;
+  EXPECT_EQ(Lines(r.err).size(), 1u) << r.err;
 }
 
 TEST(ScriptTest, DumpShowsTheClockSwipesAndScreens) {

@@ -329,13 +329,22 @@ TEST_F(BattleFlowTest, BoardStartsATenthOfASecondAfterTheGameUnlessTheGameStoppe
   EXPECT_TRUE(board->GamePause);
 }
 
-TEST_F(BattleFlowTest, LossShortlyBeforeANewGameSwitchesTheHeadsUpButtonsBackOnDuringIt) {
+// A game started within the 2 s after a loss keeps its bar off: the loss's
+// late call does not open the shop over a running game. The bar returns at
+// that game's own end.
+TEST_F(BattleFlowTest, AGameStartedSoonAfterALossKeepsTheHeadsUpBarOffUntilItsEnd) {
   manager->StartGame();
   manager->PlayerBuilding->OnAttack(100000);
   Step(60);
   manager->StartGame();
   EXPECT_FALSE(ui->HudClickedEnable);
-  Step(60);
+  Step(120);
+  EXPECT_FALSE(ui->HudClickedEnable);
+  EXPECT_FALSE(manager->GamePause);
+  manager->PlayerBuilding->OnAttack(100000);
+  Step(119);
+  EXPECT_FALSE(ui->HudClickedEnable);
+  Step();
   EXPECT_TRUE(ui->HudClickedEnable);
 }
 

@@ -97,6 +97,8 @@ const LineCase kLineCases[] = {
     {"_ 2 _ 2", "3 _ _ _", 2, 1},
     {"_ _ _ _", "_ _ _ _", 0, 0},
     {"5 _ 4 4", "5 5 _ _", 2, 1},
+    {"30 30 _ _", "30 30 _ _", 0, 0},  // the highest level merges no further
+    {"29 29 30 _", "30 30 _ _", 2, 1},
 };
 
 TEST_F(BoardRulesTest, LinesMoveAndMergeTowardTheirWallInEveryDirection) {
@@ -249,6 +251,7 @@ TEST_F(BoardRulesTest, JamTestNeedsAFullBoardWithoutEqualNeighbours) {
       {"pair on the top edge", {"4 4 1 2", "2 1 2 1", "1 2 1 2", "2 1 2 1"}, false},
       {"pair on the right edge", {"1 2 1 5", "2 1 2 5", "1 2 1 2", "2 1 2 1"}, false},
       {"equal tiles only diagonal", {"3 4 3 4", "4 3 4 3", "3 4 3 4", "4 3 4 3"}, true},
+      {"a pair at the highest level", {"1 2 1 2", "2 1 2 1", "1 2 1 2", "2 1 30 30"}, true},
       {"empty board", {"_ _ _ _", "_ _ _ _", "_ _ _ _", "_ _ _ _"}, false},
   };
   for (const JamCase& c : cases) {

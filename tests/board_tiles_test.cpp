@@ -356,6 +356,24 @@ TEST_F(BoardTilesTest, TheNextRunRestoresTheSavedLayoutOnceThenAddsTwoTiles) {
   EXPECT_EQ(TileCount(), 2);
 }
 
+// Whatever play makes, a won game saves and the next run restores.
+TEST_F(BoardTilesTest, TilesAtTheHighestLevelSurviveTheSaveAndTheNextRun) {
+  StartWith({"_ _ _ _", "_ _ _ _", "_ _ _ _", "30 30 29 29"});
+  Drag({360, 640}, {100, 640});
+  Settle();
+  board->GameSuccess();
+  ASSERT_NO_FATAL_FAILURE(Restart());
+  Debug::ClearHistory();
+  board->StartGame();
+  ASSERT_NE(board->GetBlock({0, 0}), nullptr);
+  ASSERT_NE(board->GetBlock({1, 0}), nullptr);
+  ASSERT_NE(board->GetBlock({2, 0}), nullptr);
+  EXPECT_EQ(board->GetBlock({0, 0})->Number, 30);
+  EXPECT_EQ(board->GetBlock({1, 0})->Number, 30);
+  EXPECT_EQ(board->GetBlock({2, 0})->Number, 30);
+  for (const std::string& line : Debug::history()) EXPECT_EQ(line.find("saved board cell"), std::string::npos) << line;
+}
+
 TEST_F(BoardTilesTest, TheFirstRunOnADeviceRestoresNothingAndRecordsEmptyCells) {
   board->StartGame();
   EXPECT_EQ(TileCount(), 2);

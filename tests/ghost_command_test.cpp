@@ -27,7 +27,7 @@ class GhostCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
     record.SpawnRecord.push_back(test::MakeGame({{{9, 3}, {8, 4}}, {}}));
-    record.SpawnRecord.push_back(test::MakeGame({}, 2));
+    record.SpawnRecord.push_back(test::MakeGame({{{5, 6}}}, 1));
     json = FakePlayerFile::ToJson(record) + "\n";
     ASSERT_TRUE(FakePlayerFile::Save(dir.file(FakePlayerFile::kFileName), record));
   }

@@ -61,20 +61,24 @@ class GhostInteropTest : public ::testing::Test {
       return;
     }
     std::ostringstream name;
-    name << "swipelegion-ghost-interop-" << std::hex << std::hash<std::string>{}(source);
+    name << "swipelegion-ghost-interop-2-" << std::hex << std::hash<std::string>{}(source);
     const fs::path cache = fs::temp_directory_path() / name.str();
     sProgram = (cache / "SwipeLegion.exe").string();
-    if (fs::exists(sProgram)) return;
+    sOtherProgram = (cache / "OtherGame.exe").string();
+    if (fs::exists(sProgram) && fs::exists(sOtherProgram)) return;
     // Compile into a fresh folder, then move it into place; a process that loses the race uses the winner's.
     std::string tmpl = (fs::temp_directory_path() / "swipelegion-ghost-build-XXXXXX").string();
     if (!::mkdtemp(tmpl.data())) {
       sSetupError = "cannot make a temporary folder";
       return;
     }
-    const ShellResult mcs = Shell("mcs -nologo -out:" + tmpl + "/SwipeLegion.exe " + kSource + " 2>&1");
-    if (mcs.code != 0) {
-      sSetupError = "mcs failed: " + mcs.out;
-      return;
+    // The same classes twice: in the game's library name, and in another one.
+    for (const char* exe : {"SwipeLegion.exe", "OtherGame.exe"}) {
+      const ShellResult mcs = Shell("mcs -nologo -out:" + tmpl + "/" + exe + " " + kSource + " 2>&1");
+      if (mcs.code != 0) {
+        sSetupError = "mcs failed: " + mcs.out;
+        return;
+      }
     }
     std::error_code ec;
     fs::rename(tmpl, cache, ec);
@@ -85,10 +89,11 @@ class GhostInteropTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(sSetupError.empty()) << sSetupError; }
 
   // Mono writes the record the script builds; returns its JSON, the file's bytes in `bytes`.
-  std::string MonoWrite(const std::string& script, bool untyped, std::string& bytes) {
+  std::string MonoWrite(const std::string& script, bool untyped, std::string& bytes, bool otherLibrary = false) {
     const std::string scriptPath = dir.file("script.txt"), out = dir.file("mono.dat");
     std::ofstream(scriptPath) << script;
-    const ShellResult r = Shell("mono " + sProgram + " write " + out + " " + scriptPath + (untyped ? " untyped" : ""));
+    const ShellResult r = Shell("mono " + (otherLibrary ? sOtherProgram : sProgram) + " write " + out + " " +
+                                scriptPath + (untyped ? " untyped" : ""));
     EXPECT_EQ(r.code, 0) << r.out;
     bytes = test::ReadAll(out);
     return r.out;
@@ -98,6 +103,7 @@ class GhostInteropTest : public ::testing::Test {
   test::TempDir dir;
   static inline std::string sSetupError;
   static inline std::string sProgram;
+  static inline std::string sOtherProgram;
 };
 
 // Scripts of GhostInterop.cs: G game, R round, S spawn, D dequeue, C capacity, NG/NR null lists.
@@ -122,12 +128,12 @@ TEST_F(GhostInteropTest, RecordsWrittenByTheRuntimeAreRead) {
   };
   const Case cases[] = {
       {"empty record", "", true},
-      {"games, rounds and spawns", "G 0\nR 0\nS 9 3\nS 8 4\nR 0\nG 2\nG 0\nR 1\n", true},
-      {"a game without rounds and a round without spawns", "G 1\nG 0\nR 0\nG 0\nR 0\nS 5 5\n", true},
-      {"queue ring wrapped around its end", "G 0\nG 1\nR 0\nS 3 3\nG 2\nG 3\nD\nD\nG 4\nR 2\nS 1 9\n", false},
+      {"games, rounds and spawns", "G 1\nR 1\nS 9 3\nS 8 4\nR 0\nG 0\nG 1\nR 0\n", true},
+      {"a game without rounds and a round without spawns", "G 0\nG 1\nR 0\nG 0\nR 1\nS 5 5\n", true},
+      {"queue ring wrapped around its end", "G 0\nG 1\nR 0\nS 3 3\nG 0\nG 0\nD\nD\nG 1\nR 1\nS 1 9\n", false},
       {"twenty games after a drop", TwentyGamesAfterADrop(), false},
-      {"list storage with 299 spare slots", "C 300\nG 6\nR 0\nS 1 1\n", false},
-      {"null lists", "G 0\nR 0\nS 1 2\nR 3\nNR\nG 1\nNG\n", false},
+      {"list storage with 299 spare slots", "C 300\nG 1\nR 0\nS 1 1\n", false},
+      {"null lists", "G 0\nR 0\nS 1 2\nR 0\nNR\nG 0\nNG\n", false},
   };
   for (const Case& c : cases) {
     for (bool untyped : {false, true}) {
@@ -153,6 +159,25 @@ TEST_F(GhostInteropTest, RecordsWrittenByTheRuntimeAreRead) {
   EXPECT_EQ(FakePlayerFile::ToJson(*loaded), monoJson);
   EXPECT_EQ(loaded->SpawnRecord.size(), 20u);
   EXPECT_TRUE(FileSystem::Exists(path));
+}
+
+// The runtime files the four game classes under whatever library they were
+// built in; the game opens them by name, and saves them under its own.
+TEST_F(GhostInteropTest, ARecordWrittenUnderAnotherLibraryNameOpens) {
+  for (bool untyped : {false, true}) {
+    SCOPED_TRACE(untyped ? "untyped" : "typed");
+    std::string bytes;
+    const std::string monoJson = MonoWrite(TwentyGamesAfterADrop(), untyped, bytes, true);
+    ASSERT_NE(bytes.find("OtherGame"), std::string::npos);
+    ASSERT_EQ(bytes.find("SwipeLegion"), std::string::npos);
+    FakePlayer record;
+    std::string error;
+    ASSERT_TRUE(FakePlayerFile::Decode(bytes, record, error)) << error;
+    EXPECT_EQ(FakePlayerFile::ToJson(record), monoJson);
+    const std::string ours = FakePlayerFile::Encode(record);
+    EXPECT_NE(ours.find("SwipeLegion"), std::string::npos);
+    EXPECT_EQ(ours.find("OtherGame"), std::string::npos);
+  }
 }
 
 TEST_F(GhostInteropTest, RecordsWrittenByTheGameAreReadByTheRuntime) {

@@ -4,10 +4,13 @@
 // must each be refused, kept aside and logged once.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -98,6 +101,7 @@ TEST(GhostRecordTest, PickingFromTwoToNineteenRotatesOneToThreeGames) {
   Random::InitState(3);
   FakePlayer record = Tagged(5);
   record.GetSpawnSeris();
+  for (const auto& game : record.SpawnRecord) game->RoundIndex = 0;  // a cursor within the game's one round
   FakePlayer reread;
   std::string error;
   ASSERT_TRUE(FakePlayerFile::Decode(FakePlayerFile::Encode(record), reread, error)) << error;
@@ -278,13 +282,34 @@ std::vector<DamagedFile> DamagedFiles() {
   for (int i = 0; i < 40; ++i) deep += "\x10"s + I32(100 + i) + I32(1);
   deep += "\x0a\x0b"s;
   std::string beforeEnd = base.substr(0, base.size() - 1);
-  return {
+  // Well-formed records holding what no game writes.
+  auto holding = [](const std::function<void(FakePlayer&)>& spoil) {
+    FakePlayer record = MakeRecord(2, 2, 2);
+    spoil(record);
+    return FakePlayerFile::Encode(record);
+  };
+  auto spawn = [](FakePlayer& r) -> SpawnData& { return r.SpawnRecord[1]->RoundSpawnDataList[1]->SpawnDataList[1]; };
+  std::vector<DamagedFile> unwritable = {
+      {"spawn level -2147483648", holding([&](FakePlayer& r) { spawn(r).SpawnLevel = INT32_MIN; }), "level -2147483648"},
+      {"spawn level 2147483647", holding([&](FakePlayer& r) { spawn(r).SpawnLevel = INT32_MAX; }), "level 2147483647"},
+      {"spawn level 0", holding([&](FakePlayer& r) { spawn(r).SpawnLevel = 0; }), "level 0"},
+      {"spawn level past the highest tile", holding([&](FakePlayer& r) { spawn(r).SpawnLevel = 31; }), "level 31"},
+      {"negative spawn time", holding([&](FakePlayer& r) { spawn(r).SpawnTime = -1; }), "countdown -1"},
+      {"spawn time past the longest round", holding([&](FakePlayer& r) { spawn(r).SpawnTime = 1000; }),
+       "countdown 1000"},
+      {"negative round cursor", holding([](FakePlayer& r) { r.SpawnRecord[0]->RoundIndex = -1; }), "cursor is -1"},
+      {"round cursor past the rounds", holding([](FakePlayer& r) { r.SpawnRecord[0]->RoundIndex = 3; }),
+       "cursor is 3 of 2 rounds"},
+      {"spawn cursor past the spawns", holding([](FakePlayer& r) { r.SpawnRecord[0]->RoundSpawnDataList[0]->Index = 3; }),
+       "cursor is 3 of 2 spawns"},
+      {"twenty-one games", FakePlayerFile::Encode(MakeRecord(21, 1, 1)), "21 games"},
+  };
+  std::vector<DamagedFile> files = {
       {"empty file", "", "unexpected end"},
       {"wrong header", "\x01"s + base.substr(1), "not a serialized object graph"},
       {"format version 2.0", Patch(base, kHeader, "\x00"s + I32(1) + I32(-1) + I32(2) + I32(0)), "format version"},
       {"unknown class", Patch(base, Str("FakePlayer"), Str("FakeMaster")), "unknown class 'FakeMaster'"},
-      {"game class from another library", Patch(base, Str(FakePlayerFile::kGameLibrary), Str("OtherGame")),
-       "unknown class"},
+      {"queue from another library", Patch(base, Str(FakePlayerFile::kSystemLibrary), Str("OtherGame")), "wrong type"},
       {"other member name", Patch(base, Str("SpawnLevel"), Str("SpawnLevex")), "'SpawnLevex'"},
       {"member of the wrong type", Patch(base, Str("SpawnLevel") + "\x00\x00\x08\x08"s, Str("SpawnLevel") + "\x00\x00\x08\x09"s),
        "wrong type"},
@@ -304,10 +329,10 @@ std::vector<DamagedFile> DamagedFiles() {
       {"duplicate object id", Patch(base, kSpawnRecord, "\x05"s + I32(6) + kSpawnRecord.substr(5)), "defined twice"},
       {"object id 0", Patch(base, kSpawnRecord, "\x05"s + I32(0) + kSpawnRecord.substr(5)), "object id 0"},
       {"reference to a missing object", Patch(base, Ref(12), Ref(99)), "missing object 99"},
-      {"root id of no object", Patch(base, kHeader, "\x00"s + I32(99) + I32(-1) + I32(1) + I32(0)), "missing object 99"},
+      {"root id of no object", Patch(base, kHeader, "\x00"s + I32(99) + I32(-1) + I32(1) + I32(0)), "root object 99"},
       {"root id 0", Patch(base, kHeader, "\x00"s + I32(0) + I32(-1) + I32(1) + I32(0)), "no root"},
-      {"root of another class", Patch(base, kHeader, "\x00"s + I32(6) + I32(-1) + I32(1) + I32(0)),
-       "where a FakePlayer belongs"},
+      {"root written after another object", Patch(base, kHeader, "\x00"s + I32(6) + I32(-1) + I32(1) + I32(0)),
+       "root object 6"},
       {"null in the root", Patch(base, I32(2) + Ref(4), I32(2) + "\x0a"s), "not part of the graph"},
       {"object referred to twice", Patch(base, Ref(12) + "\x0d\x03"s, Ref(12) + Ref(12) + "\x0d\x02"s), "referred to twice"},
       {"object of the wrong class", Patch(base, I32(3) + Ref(5), I32(3) + Ref(11)), "where a SpawnSeris[] belongs"},
@@ -332,6 +357,8 @@ std::vector<DamagedFile> DamagedFiles() {
       {"no end record", beforeEnd, "unexpected end"},
       {"bytes after the end record", base + "\x00"s, "after the end record"},
   };
+  files.insert(files.end(), unwritable.begin(), unwritable.end());
+  return files;
 }
 
 TEST(GhostFileTest, DamagedFilesAreRefusedKeptAsideAndLoggedOnce) {
@@ -362,6 +389,43 @@ TEST(GhostFileTest, DamagedFilesAreRefusedKeptAsideAndLoggedOnce) {
     EXPECT_TRUE(FakePlayerFile::Save(path, *loaded));
     EXPECT_EQ(test::ReadAll(path + ".corrupt"), c.bytes);
   }
+}
+
+// The game's four classes are known by name in any library, as the
+// runtime's binders know them; the writer keeps the game's own name.
+TEST(GhostFileTest, TheGameClassesOpenFromAnyLibraryName) {
+  FakePlayer record = MakeRecord(3, 2, 2);
+  const std::string ours = FakePlayerFile::Encode(record);
+  std::string theirs = Patch(ours, Str(FakePlayerFile::kGameLibrary), Str("OtherGame, Version=2.0.0.0"));
+  for (const char* generic : {"Queue`1[[SpawnSeris", "List`1[[RoundSpawnData", "List`1[[SpawnData"}) {
+    const std::string name = std::string("System.Collections.Generic.") + generic;
+    const std::string from = Str(name + ", SwipeLegion, Version=1.0.0.0, Culture=neutral, PublicKeyToken=null]]");
+    const std::string to = Str(name + ", OtherGame, Version=2.0.0.0]]");
+    for (size_t at = theirs.find(from); at != std::string::npos; at = theirs.find(from, at + to.size()))
+      theirs.replace(at, from.size(), to);
+  }
+  ASSERT_EQ(theirs.find("SwipeLegion"), std::string::npos);
+  FakePlayer back;
+  std::string error;
+  ASSERT_TRUE(FakePlayerFile::Decode(theirs, back, error)) << error;
+  EXPECT_TRUE(SameRecord(record, back));
+  EXPECT_EQ(FakePlayerFile::Encode(back), ours);
+}
+
+// Objects that nothing refers to are refused as they come, where the first
+// of them begins, so a big file of them costs no memory for them.
+TEST(GhostFileTest, AFileOfObjectsOutsideTheGraphIsRefusedAtTheFirst) {
+  std::string bytes = BaseFile();
+  bytes.pop_back();  // the end record
+  const size_t kept = bytes.size();
+  bytes.reserve(kept + 2'000'000 * 17 + 1);
+  for (int32_t id = 100; id < 2'000'100; ++id) bytes += "\x01"s + I32(id) + I32(12) + I32(1) + I32(2);
+  bytes += "\x0b"s;
+  FakePlayer out;
+  std::string error;
+  EXPECT_FALSE(FakePlayerFile::Decode(bytes, out, error));
+  EXPECT_NE(error.find("object 100 is not part of the graph"), std::string::npos) << error;
+  EXPECT_NE(error.find("at byte " + std::to_string(kept)), std::string::npos) << error;
 }
 
 TEST(GhostFileTest, ADamagedFileThatCannotBeMovedAsideIsNeverOverwritten) {

@@ -2,6 +2,7 @@
 // values that tell every game, round and spawn apart.
 #pragma once
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -23,15 +24,18 @@ inline std::shared_ptr<SpawnSeris> MakeGame(const GameShape& rRounds, int32_t nR
   return game;
 }
 
-// `games` games of `rounds` rounds of `spawns` spawns, all values distinct.
+// `games` games of `rounds` rounds of `spawns` spawns, every spawn told
+// apart by its countdown and level (within what a game writes: countdowns
+// 0 ... 999, levels 1 ... 30), cursors anywhere from 0 to one past the end.
 inline FakePlayer MakeRecord(int games, int rounds, int spawns) {
   FakePlayer record;
+  int k = 0;
   for (int g = 0; g < games; ++g) {
     GameShape shape(static_cast<size_t>(rounds));
     for (int r = 0; r < rounds; ++r)
-      for (int s = 0; s < spawns; ++s) shape[static_cast<size_t>(r)].push_back({spawns - s, g * 1000 + r * 100 + s});
-    auto game = MakeGame(shape, g % 3);
-    for (int r = 0; r < rounds; ++r) game->RoundSpawnDataList[static_cast<size_t>(r)]->Index = r % 2;
+      for (int s = 0; s < spawns; ++s, ++k) shape[static_cast<size_t>(r)].push_back({k % 1000, 1 + k / 1000 % 30});
+    auto game = MakeGame(shape, std::min(g % 3, rounds));
+    for (int r = 0; r < rounds; ++r) game->RoundSpawnDataList[static_cast<size_t>(r)]->Index = std::min(r % 2, spawns);
     record.SpawnRecord.push_back(game);
   }
   return record;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <fstream>
 #include <functional>
 #include <nlohmann/json.hpp>
@@ -106,6 +107,27 @@ TEST_F(ModelConstTest, PlayerBaseAndRoundTimeGrowWithLevelUpToTheirCaps) {
   for (auto [level, v] : hp) EXPECT_EQ(c->GetPlayerHp(level), v) << level;
   const std::vector<std::pair<int, int>> time = {{1, 10}, {2, 11}, {11, 20}, {12, 20}, {40, 20}};
   for (auto [level, v] : time) EXPECT_EQ(c->GetPlayerRoundTime(level), v) << level;
+}
+
+// Any 32-bit level or count, as a damaged store or ghost file may hold:
+// the formulas reach their caps instead of wrapping, and a negative play
+// count takes the table's first entry.
+TEST_F(ModelConstTest, FormulasNeverWrapForAnyLevelOrCount) {
+  EXPECT_EQ(c->GetPlayerHp(100'000'000), 400);
+  EXPECT_EQ(c->GetPlayerHp(INT32_MAX), 400);
+  EXPECT_EQ(c->GetPlayerRoundTime(INT32_MAX), 20);
+  EXPECT_EQ(c->GetPlayerRoundTime(INT32_MIN), INT32_MIN + 9);  // no floor in the formula, but no wrap either
+  EXPECT_EQ(c->GetEnemyHp(INT32_MAX, INT32_MAX), 400);
+  EXPECT_EQ(c->GetEnemyHp(INT32_MIN, 1), INT32_MIN);
+  for (int playCount : {-1, -7, INT32_MIN}) EXPECT_EQ(c->GetEnemySpawnProbility(playCount, 1), 79) << playCount;
+  EXPECT_EQ(c->GetEnemySpawnProbility(0, INT32_MIN), INT32_MAX);
+  EXPECT_EQ(c->GetEnemySpawnProbility(0, INT32_MAX), 30);
+  const CharactorAttribute top = c->GetCharAttrbute(INT32_MAX);
+  EXPECT_EQ(top.Hp, 100);
+  EXPECT_EQ(top.Attack, 20);
+  const CharactorAttribute bottom = c->GetCharAttrbute(INT32_MIN);
+  EXPECT_EQ(bottom.Hp, INT32_MIN);
+  EXPECT_EQ(bottom.Attack, INT32_MIN);
 }
 
 TEST_F(ModelConstTest, SoldierAttributesCapEachOnItsOwn) {
@@ -213,6 +235,8 @@ TEST_F(ModelConstTest, RejectsABadFileWithAMessageAndKeepsItsValues) {
       {"a win range below 1", [](nlohmann::json& d) { d["WinTrophy"] = 5; }, "WinTrophy"},
       {"no round time", [](nlohmann::json& d) { d["MinRoundTime"] = 0; }, "MinRoundTime"},
       {"round time cap below level 1", [](nlohmann::json& d) { d["MaxRoundTime"] = 9; }, "MaxRoundTime"},
+      {"rounds longer than a ghost file may record", [](nlohmann::json& d) { d["MaxRoundTime"] = 1000; },
+       "MaxRoundTime"},
       {"hit point cap below level 1", [](nlohmann::json& d) { d["CharMaxHp"] = 34; }, "CharMaxHp"},
       {"scale cap below level 1", [](nlohmann::json& d) { d["CharMaxScale"] = 0.85; }, "CharMaxScale"},
       {"base cap below level 1", [](nlohmann::json& d) { d["PlayerMaxHp"] = 219; }, "PlayerMaxHp"},

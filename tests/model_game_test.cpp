@@ -2,10 +2,12 @@
 // leaderboard, flush) and map ownership.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "model/GameConst.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
+#include "platform/DeviceClock.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Scene.h"
 #include "services/GooglePlayGameManager.h"
@@ -139,6 +142,7 @@ struct ClampCase {
   const char* key;
   int value;
   int stored;
+  std::optional<int> read = std::nullopt;  // what a read gives, when not the stored value
 };
 
 TEST_F(ModelGameTest, SettersClampWriteAndFlush) {
@@ -153,15 +157,83 @@ TEST_F(ModelGameTest, SettersClampWriteAndFlush) {
       {"coin", &GameModel::SetPlayerCoin, &GameModel::PlayerCoin, "playercoin", 40, 40},
       {"map above range", &GameModel::SetMapIndex, &GameModel::MapIndex, "mapindex", 99, 7},
       {"map", &GameModel::SetMapIndex, &GameModel::MapIndex, "mapindex", 5, 5},
-      {"sign count is not clamped", &GameModel::SetDailySignCount, &GameModel::DailySignCount, "signcount", -2, -2},
-      {"sign count", &GameModel::SetDailySignCount, &GameModel::DailySignCount, "signcount", 9, 9},
+      {"level above the cap", &GameModel::SetPlayerLevel, &GameModel::PlayerLevel, "playerlevel", INT32_MAX,
+       GameModel::kMaxProgress},
+      {"coin above the cap", &GameModel::SetPlayerCoin, &GameModel::PlayerCoin, "playercoin", INT32_MAX,
+       GameModel::kMaxProgress},
+      {"sign count is not clamped", &GameModel::SetDailySignCount, &GameModel::DailySignCount, "signcount", -2, -2, 0},
+      {"sign count", &GameModel::SetDailySignCount, &GameModel::DailySignCount, "signcount", 9, 9, 7},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.set(game(), c.value);
-    EXPECT_EQ(c.get(game()), c.stored);
+    EXPECT_EQ(c.get(game()), c.read.value_or(c.stored));
     EXPECT_EQ(Reopen().GetInt(c.key, -999), c.stored);
   }
+}
+
+// The store is a file on the device: whatever it holds reads as a value the
+// game itself could have written.
+TEST_F(ModelGameTest, StoredValuesOutsideWhatTheGameWritesReadInRange) {
+  struct Case {
+    const char* key;
+    int32_t stored;
+    std::function<int(GameModel&)> get;
+    int read;
+  };
+  const std::vector<Case> cases = {
+      {"playercount", -7, &GameModel::PlayCount, 0},
+      {"playercount", INT32_MIN, &GameModel::PlayCount, 0},
+      {"playercount", INT32_MAX, &GameModel::PlayCount, GameModel::kMaxProgress},
+      {"playerlevel", 0, &GameModel::PlayerLevel, 1},
+      {"playerlevel", INT32_MIN, &GameModel::PlayerLevel, 1},
+      {"playerlevel", INT32_MAX, &GameModel::PlayerLevel, GameModel::kMaxProgress},
+      {"playertrophy", -1, &GameModel::PlayerTrophy, 0},
+      {"playertrophy", INT32_MAX, &GameModel::PlayerTrophy, GameModel::kMaxProgress},
+      {"playercoin", INT32_MIN, &GameModel::PlayerCoin, 0},
+      {"playercoin", INT32_MAX, &GameModel::PlayerCoin, GameModel::kMaxProgress},
+      {"mapindex", -3, &GameModel::MapIndex, 0},
+      {"mapindex", 99, &GameModel::MapIndex, 7},
+      {"signcount", -1, &GameModel::DailySignCount, 0},
+      {"signcount", INT32_MAX, &GameModel::DailySignCount, 7},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + " " + std::to_string(c.stored));
+    mStore->SetInt(c.key, c.stored);
+    EXPECT_EQ(c.get(game()), c.read);
+  }
+  const std::vector<std::pair<std::string, int64_t>> ticks = {
+      {"-9223372036854775808", 0}, {"-1", 0}, {"9223372036854775807", GameModel::kMaxTicks}};
+  for (const auto& [stored, read] : ticks) {
+    mStore->SetString("lastdailysignkey", stored);
+    EXPECT_EQ(game().LastSignTicks(), read) << stored;
+  }
+}
+
+// A full count takes a prize without wrapping round to 0 (which the setter's
+// clamp used to turn into a wiped total), and the sign-in week works on any
+// stored tick count.
+TEST_F(ModelGameTest, PrizesOnFullCountsAndSignInOnAnyStoredTicksStayInRange) {
+  mStore->SetInt("playertrophy", INT32_MAX);
+  mStore->SetInt("playercoin", INT32_MAX);
+  mStore->SetInt("playerlevel", INT32_MAX);
+  game().SetPlayerTrophy(game().PlayerTrophy() + 24);
+  game().SetPlayerCoin(game().PlayerCoin() + 34);
+  game().SetPlayerLevel(game().PlayerLevel() + 2);
+  EXPECT_EQ(game().PlayerTrophy(), GameModel::kMaxProgress);
+  EXPECT_EQ(game().PlayerCoin(), GameModel::kMaxProgress);
+  EXPECT_EQ(game().PlayerLevel(), GameModel::kMaxProgress);
+
+  // A week of three sign-ins long ago (or, on a Wednesday, in a later week): day 0 again.
+  DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 23, 15));
+  for (const char* stored : {"-9223372036854775808", "9223372036854775807"}) {
+    SCOPED_TRACE(stored);
+    mStore->SetInt("signcount", 3);
+    mStore->SetString("lastdailysignkey", stored);
+    EXPECT_EQ(game().GetSignState(0), SignState::SignEnable);
+    EXPECT_EQ(game().GetSignState(1), SignState::SignDisable);
+  }
+  DeviceClock::Unpin();
 }
 
 TEST_F(ModelGameTest, TrophyChangeRaisesThenPostsThenFlushes) {

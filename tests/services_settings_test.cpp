@@ -7,7 +7,9 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -240,6 +242,27 @@ TEST_F(SettingsGameTest, RealLookingIdentifiersNeverReachTheLog) {
                            std::string::npos;
   }
   EXPECT_TRUE(stated);
+}
+
+// A member name is outside text: written escaped and cut, it cannot forge
+// a line of the log.
+TEST_F(SettingsGameTest, AnUnknownMemberNameCannotForgeALogLine) {
+  const std::string forged = "build settings: ad app key set, ad banner id set, leaderboard id set";
+  nlohmann::json file = {{"x\n" + forged + "\r\x1b[2J", 1}, {std::string(5000, 'm'), 2}};
+  { std::ofstream(dir.file(BuildSettings::kFileName)) << file.dump(); }
+  Boot();
+  const std::string log = test::ReadAll(dir.file(GameApp::kLogFile));
+  std::istringstream in(log);
+  int notes = 0;
+  for (std::string line; std::getline(in, line);) {
+    EXPECT_NE(line.rfind(forged, 0), 0u) << "forged: " << line;
+    EXPECT_EQ(line.find('\x1b'), std::string::npos) << line;
+    EXPECT_LT(line.size(), 200u) << line.substr(0, 200);
+    notes += line.find("unknown member") != std::string::npos;
+  }
+  EXPECT_EQ(notes, 2) << log;
+  EXPECT_NE(log.find(R"(unknown member "x\nbuild settings: ad app key set)"), std::string::npos) << log;
+  EXPECT_NE(log.find("ad app key missing"), std::string::npos) << log;
 }
 
 TEST_F(SettingsGameTest, TheSettingsFileChoosesTheLocalAdMode) {

@@ -28,7 +28,8 @@ TEST_F(MenuHudTest, CountersShowTheCompactFormOfEveryChange) {
     int value;
     const char* shown;
   } cases[] = {
-      {0, "0"}, {9998, "9998"}, {9999, "9K"}, {12345, "12K"}, {999999, "999K"}, {1234567, "1M"}, {1000000000, "NAN"},
+      {0, "0"}, {9998, "9998"}, {9999, "9K"}, {12345, "12K"}, {999999, "999K"}, {1234567, "1M"},
+      {1000000000, "999M"},  // kept at the nine digits a counter shows
   };
   for (const Case& c : cases) {
     Game().SetPlayerTrophy(c.value);

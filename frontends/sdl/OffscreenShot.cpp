@@ -64,9 +64,7 @@ int OffscreenShot::Run(const CommandLine& cl) {
     } else {
       int64_t frames = cl.frames.value_or(1);
       if (!cl.script.empty()) {
-        app.Step();  // start-up runs in the first frame
-        ScriptRunner runner(app, std::cout);
-        if (!runner.RunFile(cl.script, error)) {
+        if (!ScriptRunner::RunSession(app, cl.script, std::cout, error)) {
           std::fprintf(stderr, "swipelegion: script %s: %s\n", cl.script.c_str(), error.c_str());
           code = 2;
         }

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -21,10 +22,13 @@
 #include <nlohmann/json.hpp>
 #include <set>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "frontends/sdl/SdlHandles.h"
 #include "platform/Assets.h"
+#include "platform/DeviceClock.h"
 #include "tests/TestSupport.h"
 
 namespace sl {
@@ -168,6 +172,28 @@ TEST(SdlScreenshotTest, AScriptedStartShowsTheHudTheBattlefieldAndTheTilesOfTheB
   // The heads-up bar at the top is not the battlefield under it.
   const Rgb hud = Mean(img.get(), 0, 0, 720, 90), field = Mean(img.get(), 0, 250, 720, 550);
   EXPECT_GT(hud.Distance(field), 40) << "hud " << hud.r << "," << hud.g << "," << hud.b;
+}
+
+// A leading clock line sets the day the start-up sees, as in a headless
+// session: a player who signed in that day meets no calendar in either.
+TEST(SdlScreenshotTest, AScriptsLeadingClockLineAppliesBeforeTheStartUpAsHeadless) {
+  test::TempDir data;
+  const int64_t midnight = DeviceClock::FromCivil(2020, 1, 1);
+  WriteText(data.file("preferences.json"),
+            R"({"format":"swipelegion-preferences","version":1,"int":{"firstgame":0,"signcount":1},"float":{},)"
+            R"("string":{"lastdailysignkey":")" + std::to_string(midnight) + R"("}})");
+  const std::string script = data.file("s.txt");
+  WriteText(script, "clock 2020-01-01T12:00\ndump\n");
+  const std::string png = data.file("shot.png");
+  for (const std::string& mode : {"--screenshot " + png, std::string("--headless")}) {
+    SCOPED_TRACE(mode);
+    Output r = Launch(mode + " --script " + script + " --seed 1 --data-dir " + data.path());
+    ASSERT_EQ(r.code, 0) << r.err;
+    const auto dump = nlohmann::json::parse(r.out);
+    const std::vector<std::string> screens = dump["screens"];
+    EXPECT_EQ(std::find(screens.begin(), screens.end(), "DailySign"), screens.end()) << r.out;
+    EXPECT_NE(std::find(screens.begin(), screens.end(), "Main"), screens.end()) << r.out;
+  }
 }
 
 TEST(SdlScreenshotTest, AWideImageLetterboxesThePortraitPicture) {
