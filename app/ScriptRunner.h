@@ -40,6 +40,7 @@ struct ScriptCommand {
   int frames = 0;          // wait
   Vector2 swipe;           // swipe: the drag from its start
   std::vector<Vector2> points;  // drag
+  bool hold = false;            // drag: the finger stays down
   std::string path;        // tap
   int64_t ticks = 0;       // clock
   LocalAdProvider::Mode mode = LocalAdProvider::Mode::Ready;  // ads

@@ -194,10 +194,15 @@ TEST(CommandLineTest, AScriptThatIsNotARegularFileIsRefused) {
   test::TempDir dir;
   ASSERT_EQ(::mkfifo(dir.file("fifo").c_str(), 0644), 0);
   std::filesystem::create_symlink("/dev/zero", dir.file("zero"));
-  for (const std::string& script : {dir.file("fifo"), dir.file("zero"), dir.path()}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {dir.file("fifo"), "cannot read the script: the file is not a regular file"},
+      {dir.file("zero"), "cannot read the script: the file is not a regular file"},
+      {dir.path(), "the script " + dir.path() + " is a folder"},
+  };
+  for (const auto& [script, said] : cases) {
     Result r = RunGame("--headless --script " + script + " --data-dir " + dir.file("data"), "timeout 30");
     EXPECT_EQ(r.code, 2) << script << "\n" << r.out;
-    EXPECT_NE(r.out.find("cannot read the script: the file is not a regular file"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(said), std::string::npos) << r.out;
   }
 }
 
