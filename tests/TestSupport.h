@@ -38,4 +38,11 @@ class FileSizeLimit {
 // Reads a whole file; empty when missing.
 std::string ReadAll(const std::string& path);
 
+// A shell command's exit code (-1 when it did not exit) and standard output.
+struct ShellResult {
+  int code = -1;
+  std::string out;
+};
+ShellResult RunShell(const std::string& command);
+
 }  // namespace sl::test

@@ -1,13 +1,12 @@
 // The balance targets: how the report judges its figures, and the shipped scene
 // values holding every target on both boards, for the fast bot and at a person's pace.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <array>
 #include <cstdio>
 #include <string>
 
 #include "app/BalanceReport.h"
+#include "tests/TestSupport.h"
 
 namespace sl {
 namespace {
@@ -67,21 +66,8 @@ TEST(BalanceTargetsTest, EachFigureOutsideItsTargetIsNamedAndOnlyThePacesOwnTarg
   }
 }
 
-struct Output {
-  int code = -1;
-  std::string out;
-};
-
-Output Launch(const std::string& args) {
-  Output r;
-  FILE* p = ::popen((std::string(SWIPELEGION_BINARY) + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+test::ShellResult Launch(const std::string& args) {
+  return test::RunShell(std::string(SWIPELEGION_BINARY) + " " + args + " 2>&1");
 }
 
 // The fast bot over the report's full 200 games; the human pace over twenty,
@@ -94,7 +80,7 @@ TEST_P(ShippedBalanceTest, HoldsEveryTarget) {
 #endif
   const auto [board, pace] = GetParam();
   const std::string games = std::string(pace) == "human" ? " --autoplay 20" : "";
-  Output r = Launch(std::string("--balance-report --board ") + board + " --pace " + pace + games + " --seed 1");
+  test::ShellResult r = Launch(std::string("--balance-report --board ") + board + " --pace " + pace + games + " --seed 1");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("Targets: all hold."), std::string::npos) << r.out;
 }

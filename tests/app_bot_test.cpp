@@ -21,17 +21,8 @@ struct Output {
 
 Output Launch(const std::string& args) {
   test::TempDir tmp;
-  std::string cmd = std::string(SWIPELEGION_BINARY) + " " + args + " 2>" + tmp.file("err");
-  Output r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  r.err = test::ReadAll(tmp.file("err"));
-  return r;
+  test::ShellResult r = test::RunShell(std::string(SWIPELEGION_BINARY) + " " + args + " 2>" + tmp.file("err"));
+  return {r.code, r.out, test::ReadAll(tmp.file("err"))};
 }
 
 std::vector<std::string> Lines(const std::string& s) {

@@ -20,23 +20,10 @@
 namespace sl {
 namespace {
 
-struct Result {
-  int code = -1;
-  std::string out;  // standard output and error together
-};
-
+using Result = test::ShellResult;  // standard output and error together
 // `wrapper` goes in front of the binary (a time limit, a shell setting limits).
 Result RunGame(const std::string& args, const std::string& wrapper = {}) {
-  std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + SWIPELEGION_BINARY + " " + args + " 2>&1";
-  Result r;
-  FILE* p = ::popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return test::RunShell((wrapper.empty() ? "" : wrapper + " ") + SWIPELEGION_BINARY + " " + args + " 2>&1");
 }
 
 int LineCount(const std::string& s) { return static_cast<int>(std::count(s.begin(), s.end(), '\n')); }

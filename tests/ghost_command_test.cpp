@@ -36,16 +36,8 @@ class GhostCommandTest : public ::testing::Test {
   Output Ghost(const std::string& args) {
     const std::string errPath = dir.file("stderr.txt");
     const std::string cmd = std::string(SWIPELEGION_BINARY) + " " + args + " 2>" + errPath;
-    Output o;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return o;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) o.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    o.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    o.err = test::ReadAll(errPath);
-    return o;
+    test::ShellResult r = test::RunShell(cmd);
+    return {r.code, r.out, test::ReadAll(errPath)};
   }
 
   test::TempDir dir;

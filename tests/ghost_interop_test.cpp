@@ -27,21 +27,9 @@ namespace fs = std::filesystem;
 
 const std::string kSource = std::string(SWIPELEGION_SOURCE_ASSETS) + "/../tests/interop/GhostInterop.cs";
 
-struct ShellResult {
-  int code = -1;
-  std::string out;
-};
-
-// Runs a shell command; standard output in `out`, standard error left to the test log.
-ShellResult Shell(const std::string& command) {
-  ShellResult r;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+// Runs a shell command; standard output in `out` without its last line break, standard error left to the test log.
+test::ShellResult Shell(const std::string& command) {
+  test::ShellResult r = test::RunShell(command);
   while (!r.out.empty() && (r.out.back() == '\n' || r.out.back() == '\r')) r.out.pop_back();
   return r;
 }
@@ -74,7 +62,7 @@ class GhostInteropTest : public ::testing::Test {
     }
     // The same classes twice: in the game's library name, and in another one.
     for (const char* exe : {"SwipeLegion.exe", "OtherGame.exe"}) {
-      const ShellResult mcs = Shell("mcs -nologo -out:" + tmpl + "/" + exe + " " + kSource + " 2>&1");
+      const test::ShellResult mcs = Shell("mcs -nologo -out:" + tmpl + "/" + exe + " " + kSource + " 2>&1");
       if (mcs.code != 0) {
         sSetupError = "mcs failed: " + mcs.out;
         return;
@@ -92,13 +80,13 @@ class GhostInteropTest : public ::testing::Test {
   std::string MonoWrite(const std::string& script, bool untyped, std::string& bytes, bool otherLibrary = false) {
     const std::string scriptPath = dir.file("script.txt"), out = dir.file("mono.dat");
     std::ofstream(scriptPath) << script;
-    const ShellResult r = Shell("mono " + (otherLibrary ? sOtherProgram : sProgram) + " write " + out + " " +
+    const test::ShellResult r = Shell("mono " + (otherLibrary ? sOtherProgram : sProgram) + " write " + out + " " +
                                 scriptPath + (untyped ? " untyped" : ""));
     EXPECT_EQ(r.code, 0) << r.out;
     bytes = test::ReadAll(out);
     return r.out;
   }
-  ShellResult MonoRead(const std::string& path) { return Shell("mono " + sProgram + " read " + path + " 2>&1"); }
+  test::ShellResult MonoRead(const std::string& path) { return Shell("mono " + sProgram + " read " + path + " 2>&1"); }
 
   test::TempDir dir;
   static inline std::string sSetupError;
@@ -195,7 +183,7 @@ TEST_F(GhostInteropTest, RecordsWrittenByTheGameAreReadByTheRuntime) {
     SCOPED_TRACE("record " + std::to_string(i));
     const std::string path = dir.file("game-" + std::to_string(i) + ".dat");
     ASSERT_TRUE(FakePlayerFile::Save(path, records[i]));
-    const ShellResult r = MonoRead(path);
+    const test::ShellResult r = MonoRead(path);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_EQ(r.out, FakePlayerFile::ToJson(records[i]));
   }

@@ -293,26 +293,13 @@ TEST(LinkBotTest, TheBotFindsTheLongestChainOrTapsTheLowestTile) {
   EXPECT_TRUE(AutoPlayer::ChooseChain({}).empty());
 }
 
-struct Output {
-  int code = -1;
-  std::string out;
-};
-
-Output Launch(const std::string& args) {
-  Output r;
-  FILE* p = ::popen((std::string(SWIPELEGION_BINARY) + " " + args + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = ::pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+test::ShellResult Launch(const std::string& args) {
+  return test::RunShell(std::string(SWIPELEGION_BINARY) + " " + args + " 2>&1");
 }
 
 TEST(LinkBotTest, TwentyBotGamesOnTheLinkBoardFinish) {
   TempDir dir;
-  Output r = Launch("--headless --autoplay 20 --board link --seed 3 --data-dir " + dir.path());
+  test::ShellResult r = Launch("--headless --autoplay 20 --board link --seed 3 --data-dir " + dir.path());
   ASSERT_EQ(r.code, 0) << r.out;
   std::istringstream in(r.out);
   std::vector<std::string> lines;
@@ -338,7 +325,7 @@ TEST(LinkBotTest, TwentyBotGamesOnTheLinkBoardFinish) {
 
   for (const char* bad : {"--headless --autoplay 1 --board diagonal", "--headless --board link",
                           "--headless --autoplay 1 --pace slow", "--headless --pace human"}) {
-    Output refused = Launch(std::string(bad) + " --data-dir " + dir.path());
+    test::ShellResult refused = Launch(std::string(bad) + " --data-dir " + dir.path());
     EXPECT_EQ(refused.code, 2) << bad << "\n" << refused.out;
   }
 }
