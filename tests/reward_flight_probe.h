@@ -3,6 +3,8 @@
 // covered the text that says how much was paid.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <vector>
 
@@ -44,6 +46,22 @@ FlightTrace TraceFlight(const std::vector<Image*>& icons, Rect amount, int frame
   }
   for (const auto& f : t.first) t.seen += f.has_value();
   return t;
+}
+
+// Every icon flew, none over the amount, each from inside `picture` to inside
+// `counter`; with no counter (hearts) each rises above its picture instead.
+inline void ExpectFlight(const FlightTrace& t, size_t icons, Rect picture, std::optional<Rect> counter) {
+  EXPECT_EQ(t.seen, static_cast<int>(icons));
+  EXPECT_EQ(t.framesOverAmount, 0);
+  for (size_t i = 0; i < icons; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_TRUE(t.first[i] && t.last[i]);
+    EXPECT_TRUE(picture.Contains(*t.first[i]));
+    if (counter)
+      EXPECT_TRUE(counter->Contains(*t.last[i]));
+    else
+      EXPECT_GT(t.last[i]->y, picture.y + picture.height) << "the heart rises above its picture";
+  }
 }
 
 }  // namespace sl::test

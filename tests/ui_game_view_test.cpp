@@ -180,14 +180,7 @@ TEST_F(GameScreenTest, ResultIconsFlyFromThePrizeToItsCounterClearOfTheAmount) {
       const Rect amount = rectOf(panel + (win ? "WinPrizeText" : "FailPrizeText"));
       const Rect counter = rectOf(trophy ? "UIRoot/Hud/BtnTrophy/Icon" : "UIRoot/Hud/Coin/Icon");
       const test::FlightTrace t = test::TraceFlight(icons, amount, 2 * kFramesPerSecond, [this] { Step(); });
-      EXPECT_EQ(t.seen, static_cast<int>(icons.size()));
-      EXPECT_EQ(t.framesOverAmount, 0);
-      for (size_t i = 0; i < icons.size(); ++i) {
-        SCOPED_TRACE(i);
-        ASSERT_TRUE(t.first[i] && t.last[i]);
-        EXPECT_TRUE(picture.Contains(*t.first[i]));
-        EXPECT_TRUE(counter.Contains(*t.last[i]));
-      }
+      test::ExpectFlight(t, icons.size(), picture, counter);
       for (Image* icon : icons) EXPECT_FALSE(icon->enabled()) << "the icons are gone once they landed";
     }
   }

@@ -164,17 +164,8 @@ TEST_F(ShopScreenTest, ExchangesFlyTheirIconsFromWhatWasBought) {
     const Rect amount = rectOf(UIBoxType::Shop, std::string(c.exchange) + "/TxGain");
     ExpectClick(UIBoxType::Shop, std::string(c.exchange) + "/BtnExchange");
     const test::FlightTrace t = test::TraceFlight(icons, amount, 90, [this] { app->Step(); });
-    EXPECT_EQ(t.seen, static_cast<int>(icons.size()));
-    EXPECT_EQ(t.framesOverAmount, 0);
-    for (size_t i = 0; i < icons.size(); ++i) {
-      SCOPED_TRACE(i);
-      ASSERT_TRUE(t.first[i] && t.last[i]);
-      EXPECT_TRUE(picture.Contains(*t.first[i]));
-      if (c.counter)
-        EXPECT_TRUE(rectOf(UIBoxType::Hud, c.counter).Contains(*t.last[i]));
-      else
-        EXPECT_GT(t.last[i]->y, picture.y + picture.height) << "the heart rises above the one bought";
-    }
+    test::ExpectFlight(t, icons.size(), picture,
+                       c.counter ? std::optional<Rect>(rectOf(UIBoxType::Hud, c.counter)) : std::nullopt);
   }
   // The flying trophies draw over the heads-up bar they land in.
   game().SetPlayerCoin(500);
