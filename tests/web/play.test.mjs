@@ -226,7 +226,7 @@ test('a new player on a phone', { timeout: 600000 }, async (t) => {
         break;
       }
       assert.ok(Date.now() < end, `the game did not end in ${GAME_LIMIT_MS / 1000} s: ${JSON.stringify(d)}`);
-      if (!shot && d.soldiers.player + d.soldiers.enemy >= 8) {
+      if (!shot && d.soldiers.player >= 3 && d.soldiers.enemy >= 3) {
         await screenshot(page, 'phone-fight.png');
         shot = true;
       }
