@@ -21,7 +21,7 @@ nlohmann::json Parse(std::string_view text, std::string& error) {
     return Json::parse(text.begin(), text.end(), watch);
   } catch (const Json::parse_error& e) {
     const std::string at = " at byte " + std::to_string(e.byte > 0 ? e.byte - 1 : 0);  // the parser counts from 1
-    error = complete ? "bytes after the JSON document" + at : "not valid JSON" + at;
+    error = complete ? "not valid JSON: bytes after the document" + at : "not valid JSON" + at;
   } catch (const Json::exception&) {
     error = "not valid JSON";
   }

@@ -73,8 +73,8 @@ TEST(SavedJsonFilesTest, TextAfterTheDocumentGetsTheWholeFileRefusedAndKeptAside
         {"a NUL at the very end", doc + "\0"s, "NUL byte" + at(doc.size())},
         {"a NUL inside a string", doc.substr(0, 3) + "\0"s + doc.substr(3), "NUL byte at byte 3"},
         {"a NUL before the document", "\0"s + doc, "NUL byte at byte 0"},
-        {"a word after it", doc + " x", "after the JSON document" + at(doc.size() + 1)},
-        {"the document twice", doc + doc, "after the JSON document" + at(doc.size())},
+        {"a word after it", doc + " x", "not valid JSON: bytes after the document" + at(doc.size() + 1)},
+        {"the document twice", doc + doc, "not valid JSON: bytes after the document" + at(doc.size())},
     };
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(f.name) + ", " + c.what);
