@@ -192,15 +192,11 @@ class Builder {
           return Unwritable("a spawn of level " + std::to_string(spawn.SpawnLevel));
         round->SpawnDataList.push_back(spawn);
       }
-      // The replay cursors run from 0 to one past the end.
-      if (round->Index < 0 || static_cast<size_t>(round->Index) > round->SpawnDataList.size())
-        return Unwritable("a round whose cursor is " + std::to_string(round->Index) + " of " +
-                          std::to_string(round->SpawnDataList.size()) + " spawns");
       game->RoundSpawnDataList.push_back(std::move(round));
     }
-    if (game->RoundIndex < 0 || static_cast<size_t>(game->RoundIndex) > game->RoundSpawnDataList.size())
-      return Unwritable("a game whose cursor is " + std::to_string(game->RoundIndex) + " of " +
-                        std::to_string(game->RoundSpawnDataList.size()) + " rounds");
+    // The cursors are kept as stored, whatever their value: they restart at 0
+    // whenever a game or round is handed out, and one outside its list hands
+    // out nothing.
     return game;
   }
 

@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/JsonText.h"
+
 namespace sl {
 
 class JsonTool {
@@ -19,9 +21,10 @@ class JsonTool {
   static std::optional<T> LoadJson(const std::string& rPath) {
     std::string text;
     if (!ReadAsset(rPath, text)) return std::nullopt;
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    nlohmann::json doc = JsonText::Parse(text, why);
     if (doc.is_discarded()) {
-      LogUnreadable(rPath, "is not valid JSON");
+      LogUnreadable(rPath, "is " + why);
       return std::nullopt;
     }
     try {

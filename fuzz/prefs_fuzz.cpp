@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "core/GameEvent.h"
@@ -53,6 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   PreferenceStore store;
   {
     PreferenceStore file(path);
+    // No JSON text holds a raw NUL: a text cut short by one is no whole file.
+    if (std::string_view(reinterpret_cast<const char*>(data), size).find('\0') != std::string_view::npos)
+      FUZZ_CHECK(file.recoveredFromCorruption() && file.entries().empty());
     for (const auto& [key, value] : file.entries()) {
       if (auto* i = std::get_if<int32_t>(&value)) store.SetInt(key, *i);
       else if (auto* f = std::get_if<float>(&value)) store.SetFloat(key, *f);

@@ -16,6 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   bool unreadable = false;
   const BuildSettings s = BuildSettings::Parse(&text, nullptr, notes, unreadable);
   if (unreadable) FUZZ_CHECK(!s.AdAppKey().ok() && !s.AdBannerId().ok() && !s.LeaderboardId().ok());
+  // No JSON text holds a raw NUL: a text cut short by one is no whole file.
+  if (text.find('\0') != std::string::npos) FUZZ_CHECK(unreadable);
   struct Slot {
     const BuildSettings::Setting& setting;
     bool (*shape)(std::string_view);

@@ -6,6 +6,7 @@
 
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
+#include "platform/JsonText.h"
 
 namespace sl {
 namespace {
@@ -39,8 +40,11 @@ void PreferenceStore::Load() {
   std::map<std::string, Value> loaded;
   if (FileSystem::ReadFile(mPath, text, FileSystem::kMaxSaveBytes, &reason)) {
     // Strict parse: the whole file must be one document in our format.
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-    if (doc.is_discarded() || !doc.is_object()) {
+    std::string why;
+    nlohmann::json doc = JsonText::Parse(text, why);
+    if (doc.is_discarded()) {
+      reason = "is not a preference file (" + why + ")";
+    } else if (!doc.is_object()) {
       reason = "is not a preference file";
     } else if (!doc.contains("format") || !doc["format"].is_string() || doc["format"].get<std::string>() != kFormat ||
                !doc.contains("version") || !doc["version"].is_number_integer()) {

@@ -7,6 +7,7 @@
 
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
+#include "platform/JsonText.h"
 
 namespace sl {
 namespace {
@@ -111,10 +112,11 @@ BuildSettings BuildSettings::Parse(const std::string* fileText, const EnvLookup&
   nlohmann::json doc;
   const nlohmann::json* file = nullptr;
   if (fileText) {
-    doc = nlohmann::json::parse(*fileText, nullptr, false);
+    std::string why;
+    doc = JsonText::Parse(*fileText, why);
     if (doc.is_discarded() || !doc.is_object()) {
       unreadable = true;
-      notes.push_back(std::string(kFileName) + " is not a JSON object");
+      notes.push_back(std::string(kFileName) + " is " + (doc.is_discarded() ? why : "not a JSON object"));
     } else {
       file = &doc;
       for (auto it = doc.begin(); it != doc.end(); ++it) {

@@ -7,6 +7,7 @@
 #include "platform/Debug.h"
 #include "platform/DeviceClock.h"
 #include "platform/FileSystem.h"
+#include "platform/JsonText.h"
 
 namespace sl {
 namespace {
@@ -27,11 +28,8 @@ void Normalize(std::vector<LeaderboardEntry>& best) {
 
 bool LeaderboardRecord::Parse(const std::string& text, std::vector<LeaderboardEntry>& out, std::string& error) {
   out.clear();
-  const nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
-  if (doc.is_discarded()) {
-    error = "not valid JSON";
-    return false;
-  }
+  const nlohmann::json doc = JsonText::Parse(text, error);
+  if (doc.is_discarded()) return false;
   if (!doc.is_object()) {
     error = "not a JSON object";
     return false;

@@ -98,6 +98,40 @@ TEST_F(BattleGhostTest, AGameWithFewerRoundsReplaysItsLastRoundForTheRest) {
   }
 }
 
+// A file whose cursors point past the end (or before the start) is the
+// record all the same: the armed game replays from its first round and spawn.
+TEST_F(BattleGhostTest, StoredCursorsOutsideTheGameDoNotKeepItFromReplaying) {
+  FakePlayer record;
+  auto stored = test::MakeGame({{{10, 5}}, {{10, 6}, {10, 7}, {10, 8}}}, 7);
+  stored->RoundSpawnDataList[0]->Index = 4;
+  stored->RoundSpawnDataList[1]->Index = -3;
+  record.AddSpawnSeris(stored);
+  ASSERT_TRUE(FakePlayerFile::Save(RecordPath(), record));
+  manager->LoadFakePlayer();
+  ASSERT_EQ(manager->FakePlayerRecord()->SpawnRecord.size(), 1u);
+  EXPECT_FALSE(FileSystem::Exists(RecordPath() + ".corrupt"));
+  gc->WinHardCount = 0;
+  gc->MaxEnemySpawnPerSecond = 2;
+  game().SetPlayCount(5);
+
+  manager->StartGame();
+  auto round1 = RunRound();
+  for (int t = 10; t >= 1; --t) EXPECT_EQ(round1[t], (std::vector<int>{5, 5})) << "round 1, tick " << t;
+  ASSERT_NO_FATAL_FAILURE(NextRoundNow());
+  auto round2 = RunRound();
+  EXPECT_EQ(round2[10], (std::vector<int>{6, 7}));
+  EXPECT_EQ(round2[9], (std::vector<int>{8, 8})) << "the last spawn once more at the end";
+  Win();
+
+  // Written back with the cursors where the replay left them, next to the new game.
+  auto saved = FakePlayerFile::Load(RecordPath());
+  ASSERT_EQ(saved->SpawnRecord.size(), 2u);
+  EXPECT_EQ(saved->SpawnRecord[0]->RoundIndex, 2);
+  EXPECT_EQ(saved->SpawnRecord[0]->RoundSpawnDataList[1]->Index, 3);
+  EXPECT_EQ(saved->SpawnRecord[0]->RoundSpawnDataList[1]->SpawnDataList,
+            (std::vector<SpawnData>{{10, 6}, {10, 7}, {10, 8}}));
+}
+
 TEST_F(BattleGhostTest, RecordsThatReplayNothingLeaveTheEnemyRandom) {
   struct Case {
     const char* what;

@@ -122,6 +122,8 @@ TEST_F(GhostInteropTest, RecordsWrittenByTheRuntimeAreRead) {
       {"twenty games after a drop", TwentyGamesAfterADrop(), false},
       {"list storage with 299 spare slots", "C 300\nG 1\nR 0\nS 1 1\n", false},
       {"null lists", "G 0\nR 0\nS 1 2\nR 0\nNR\nG 0\nNG\n", false},
+      {"cursors past the end", "G 2\nR 0\nS 9 3\nG 1\nG 5\nR 3\nS 4 4\nS 3 5\nR 1\n", true},
+      {"negative and extreme cursors", "G -1\nR -7\nS 1 1\nR 0\nG -2147483648\nR 2147483647\nG 2147483647\n", true},
   };
   for (const Case& c : cases) {
     for (bool untyped : {false, true}) {
@@ -147,6 +149,54 @@ TEST_F(GhostInteropTest, RecordsWrittenByTheRuntimeAreRead) {
   EXPECT_EQ(FakePlayerFile::ToJson(*loaded), monoJson);
   EXPECT_EQ(loaded->SpawnRecord.size(), 20u);
   EXPECT_TRUE(FileSystem::Exists(path));
+}
+
+// A record the runtime wrote with its cursors anywhere: it loads as it is,
+// the picked game replays from its first round and spawn, and the runtime
+// reads back what the game then writes, cursors as they stand.
+TEST_F(GhostInteropTest, ARuntimeRecordWithCursorsAnywhereReplaysAndIsWrittenBack) {
+  struct Case {
+    const char* name;
+    std::string script;
+    const char* written;  // after the pick and three rounds of one spawn each
+  };
+  const Case cases[] = {
+      {"one round, round cursor 2, spawn cursor past the spawns", "G 2\nR 5\nS 9 3\nS 8 4\n",
+       R"({"SpawnRecord":[{"RoundIndex":0,"RoundSpawnDataList":[{"Index":1,"SpawnDataList":[)"
+       R"({"SpawnTime":9,"SpawnLevel":3},{"SpawnTime":8,"SpawnLevel":4}]}]}]})"},
+      {"no rounds, round cursor 1", "G 1\n", R"({"SpawnRecord":[{"RoundIndex":0,"RoundSpawnDataList":[]}]})"},
+      {"two rounds, round cursor 3", "G 3\nR 0\nS 9 3\nR -4\nS 7 5\nS 6 6\n",
+       R"({"SpawnRecord":[{"RoundIndex":2,"RoundSpawnDataList":[{"Index":0,"SpawnDataList":[{"SpawnTime":9,"SpawnLevel":3}]},)"
+       R"({"Index":1,"SpawnDataList":[{"SpawnTime":7,"SpawnLevel":5},{"SpawnTime":6,"SpawnLevel":6}]}]}]})"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string bytes;
+    const std::string monoJson = MonoWrite(c.script, false, bytes);
+    const std::string path = dir.file(FakePlayerFile::kFileName);
+    std::ofstream(path, std::ios::binary) << bytes;
+    auto loaded = FakePlayerFile::Load(path);
+    EXPECT_FALSE(FileSystem::Exists(path + ".corrupt"));
+    ASSERT_EQ(FakePlayerFile::ToJson(*loaded), monoJson);
+
+    auto game = loaded->GetSpawnSeris();
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->RoundIndex, 0);
+    for (int r = 0; r < 3; ++r) {
+      auto round = game->GetRoundSpawnData();
+      if (!round) continue;
+      EXPECT_EQ(round->Index, 0);
+      const SpawnData* spawn = round->GetSpawnData();
+      ASSERT_NE(spawn, nullptr);
+      EXPECT_EQ(*spawn, round->SpawnDataList[0]);
+    }
+
+    ASSERT_TRUE(FakePlayerFile::Save(path, *loaded));
+    const test::ShellResult r = MonoRead(path);
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out, c.written);
+    EXPECT_EQ(FakePlayerFile::ToJson(*loaded), c.written);
+  }
 }
 
 // The runtime files the four game classes under whatever library they were

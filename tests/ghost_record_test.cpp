@@ -27,6 +27,7 @@ namespace sl {
 namespace {
 
 using namespace std::string_literals;
+using test::GameShape;
 using test::MakeGame;
 using test::MakeRecord;
 using test::SameRecord;
@@ -233,6 +234,88 @@ TEST(GhostFileTest, SaveAndLoad) {
   EXPECT_NE(Debug::history().back().find("could not be written"), std::string::npos);
 }
 
+// The cursors are written as they stand and reset whenever a game or round
+// is handed out, so a file may carry any value in them. A game with such
+// cursors at the front of a full record: all twenty games load with the
+// cursors as stored, hand out rounds by the cursor rules, and write back.
+TEST(GhostFileTest, CursorsOfAnyValueLoadReplayAndWriteBack) {
+  struct Case {
+    const char* name;
+    GameShape rounds;
+    int32_t roundIndex;
+    std::vector<int32_t> spawnIndex;  // per round
+    int roundAtStoredCursor;          // the round handed out before any pick; -1 none
+  };
+  const GameShape two = {{{9, 3}, {8, 4}}, {{7, 5}}};
+  const Case cases[] = {
+      {"one round, round cursor 2", {{{9, 3}}}, 2, {0}, 0},
+      {"one round, round cursor -2147483648", {{{9, 3}}}, INT32_MIN, {1}, 0},
+      {"no rounds, round cursor 1", {}, 1, {}, -1},
+      {"two rounds, round cursor at the end", two, 2, {2, 1}, 1},
+      {"two rounds, round cursor 3", two, 3, {0, 0}, -1},
+      {"two rounds, round cursor 2147483647", two, INT32_MAX, {0, 0}, -1},
+      {"two rounds, round cursor -1", two, -1, {0, 0}, -1},
+      {"spawn cursors past the spawns", two, 0, {3, INT32_MAX}, 0},
+      {"negative spawn cursors", two, 1, {-1, INT32_MIN}, 1},
+      {"spawn cursor 1 in a round without spawns", {{}, {{6, 2}}}, 0, {1, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto odd = MakeGame(c.rounds, c.roundIndex);
+    for (size_t r = 0; r < c.spawnIndex.size(); ++r) odd->RoundSpawnDataList[r]->Index = c.spawnIndex[r];
+    FakePlayer record = MakeRecord(19, 2, 2);
+    record.SpawnRecord.push_front(odd);
+    const std::string bytes = FakePlayerFile::Encode(record);
+
+    test::TempDir dir;
+    const std::string path = dir.file(FakePlayerFile::kFileName);
+    std::ofstream(path, std::ios::binary) << bytes;
+    Debug::ClearHistory();
+    auto loaded = FakePlayerFile::Load(path);
+    EXPECT_TRUE(Debug::history().empty()) << Debug::history().back();
+    EXPECT_FALSE(FileSystem::Exists(path + ".corrupt"));
+    ASSERT_TRUE(SameRecord(record, *loaded)) << "loaded as stored: " << FakePlayerFile::ToJson(*loaded);
+    ASSERT_TRUE(FakePlayerFile::Save(path, *loaded));
+    EXPECT_EQ(test::ReadAll(path), bytes) << "written back as read";
+
+    // Asked at the stored cursor, the game hands out what the rules say.
+    auto game = loaded->SpawnRecord.front();
+    const auto& rounds = game->RoundSpawnDataList;
+    auto first = game->GetRoundSpawnData();
+    if (c.roundAtStoredCursor < 0) {
+      EXPECT_EQ(first, nullptr);
+    } else {
+      ASSERT_EQ(first, rounds[static_cast<size_t>(c.roundAtStoredCursor)]);
+      EXPECT_EQ(first->Index, 0);
+    }
+
+    // Picked from a full record, the game leaves it and replays from its first round and spawn.
+    ASSERT_EQ(loaded->GetSpawnSeris(), game);
+    EXPECT_EQ(game->RoundIndex, 0);
+    for (size_t i = 0; i <= rounds.size(); ++i) {
+      SCOPED_TRACE("round " + std::to_string(i + 1));
+      auto round = game->GetRoundSpawnData();
+      if (rounds.empty()) {
+        EXPECT_EQ(round, nullptr);
+        break;
+      }
+      ASSERT_EQ(round, rounds[std::min(i, rounds.size() - 1)]);
+      EXPECT_EQ(round->Index, 0);
+      if (!round->HasData()) continue;
+      EXPECT_EQ(round->SpawnTime(), round->SpawnDataList[0].SpawnTime);
+      const SpawnData* spawn = round->GetSpawnData();
+      ASSERT_NE(spawn, nullptr);
+      EXPECT_EQ(*spawn, round->SpawnDataList[0]);
+    }
+
+    // The nineteen left write and read back.
+    ASSERT_EQ(loaded->SpawnRecord.size(), 19u);
+    ASSERT_TRUE(FakePlayerFile::Save(path, *loaded));
+    EXPECT_TRUE(SameRecord(*loaded, *FakePlayerFile::Load(path)));
+    EXPECT_TRUE(Debug::history().empty());
+  }
+}
+
 // Pieces of the format for building damaged files.
 std::string I32(int32_t v) {
   std::string s(4, '\0');
@@ -297,11 +380,6 @@ std::vector<DamagedFile> DamagedFiles() {
       {"negative spawn time", holding([&](FakePlayer& r) { spawn(r).SpawnTime = -1; }), "countdown -1"},
       {"spawn time past the longest round", holding([&](FakePlayer& r) { spawn(r).SpawnTime = 1000; }),
        "countdown 1000"},
-      {"negative round cursor", holding([](FakePlayer& r) { r.SpawnRecord[0]->RoundIndex = -1; }), "cursor is -1"},
-      {"round cursor past the rounds", holding([](FakePlayer& r) { r.SpawnRecord[0]->RoundIndex = 3; }),
-       "cursor is 3 of 2 rounds"},
-      {"spawn cursor past the spawns", holding([](FakePlayer& r) { r.SpawnRecord[0]->RoundSpawnDataList[0]->Index = 3; }),
-       "cursor is 3 of 2 spawns"},
       {"twenty-one games", FakePlayerFile::Encode(MakeRecord(21, 1, 1)), "21 games"},
   };
   std::vector<DamagedFile> files = {
