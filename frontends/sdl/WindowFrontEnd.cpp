@@ -151,6 +151,9 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
   std::string error;
   if (!app.Boot(GameOptions{cl.dataDir, cl.seed, cl.verbose}, error)) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
+    // Started from a menu there is no terminal to read: the window says it too.
+    const std::string text = "Swipe Legion cannot start: " + error + ".";
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Swipe Legion", text.c_str(), window.get());
     return 1;
   }
   char pace[48];
