@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -305,6 +306,31 @@ TEST(CommandLineTest, OneGameAtATimePlaysOnADataFolder) {
   ::waitpid(killed, &status, 0);
   Result after = RunGame("--headless --frames 2 --data-dir " + dir.path());
   EXPECT_EQ(after.code, 0) << after.out;
+}
+
+// Something else by the lock file's name is never opened through: the game
+// says what is in the way and does not start.
+TEST(CommandLineTest, ALockFileThatIsNoFileIsNamedAndLeftAlone) {
+  test::TempDir outside;
+  const std::string own = outside.file("own.txt");
+  {
+    std::ofstream f(own);
+    f << "kept";
+  }
+  const std::pair<std::function<void(const std::string&)>, std::string> cases[] = {
+      {[&](const std::string& at) { std::filesystem::create_symlink(own, at); }, " is a link"},
+      {[](const std::string& at) { std::filesystem::create_directory(at); }, " is a folder"},
+  };
+  for (const auto& [plant, said] : cases) {
+    test::TempDir dir;
+    plant(dir.file(".lock"));
+    Result r = RunGame("--headless --frames 2 --data-dir " + dir.path(), "timeout 30");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(LineCount(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find(dir.file(".lock") + said), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("preferences.json"))) << r.out;
+  }
+  EXPECT_EQ(test::ReadAll(own), "kept");
 }
 
 // A link in the place of the log or the analytics file never gets what the
