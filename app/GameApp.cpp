@@ -40,6 +40,14 @@ bool GameApp::Boot(const GameOptions& options, std::string& error) {
     return false;
   }
 
+  // Before any file of the folder is touched: two games on one folder
+  // would overwrite each other's saves (and this one's log).
+  std::string lockNote;
+  if (!mLock.Acquire(DataFolder::Path(), lockNote)) {
+    error = lockNote;
+    return false;
+  }
+
   // The log of the last run is kept in the data folder.
   auto log = std::make_shared<LogFile>(DataFolder::File(kLogFile));
   bool verbose = options.verbose;
@@ -47,6 +55,15 @@ bool GameApp::Boot(const GameOptions& options, std::string& error) {
     log->Write(line);
     if (verbose) std::fprintf(stderr, "%s\n", line.c_str());
   });
+  if (!log->refused().empty()) {
+    std::fprintf(stderr, "swipelegion: no log file this run: %s\n", log->refused().c_str());
+    Debug::Log("log: " + log->refused());
+  }
+  if (!lockNote.empty()) Debug::Log(lockNote);
+  if (mLock.held()) {
+    if (const int stale = FileSystem::RemoveStaleTemporaries(DataFolder::Path()))
+      Debug::Log("data folder: removed " + std::to_string(stale) + " temporary file(s) an earlier run left");
+  }
   // A save that fails is said once per file: on standard error at once, and
   // in a toast as soon as the screens are up. The next flush tries again.
   SaveStatus::SetListener([this](const std::string& path, const std::string& why) {

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/FileSystem.h"
+
 namespace sl {
 
 class Scene;
@@ -28,7 +30,8 @@ class GameApp {
   GameApp();
   ~GameApp();
 
-  // Prepares everything and loads the scene; false with a reason on failure.
+  // Prepares everything and loads the scene; false with a reason on failure
+  // (a one-line one when another game holds the data folder).
   bool Boot(const GameOptions& options, std::string& error);
   // Clears what a previous run in this process left in the global event
   // lists and models, so another run can boot (the balance report plays
@@ -43,6 +46,7 @@ class GameApp {
   uint64_t seed() const { return mSeed; }
 
  private:
+  FolderLock mLock;  // first in, last out: held until the last flush is done
   std::unique_ptr<PreferenceStore> mStore;
   std::unique_ptr<Scene> mScene;
   uint64_t mSeed = 0;

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/FileSystem.h"
 
 namespace sl {
 namespace {
@@ -80,13 +83,24 @@ void LogFile::Open() {
   if (mFd >= 0) ::close(mFd);
   mFd = -1;
   mSize = 0;
+  // Checked before opening: truncating through a link would empty a file
+  // elsewhere, and opening a device can have effects of its own.
+  mRefused = FileSystem::Obstacle(mPath);
+  if (!mRefused.empty()) {
+    mRefused = mPath + " " + mRefused + "; it is left as it is";
+    return;
+  }
+  // Not blocking: a FIFO put there must not stall the game. No link is
+  // followed even if one came in since the check.
+  int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    mRefused = mPath + " cannot be written (" + std::strerror(errno) + ")";
+    return;
+  }
   struct stat st;
-  if (::stat(mPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return;
-  // Not blocking: a FIFO put there must not stall the game.
-  int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) return;
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
+    mRefused = mPath + " is not a regular file; it is left as it is";
     return;
   }
   mFd = fd;

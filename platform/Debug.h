@@ -24,7 +24,8 @@ class Debug {
 // empty; at `capBytes` it is renamed to NAME.1 (replacing the older one) and
 // begun again; and it is not written while its disk has less than
 // `reserveBytes` free, which is left to the saved game. Only a regular
-// file (or a new one) is written.
+// file of the folder's own (or a new one) is written: never through a
+// link, nor into a FIFO or a device.
 class LogFile {
  public:
   static constexpr size_t kCapBytes = 1024 * 1024;
@@ -34,6 +35,8 @@ class LogFile {
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
   void Write(const std::string& line);
+  // Why the file is not written, following its path ("... is a link; ..."); empty when it is.
+  const std::string& refused() const { return mRefused; }
 
  private:
   void Open();
@@ -45,6 +48,7 @@ class LogFile {
   size_t mSize = 0;       // bytes in the current file
   size_t mUnchecked = 0;  // bytes since the free space was last looked at
   bool mRoom = true;
+  std::string mRefused;
 };
 
 }  // namespace sl

@@ -1,6 +1,7 @@
 #include "platform/FileSystem.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <fstream>
 #include <sstream>
@@ -48,6 +50,22 @@ bool Fail(std::string* why, const std::string& text) {
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
+
+std::string BaseName(const std::string& path) { return std::filesystem::path(path).filename().string(); }
+
+// What lstat found, in words that follow the file's name.
+std::string ObstacleOf(const struct stat& st) {
+  if (S_ISLNK(st.st_mode)) return "is a link";
+  if (S_ISDIR(st.st_mode)) return "is a folder";
+  if (!S_ISREG(st.st_mode)) return "is not a regular file";
+  if (st.st_nlink > 1) return "has another name (a hard link)";
+  return {};
+}
+
+bool WriteThroughTemporary(const std::string& path, const std::string& data, std::string* why);
+
+// Writes of one process go one at a time: they share its temporary names.
+std::mutex gWriteMutex;
 
 // The file a path finally names once its links are followed (relative
 // links count from the link's own folder). A path that does not exist yet
@@ -133,17 +151,62 @@ bool FileSystem::ReadFile(const std::string& path, std::string& out, size_t maxB
   return true;
 }
 
+std::string FileSystem::Obstacle(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return {};
+  return ObstacleOf(st);
+}
+
+std::string FileSystem::TemporaryPath(const std::string& path) {
+  return FollowLinks(path) + "." + std::to_string(static_cast<long long>(::getpid())) + ".tmp";
+}
+
+int FileSystem::RemoveStaleTemporaries(const std::string& folder) {
+  int removed = 0;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".tmp") != 0) continue;
+    struct stat st;
+    // Only files: a link or a folder by that name is no leftover of ours.
+    if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
+
 bool FileSystem::WriteFileAtomic(const std::string& path, const std::string& data, std::string* why) {
+  bool saved;
+  {
+    std::lock_guard<std::mutex> hold(gWriteMutex);
+    saved = WriteThroughTemporary(path, data, why);
+  }
+  if (saved && gWriteListener) gWriteListener(path);
+  return saved;
+}
+
+namespace {
+bool WriteThroughTemporary(const std::string& path, const std::string& data, std::string* why) {
   // A link stays a link: the file it names is the one replaced.
   const std::string target = FollowLinks(path);
   struct stat st;
   if (::lstat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
     return Fail(why, target + " is not a regular file; it is left as it is");
-  const std::string tmp = target + ".tmp";
-  // A temporary file left by a crash is replaced, never written through.
-  if (::lstat(tmp.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(tmp.c_str());
+  const std::string tmp = FileSystem::TemporaryPath(target);
+  // The name carries this process's id: a regular file there was left by
+  // an earlier process of the same id, which is gone. Anything else there
+  // is never written through.
+  if (::lstat(tmp.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return Fail(why, BaseName(tmp) + " " + ObstacleOf(st) + "; it is left as it is");
+    ::unlink(tmp.c_str());
+  }
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return Fail(why, ErrnoText(errno));
+  if (fd < 0) {
+    const int error = errno;
+    // Something came in between (a link, a folder): say what it is.
+    if (error == EEXIST && ::lstat(tmp.c_str(), &st) == 0)
+      return Fail(why, BaseName(tmp) + " " + (ObstacleOf(st).empty() ? "exists" : ObstacleOf(st)) + "; it is left as it is");
+    return Fail(why, ErrnoText(error));
+  }
   bool ok = WriteAll(fd, data) && ::fsync(fd) == 0;
   int error = errno;
   if (::close(fd) != 0 && ok) {
@@ -167,9 +230,9 @@ bool FileSystem::WriteFileAtomic(const std::string& path, const std::string& dat
     ::fsync(dfd);
     ::close(dfd);
   }
-  if (gWriteListener) gWriteListener(path);
   return true;
 }
+}  // namespace
 
 std::string FileSystem::MoveAside(const std::string& path) {
   std::string target = path + ".corrupt";
@@ -182,6 +245,61 @@ std::string FileSystem::MoveAside(const std::string& path) {
 void FileSystem::SetWriteListener(WriteListener listener) { gWriteListener = std::move(listener); }
 
 void FileSystem::SetFailBeforeRenameForTesting(bool fail) { gFailBeforeRename = fail; }
+
+bool FolderLock::Acquire(const std::string& folder, std::string& note) {
+  Release();
+  note.clear();
+#ifdef __EMSCRIPTEN__
+  (void)folder;
+  return true;
+#else
+  const std::string path = folder + "/" + kFileName;
+  // Never through a link, never blocking on a FIFO, never passed to a program the game starts.
+  constexpr int kFlags = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | kFlags, 0644);
+  // A read-only folder: an existing lock file still locks when opened for reading.
+  if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) fd = ::open(path.c_str(), O_RDONLY | kFlags);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !ObstacleOf(st).empty()) {
+      note = "the data folder's lock file " + path + " " + ObstacleOf(st) + "; it is left as it is, remove it to play";
+      return false;
+    }
+    if (error == EACCES || error == EROFS || error == EPERM || error == ENOENT) {
+      // Nothing can be saved in such a folder either, so no other game can lose anything to this one.
+      note = "data folder: no lock file can be made in " + folder + " (" + ErrnoText(error) + ")";
+      return true;
+    }
+    note = "cannot lock the data folder " + folder + " (" + ErrnoText(error) + ")";
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    note = "the data folder's lock file " + path + " is not a regular file; it is left as it is, remove it to play";
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int error = errno;
+    ::close(fd);
+    if (error == EWOULDBLOCK) {
+      note = "the data folder " + folder + " is in use by another Swipe Legion game; close that one first";
+      return false;
+    }
+    // A file system without locks (some network ones): play unguarded rather than not at all.
+    note = "data folder: " + folder + " cannot be locked (" + ErrnoText(error) + "); play one game at a time on it";
+    return true;
+  }
+  mFd = fd;
+  return true;
+#endif
+}
+
+void FolderLock::Release() {
+  if (mFd >= 0) ::close(mFd);
+  mFd = -1;
+}
 
 namespace {
 struct SaveState {

@@ -39,6 +39,18 @@ class FileSystem {
   // link is followed and the file it names is replaced; what is not a
   // regular file (a device, a FIFO, a folder) is never replaced.
   static bool WriteFileAtomic(const std::string& path, const std::string& data, std::string* why = nullptr);
+  // The temporary file this process writes `path` through: NAME.PID.tmp
+  // beside the file a link names, so two processes never share one. A
+  // regular file left there by a crash is replaced; a link or a folder
+  // there is never written through, and the failure names it.
+  static std::string TemporaryPath(const std::string& path);
+  // Removes the temporary files (regular files named *.tmp) that a crashed
+  // run left in `folder`, for a folder this process holds; returns how many.
+  static int RemoveStaleTemporaries(const std::string& folder);
+  // Why `path` is no file of the folder's own to write in place, in words
+  // that follow its name ("is a link", "is a folder", ...); empty for a
+  // regular file with no other name, or none at all.
+  static std::string Obstacle(const std::string& path);
   // Renames an unreadable file to NAME.corrupt (NAME.corrupt.2, ... when
   // that exists) and returns the new name, or empty on failure.
   static std::string MoveAside(const std::string& path);
@@ -55,6 +67,28 @@ class FileSystem {
   // Test hook: makes the next atomic writes stop after the temporary file
   // is written and before the rename, as a crash there would.
   static void SetFailBeforeRenameForTesting(bool fail);
+};
+
+// One game at a time on a data folder: an advisory lock on FOLDER/.lock,
+// which ends with the process, so a crash never leaves the folder held.
+// (The browser keeps its tabs apart itself: there it always succeeds.)
+class FolderLock {
+ public:
+  static constexpr const char* kFileName = ".lock";
+  FolderLock() = default;
+  ~FolderLock() { Release(); }
+  FolderLock(const FolderLock&) = delete;
+  FolderLock& operator=(const FolderLock&) = delete;
+  // False, with a one-line reason, when another game holds the folder or
+  // the lock file is not one (a link, a folder). True when held, and also
+  // when no lock can be made where nothing can be written either (a
+  // read-only folder); `note` then says so.
+  bool Acquire(const std::string& folder, std::string& note);
+  void Release();
+  bool held() const { return mFd >= 0; }
+
+ private:
+  int mFd = -1;
 };
 
 // What became of the game's saves in this run. Every writer of a saved

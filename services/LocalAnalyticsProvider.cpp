@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include <nlohmann/json.hpp>
 
@@ -18,11 +19,37 @@ namespace sl {
 
 LocalAnalyticsProvider::LocalAnalyticsProvider(std::string path) : mPath(std::move(path)) { CutTornTail(); }
 
+// Opens the file to change it in place: never through a link (which would
+// change a file elsewhere), and only a regular file with no other name.
+int LocalAnalyticsProvider::OpenOwn(int flags, struct stat& st, std::string& why) const {
+  why = FileSystem::Obstacle(mPath);
+  if (!why.empty()) {
+    why = std::filesystem::path(mPath).filename().string() + " " + why + "; it is left as it is";
+    return -1;
+  }
+  int fd = ::open(mPath.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    why = std::strerror(errno);
+    return -1;
+  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink > 1) {
+    ::close(fd);
+    why = std::filesystem::path(mPath).filename().string() + " is not a regular file of its own; it is left as it is";
+    return -1;
+  }
+  return fd;
+}
+
 void LocalAnalyticsProvider::CutTornTail() {
-  int fd = ::open(mPath.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+  std::string why;
+  int fd = OpenOwn(O_RDWR, st, why);
+  if (fd < 0) {
+    if (FileSystem::Exists(mPath) || !FileSystem::Obstacle(mPath).empty())
+      Debug::Log("analytics: " + mPath + ": " + why + "; no event is written there");
+    return;
+  }
+  if (st.st_size > 0) {
     // The file ends after its last newline; a crash mid-line left the rest.
     off_t keep = st.st_size;
     char buf[4096];
@@ -83,14 +110,10 @@ void LocalAnalyticsProvider::LogEvent(const std::string& name, const std::string
 }
 
 bool LocalAnalyticsProvider::AppendPending(std::string& why) {
-  int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NONBLOCK | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    why = std::strerror(errno);
-    return false;
-  }
   struct stat st;
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  if (!ok) why = "not a regular file";
+  int fd = OpenOwn(O_WRONLY | O_CREAT | O_APPEND, st, why);
+  if (fd < 0) return false;
+  bool ok = true;
   // Lines go in whole or not at all: a short write (a full disk) is cut
   // back to where this append began, and the lines stay pending.
   size_t done = 0;

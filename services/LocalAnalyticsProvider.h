@@ -5,6 +5,8 @@
 // always finds everything available.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -18,7 +20,9 @@ class LocalAnalyticsProvider : public AnalyticsSdk {
   static constexpr const char* kFileName = "analytics.jsonl";
 
   // Appends to `path`, created when missing; a torn last line left there
-  // by a crash is cut off first.
+  // by a crash is cut off first. A link (or anything but a regular file of
+  // its own) in its place is left as it is and never written through: the
+  // events then wait in memory and the failure is reported as a save's.
   explicit LocalAnalyticsProvider(std::string path);
   ~LocalAnalyticsProvider() override;
 
@@ -41,6 +45,7 @@ class LocalAnalyticsProvider : public AnalyticsSdk {
   static constexpr size_t kMaxPendingBytes = 64 * 1024;
   // Cuts a last line left without its newline by a crash.
   void CutTornTail();
+  int OpenOwn(int flags, struct stat& st, std::string& why) const;
   bool AppendPending(std::string& why);
   std::string mPending;  // whole lines not yet written
   bool mWriteFailed = false;  // reported once

@@ -10,7 +10,9 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <thread>
@@ -229,6 +231,144 @@ TEST(CommandLineTest, FailedSavesAreSaidOnceAndEndTheRunWithAFailure) {
   Result session = RunGame("--headless --script " + full.file("s.txt") + " --data-dir " + full.file("data"), none);
   EXPECT_EQ(session.code, 1) << session.out;
   EXPECT_NE(session.out.find("\"toast\":\"Save failed: File too large\""), std::string::npos) << session.out;
+}
+
+// A bot run that goes on until stopped, its output in `out`; returns its id
+// once it is up (its log exists).
+pid_t StartLongRun(const test::TempDir& dir, const std::string& out) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int file = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(file, 1);
+    ::dup2(file, 2);
+    ::execl(SWIPELEGION_BINARY, SWIPELEGION_BINARY, "--headless", "--autoplay", "100000", "--seed", "1",
+            "--data-dir", dir.path().c_str(), nullptr);
+    ::_exit(127);
+  }
+  for (int i = 0; i < 200 && !std::filesystem::exists(dir.file("swipelegion.log")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  return pid;
+}
+
+// While one game plays on a folder every other mode that writes there is
+// refused in one line and a non-zero exit, and nothing of the first run's
+// is lost; reading the ghost record still works. The folder is free again
+// once the first run ends, however it ends.
+TEST(CommandLineTest, OneGameAtATimePlaysOnADataFolder) {
+  test::TempDir dir, other;
+  {
+    std::ofstream script(other.file("s.txt"));
+    script << "wait 0.5\n";
+  }
+  const std::string out = other.file("first.txt");
+  const pid_t first = StartLongRun(dir, out);
+  ASSERT_GT(first, 0);
+  const std::string inUse = "swipelegion: the data folder " + dir.path() + " is in use by another Swipe Legion game";
+  const std::string seconds[] = {
+      "--headless --autoplay 30 --seed 2",
+      "--headless --frames 60",
+      "--headless --script " + other.file("s.txt"),
+      "--screenshot " + other.file("shot.png"),
+  };
+  for (const std::string& args : seconds) {
+    Result r = RunGame(args + " --data-dir " + dir.path(), "timeout 30");
+    EXPECT_NE(r.code, 0) << args << "\n" << r.out;
+    EXPECT_EQ(LineCount(r.out), 1) << args << "\n" << r.out;
+    EXPECT_EQ(r.out.rfind(inUse, 0), 0u) << args << "\n" << r.out;
+  }
+  EXPECT_FALSE(std::filesystem::exists(other.file("shot.png")));
+  Result shown = RunGame("ghost show --data-dir " + dir.path());
+  EXPECT_EQ(shown.code, 0) << shown.out;
+
+  ::kill(first, SIGTERM);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string printed = test::ReadAll(out);
+  EXPECT_EQ(WEXITSTATUS(status), 0) << printed;
+  EXPECT_EQ(printed.find("could not save"), std::string::npos) << printed;
+  int completed = -1;
+  const size_t at = printed.find("interrupted after ");
+  ASSERT_NE(at, std::string::npos) << printed;
+  completed = std::atoi(printed.c_str() + at + std::strlen("interrupted after "));
+  ASSERT_GT(completed, 0) << printed;
+  // The play count goes up as a game starts: it may be one ahead.
+  auto prefs = nlohmann::json::parse(test::ReadAll(dir.file("preferences.json")));
+  EXPECT_GE(prefs["int"]["playercount"].get<int>(), completed);
+  shown = RunGame("ghost show --data-dir " + dir.path() + " 2>/dev/null");
+  ASSERT_EQ(shown.code, 0) << shown.out;
+  EXPECT_EQ(nlohmann::json::parse(shown.out)["SpawnRecord"].size(), static_cast<size_t>(std::min(completed, 20)));
+
+  // A run killed outright leaves no lock behind.
+  const pid_t killed = StartLongRun(dir, out);
+  ASSERT_GT(killed, 0);
+  ::kill(killed, SIGKILL);
+  ::waitpid(killed, &status, 0);
+  Result after = RunGame("--headless --frames 2 --data-dir " + dir.path());
+  EXPECT_EQ(after.code, 0) << after.out;
+}
+
+// Something else by the lock file's name is never opened through: the game
+// says what is in the way and does not start.
+TEST(CommandLineTest, ALockFileThatIsNoFileIsNamedAndLeftAlone) {
+  test::TempDir outside;
+  const std::string own = outside.file("own.txt");
+  {
+    std::ofstream f(own);
+    f << "kept";
+  }
+  const std::pair<std::function<void(const std::string&)>, std::string> cases[] = {
+      {[&](const std::string& at) { std::filesystem::create_symlink(own, at); }, " is a link"},
+      {[](const std::string& at) { std::filesystem::create_directory(at); }, " is a folder"},
+  };
+  for (const auto& [plant, said] : cases) {
+    test::TempDir dir;
+    plant(dir.file(".lock"));
+    Result r = RunGame("--headless --frames 2 --data-dir " + dir.path(), "timeout 30");
+    EXPECT_EQ(r.code, 1) << r.out;
+    EXPECT_EQ(LineCount(r.out), 1) << r.out;
+    EXPECT_NE(r.out.find(dir.file(".lock") + said), std::string::npos) << r.out;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("preferences.json"))) << r.out;
+  }
+  EXPECT_EQ(test::ReadAll(own), "kept");
+}
+
+// A link in the place of the log or the analytics file never gets what the
+// game writes: the file it names stays as it was, byte for byte, and the
+// game plays all the same and says why that file is not written.
+TEST(CommandLineTest, TheLogAndAnalyticsAreNeverWrittenThroughALink) {
+  struct Case {
+    const char* name;
+    bool hard;
+    const char* said;
+    int code;  // events that cannot be kept are a failed save
+  } cases[] = {
+      {"swipelegion.log", false, "no log file this run: ", 0},
+      {"swipelegion.log", true, "no log file this run: ", 0},
+      {"analytics.jsonl", false, "could not save ", 1},
+      {"analytics.jsonl", true, "could not save ", 1},
+  };
+  // A last line without its newline: the start's cut of a torn line would take it.
+  const std::string kept = "a file of the user's own\nits last line";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.hard ? " as a hard link" : " as a link"));
+    test::TempDir dir, outside;
+    const std::string target = outside.file("own.txt");
+    {
+      std::ofstream f(target, std::ios::binary);
+      f << kept;
+    }
+    if (c.hard)
+      std::filesystem::create_hard_link(target, dir.file(c.name));
+    else
+      std::filesystem::create_symlink(target, dir.file(c.name));
+    Result r = RunGame("--headless --autoplay 2 --seed 1 --data-dir " + dir.path(), "timeout 30");
+    EXPECT_EQ(r.code, c.code) << r.out;
+    EXPECT_NE(r.out.find("summary: 2 games"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("swipelegion: ") + c.said + dir.file(c.name)), std::string::npos) << r.out;
+    EXPECT_EQ(test::ReadAll(target), kept);
+    EXPECT_EQ(std::filesystem::is_symlink(dir.file(c.name)), !c.hard);
+  }
 }
 
 }  // namespace

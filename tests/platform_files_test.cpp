@@ -5,11 +5,13 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -219,6 +221,124 @@ TEST_F(FilesTest, TheLogIsRotatedAtItsCapAndPausedOnANearlyFullDisk) {
   ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
   EXPECT_TRUE(ReturnsInTime([path] { LogFile(path).Write("x"); }));
   EXPECT_TRUE(fs::is_fifo(path));
+}
+
+// Two processes saving the same file at once each write their own
+// temporary file: no save fails, and the file is always one of them whole.
+TEST_F(FilesTest, TwoProcessesSavingOneFileNeverMeetInATemporaryFile) {
+  const std::string path = dir.file("preferences.json");
+  auto content = [](char who, int n) { return std::string(32 * 1024, who) + std::to_string(n); };
+  constexpr int kSaves = 300;
+  auto saveAll = [&](char who) {
+    int failed = 0;
+    for (int n = 0; n < kSaves; ++n) failed += !FileSystem::WriteFileAtomic(path, content(who, n));
+    return failed;
+  };
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) ::_exit(std::min(saveAll('c'), 100));
+  const int parentFailed = saveAll('p');
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "saves of the other process failed";
+  EXPECT_EQ(parentFailed, 0);
+  const std::string last = test::ReadAll(path);
+  EXPECT_TRUE(last == content('c', kSaves - 1) || last == content('p', kSaves - 1)) << last.size() << " bytes";
+  for (const auto& entry : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(entry.path().filename(), "preferences.json") << "left behind";
+}
+
+// What may sit at a save's temporary name: a file left by a crash is
+// replaced; a link or a folder is never written through, and the failure
+// names it. Older temporary names block nothing, and the clean-up at a
+// start takes only the files.
+TEST_F(FilesTest, ATakenTemporaryNameIsNamedAndNeverWrittenThrough) {
+  const std::string path = dir.file("preferences.json");
+  const std::string tmp = FileSystem::TemporaryPath(path);
+  const std::string tmpName = fs::path(tmp).filename().string();
+  test::TempDir outside;
+  const std::string own = outside.file("own.txt");
+  WriteText(own, "not the game's");
+  struct Case {
+    const char* label;
+    std::function<void(const std::string&)> plant;
+    bool saved;
+    std::string why;
+  } cases[] = {
+      {"a file left by a crash", [](const std::string& at) { WriteText(at, "torn"); }, true, ""},
+      {"a link", [&](const std::string& at) { fs::create_symlink(own, at); }, false, tmpName + " is a link; it is left as it is"},
+      {"a folder", [](const std::string& at) { fs::create_directory(at); }, false, tmpName + " is a folder; it is left as it is"},
+      {"a link at the old name", [&](const std::string&) { fs::create_symlink(own, path + ".tmp"); }, true, ""},
+      {"a folder at the old name", [&](const std::string&) { fs::create_directory(path + ".tmp"); }, true, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    c.plant(tmp);
+    std::string why;
+    EXPECT_EQ(FileSystem::WriteFileAtomic(path, "saved", &why), c.saved);
+    EXPECT_EQ(why, c.why);
+    if (c.saved) {
+      EXPECT_EQ(test::ReadAll(path), "saved");
+    }
+    EXPECT_EQ(test::ReadAll(own), "not the game's");
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    fs::remove(path + ".tmp", ec);
+    fs::remove(path, ec);
+  }
+  EXPECT_FALSE(fs::exists(tmp));
+
+  WriteText(dir.file("preferences.json.tmp"), "left by an older run");
+  WriteText(dir.file("fakeplayer.dat.12345.tmp"), "left by a crash");
+  fs::create_symlink(own, dir.file("leaderboard.json.7.tmp"));
+  fs::create_directory(dir.file("settings.json.7.tmp"));
+  WriteText(dir.file("notes.txt"), "kept");
+  EXPECT_EQ(FileSystem::RemoveStaleTemporaries(dir.path()), 2);
+  EXPECT_FALSE(fs::exists(dir.file("preferences.json.tmp")));
+  EXPECT_FALSE(fs::exists(dir.file("fakeplayer.dat.12345.tmp")));
+  EXPECT_TRUE(fs::is_symlink(dir.file("leaderboard.json.7.tmp")));
+  EXPECT_TRUE(fs::is_directory(dir.file("settings.json.7.tmp")));
+  EXPECT_TRUE(fs::exists(dir.file("notes.txt")));
+  EXPECT_EQ(test::ReadAll(own), "not the game's");
+}
+
+// The log and the analytics file are changed in place, so a link (or a
+// second name) there would change a file elsewhere: neither is written,
+// and each says why.
+TEST_F(FilesTest, TheLogAndAnalyticsAreNotWrittenThroughALink) {
+  test::TempDir outside;
+  const std::string own = outside.file("own.txt");
+  const std::string kept = "line one\ntorn last line";
+  for (bool hard : {false, true}) {
+    SCOPED_TRACE(hard ? "a hard link" : "a link");
+    WriteText(own, kept);
+    const std::string log = dir.file("swipelegion.log"), analytics = dir.file("analytics.jsonl");
+    for (const std::string& at : {log, analytics}) {
+      if (hard)
+        fs::create_hard_link(own, at);
+      else
+        fs::create_symlink(own, at);
+    }
+    const std::string obstacle = hard ? " has another name (a hard link)" : " is a link";
+    {
+      LogFile file(log);
+      file.Write("a line");
+      EXPECT_EQ(file.refused(), log + obstacle + "; it is left as it is");
+    }
+    std::vector<std::string> said;
+    SaveStatus::SetListener([&](const std::string& path, const std::string& why) { said.push_back(path + ": " + why); });
+    {
+      LocalAnalyticsProvider provider(analytics);
+      provider.LogEvent("shop", "shop_open", "normal_shop");
+    }
+    ASSERT_EQ(said.size(), 1u);
+    EXPECT_EQ(said[0], analytics + ": analytics.jsonl" + obstacle + "; it is left as it is");
+    EXPECT_EQ(test::ReadAll(own), kept);
+    fs::remove(log);
+    fs::remove(analytics);
+    SaveStatus::ResetForTesting();
+  }
 }
 
 }  // namespace

@@ -92,6 +92,25 @@ void SetIcon(SDL_Window* window) {
   if (SurfacePtr icon{IMG_Load(Assets::Path("icons/swipelegion.png").c_str())}) SDL_SetWindowIcon(window, icon.get());
 }
 
+// A start-up failure's one-line reason as sentences for a message box
+// ("the folder ... is in use; close that one first" -> two lines).
+std::string StartFailureText(const std::string& error) {
+  std::string text = "Swipe Legion cannot start.\n\n";
+  bool capital = true;
+  for (size_t i = 0; i < error.size(); ++i) {
+    if (error.compare(i, 2, "; ") == 0) {
+      text += ".\n";
+      ++i;
+      capital = true;
+      continue;
+    }
+    const char c = error[i];
+    text += capital && c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    capital = false;
+  }
+  return text + ".";
+}
+
 }  // namespace
 
 int WindowFrontEnd::Run(const CommandLine& cl) {
@@ -151,6 +170,8 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
   std::string error;
   if (!app.Boot(GameOptions{cl.dataDir, cl.seed, cl.verbose}, error)) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
+    // Started from a menu there is no terminal to read: the window says it too.
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Swipe Legion", StartFailureText(error).c_str(), window.get());
     return 1;
   }
   char pace[48];
