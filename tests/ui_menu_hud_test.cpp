@@ -8,6 +8,7 @@
 #include "battle/PlayerHp.h"
 #include "model/GameConst.h"
 #include "platform/Animator.h"
+#include "platform/Image.h"
 #include "platform/Input.h"
 #include "platform/RectTransform.h"
 #include "tests/ui_screen_fixture.h"
@@ -175,14 +176,28 @@ TEST_P(MenuBasesTest, TheMenuAfterAGameShowsBothBasesFull) {
 INSTANTIATE_TEST_SUITE_P(LostOrWon, MenuBasesTest, ::testing::Bool());
 
 // The shop and map buttons neither sound nor act from the start of a game
-// until the battle's delay after its end; the trophy button always works.
-class HudGateTest : public MenuHudTest, public ::testing::WithParamInterface<bool> {};
+// until the battle's delay after its end, and look dead for exactly that
+// time; the trophy button always works.
+class HudGateTest : public MenuHudTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // Whether both pictures are drawn in their own colours (false: both faded).
+  bool ButtonsDrawnLive() {
+    const Color shop = Widget<Image>("UIRoot/Hud/BtnShop").drawColor();
+    const Color map = Widget<Image>("UIRoot/Hud/BtnMap").drawColor();
+    const bool faded = shop.a < 0.9f && map.a < 0.9f && shop.r < 0.6f && map.r < 0.6f;
+    const bool live = shop.a > 0.99f && map.a > 0.99f;
+    EXPECT_TRUE(faded || live) << "the two buttons disagree or are half faded";
+    return live;
+  }
+};
 
 TEST_P(HudGateTest, ShopAndMapAreDeadDuringAGameAndReturnAfterItsEnd) {
   const bool win = GetParam();
   BootReturningPlayer();
+  EXPECT_TRUE(ButtonsDrawnLive());
   Tap("UIRoot/Main/BtnPlay");
   StepSeconds(0.5f);
+  EXPECT_FALSE(ButtonsDrawnLive());
   AudioPlayer::ClearPlayed();
   Tap("UIRoot/Hud/BtnMap");
   Tap("UIRoot/Hud/BtnShop");
@@ -199,11 +214,13 @@ TEST_P(HudGateTest, ShopAndMapAreDeadDuringAGameAndReturnAfterItsEnd) {
   const int delay = win ? 90 : 120;
   Step(delay - 2);
   EXPECT_FALSE(UI().HudClickedEnable);
+  EXPECT_FALSE(ButtonsDrawnLive());
   Tap("UIRoot/Hud/BtnMap");
   EXPECT_FALSE(Shown(UIBoxType::Map));
   EXPECT_EQ(Played("Button"), 0);
   Step(3);
   EXPECT_TRUE(UI().HudClickedEnable);
+  EXPECT_TRUE(ButtonsDrawnLive());
   // The result panel is up; the map replaces it and the game screen.
   EXPECT_TRUE(Active(win ? "UIRoot/Game/Success" : "UIRoot/Game/Fail"));
   Tap("UIRoot/Hud/BtnMap");
