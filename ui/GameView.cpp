@@ -1,6 +1,7 @@
 #include "ui/GameView.h"
 
 #include "battle/BattleGameManager.h"
+#include "battle/Building.h"
 #include "core/GameEvent.h"
 #include "model/GameConst.h"
 #include "model/GameModel.h"
@@ -70,7 +71,7 @@ bool GameView::Wire(GameObject& screen, std::string& error) {
   } texts[] = {
       {&view.CountDownText, "CountDown/CountDownText"}, {&view.WinPrizeText, "Success/WinPrizeText"},
       {&view.FailPrizeText, "Fail/FailPrizeText"},      {&view.RoundText, "RoundBanner/RoundText"},
-      {&view.RewardCountText, "RewardBtn/RewardCountText"},
+      {&view.RewardCountText, "RewardBtn/RewardCountText"}, {&view.FailReasonText, "Fail/FailReasonText"},
   };
   for (auto& t : texts)
     if (!(*t.field = FindScreenWidget<Text>(screen, t.path, error, "text"))) return false;
@@ -154,6 +155,12 @@ void GameView::ShowResult(bool bWin) {
   mAdsPlayed = false;
   UIManager::instance->ShowBox(UIBoxType::Dim);
   (bWin ? SuccessObj : FailObj)->SetActive(true);
+  // A game ends lost either when the player's base falls or when the board
+  // has no move left at a round's end: with the base standing it was the board.
+  const BattleGameManager* battle = BattleGameManager::Instance;
+  const bool boardFull = !bWin && battle && battle->PlayerBuilding && battle->PlayerBuilding->Hp() > 0;
+  FailReasonText->SetText(boardFull ? kBoardFullTips : "");
+  FailReasonText->gameObject().SetActive(boardFull);
   ContinueBtn->SetActive(true);
   CountDownObj->SetActive(false);
   BoardLockObj->SetActive(false);

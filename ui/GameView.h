@@ -33,6 +33,8 @@ class GameView : public UIBoxBase {
   static constexpr int kTrophyPrizeChance = 70;
   // Seconds a reward offer holds back the continue button.
   static constexpr float kGameOverDelay = 5.0f;
+  // Under "DEFEAT" when the game was lost with the player's base standing.
+  static constexpr const char* kBoardFullTips = "The board is full!";
   // What a watched video pays.
   static constexpr int kRewardTrophy = 20;
   static constexpr int kRewardCoin = 20;
@@ -52,6 +54,8 @@ class GameView : public UIBoxBase {
   Text* CountDownText = nullptr;
   Text* WinPrizeText = nullptr;
   Text* FailPrizeText = nullptr;
+  // Why a game was lost, when the panel alone does not tell (a full board).
+  Text* FailReasonText = nullptr;
   Text* RoundText = nullptr;
   Text* RewardCountText = nullptr;
   Animator* FightAnimator = nullptr;
