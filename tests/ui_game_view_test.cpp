@@ -143,6 +143,26 @@ TEST_F(GameScreenTest, ALossToAFullBoardSaysSoAndOtherResultsDoNot) {
   }
 }
 
+// The ghost game's banner: up as the game starts, gone after its seconds,
+// and gone at once when the game ends first.
+TEST_F(GameScreenTest, TheGhostBannerShowsAtAGhostGamesStartForAFewSeconds) {
+  StartFromMenu();
+  const std::string banner = "UIRoot/Game/GhostBanner";
+  EXPECT_FALSE(Active(banner)) << "an ordinary game says nothing";
+  BattleGameManager::GhostGameStart.Invoke();
+  EXPECT_TRUE(Active(banner));
+  EXPECT_FALSE(TextOf(banner + "/GhostText").empty());
+  StepSeconds(GameView::kGhostBannerSeconds - 0.2f);
+  EXPECT_TRUE(Active(banner));
+  StepSeconds(0.4f);
+  EXPECT_FALSE(Active(banner));
+  BattleGameManager::GhostGameStart.Invoke();
+  Battle().GameFail();
+  EXPECT_FALSE(Active(banner));
+  StepSeconds(GameView::kGhostBannerSeconds);
+  EXPECT_FALSE(Active(banner));
+}
+
 // A whole game won or lost through the battle: the panel, one prize of the
 // formula's range paid into the model and shown, the reward animation.
 class GameResultTest : public GameScreenTest, public ::testing::WithParamInterface<bool> {};

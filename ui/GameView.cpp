@@ -62,6 +62,7 @@ bool GameView::Wire(GameObject& screen, std::string& error) {
       {&view.WinTrophyObj, "Success/WinTrophy"}, {&view.WinCoinObj, "Success/WinCoin"},
       {&view.FailTrophyObj, "Fail/FailTrophy"},  {&view.FailCoinObj, "Fail/FailCoin"},
       {&view.RewardBtnObj, "RewardBtn"},     {&view.BoardLockObj, "BoardLock"},
+      {&view.GhostBannerObj, "GhostBanner"},
   };
   for (auto& o : objects)
     if (!(*o.field = FindScreenObject(screen, o.path, error))) return false;
@@ -116,6 +117,7 @@ void GameView::OnEnable() {
   GameEvent::GameSuccess.Add(this, &GameView::OnGameSuccess);
   GameEvent::MergeCountDown.Add(this, &GameView::OnCountDown);
   GameEvent::StartFight.Add(this, &GameView::OnStartFight);
+  BattleGameManager::GhostGameStart.Add(this, &GameView::OnGhostGameStart);
 }
 
 void GameView::OnDisable() {
@@ -123,7 +125,9 @@ void GameView::OnDisable() {
   GameEvent::GameSuccess.Remove(this, &GameView::OnGameSuccess);
   GameEvent::MergeCountDown.Remove(this, &GameView::OnCountDown);
   GameEvent::StartFight.Remove(this, &GameView::OnStartFight);
+  BattleGameManager::GhostGameStart.Remove(this, &GameView::OnGhostGameStart);
   StopGameOverCoroutine();
+  HideGhostBanner();
 }
 
 void GameView::ShowBox() {
@@ -134,8 +138,28 @@ void GameView::ShowBox() {
   CountDownObj->SetActive(true);
   CountDownText->SetText("");
   BoardLockObj->SetActive(false);
+  HideGhostBanner();
   UIManager::instance->HideBox(UIBoxType::Dim);
   UIBoxBase::ShowBox();
+}
+
+void GameView::OnGhostGameStart() {
+  HideGhostBanner();
+  GhostBannerObj->SetActive(true);
+  mGhostBannerCoroutine = StartRoutine(GhostBannerRoutine());
+}
+
+Routine GameView::GhostBannerRoutine() {
+  co_await WaitForSeconds(kGhostBannerSeconds);
+  GhostBannerObj->SetActive(false);
+}
+
+void GameView::HideGhostBanner() {
+  if (mGhostBannerCoroutine) {
+    mGhostBannerCoroutine.Stop();
+    mGhostBannerCoroutine = RoutineHandle();
+  }
+  GhostBannerObj->SetActive(false);
 }
 
 void GameView::OnCountDown(int nTime) {
@@ -164,6 +188,7 @@ void GameView::ShowResult(bool bWin) {
   ContinueBtn->SetActive(true);
   CountDownObj->SetActive(false);
   BoardLockObj->SetActive(false);
+  HideGhostBanner();
 
   GameModel& game = Model::Instance().Game();
   const GameConst& balance = *GameConst::Instance;
@@ -262,6 +287,7 @@ void GameView::ContinueGame() {
   ContinueBtn->SetActive(false);
   CountDownObj->SetActive(true);
   CountDownText->SetText("");
+  HideGhostBanner();
   BattleGameManager::Instance->StartGame();
   AudioPlayer::Play("Button");
 }
