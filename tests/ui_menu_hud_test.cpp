@@ -6,6 +6,8 @@
 
 #include "battle/Building.h"
 #include "battle/PlayerHp.h"
+#include "linkboard/BoardChoice.h"
+#include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "platform/Animator.h"
 #include "platform/Image.h"
@@ -420,6 +422,85 @@ TEST_F(TutorialTest, TheHintNeverDrawsOverTheResultPanel) {
   EXPECT_FALSE(DrawsOf("Tutorial_Hand").empty()) << "the next game hints again";
   EXPECT_TRUE(Active("UIRoot/Tutorial/SwipeHint"));
   EXPECT_TRUE(Hand().IsInState("StillHint"));
+}
+
+// The link board's first game shows how to chain: the hand drags through the
+// tiles under its own line, without the mask, and keeps coming back until
+// the first touch on the link board; a game ended before it takes the hint
+// away for the result panel. After that touch no link game hints again.
+TEST_F(TutorialTest, TheFirstLinkGameShowsHowToChainUntilTheFirstTouch) {
+  BootReturningPlayer();
+  BoardChoice::SetLink(true);
+  ASSERT_TRUE(Model::Instance().Tutorial().FirstLinkGame());
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    if (game == 0)
+      Tap("UIRoot/Main/BtnPlay");
+    else
+      Tap("UIRoot/Game/ContinueBtn");
+    StepSeconds(0.5f);
+    ASSERT_TRUE(Battle().LinkBoardGame());
+    ASSERT_TRUE(Shown(UIBoxType::Tutorial));
+    EXPECT_FALSE(Active("UIRoot/Tutorial/Mask"));
+    EXPECT_FALSE(Active("UIRoot/Tutorial/PlayBtn"));
+    EXPECT_FALSE(Active("UIRoot/Tutorial/SwipeHint"));
+    EXPECT_TRUE(Active("UIRoot/Tutorial/LinkHint"));
+    EXPECT_EQ(Hand().GetInteger(TutorialView::kHandState), TutorialView::kLinkHintState);
+    EXPECT_TRUE(Hand().IsInState("LinkHint"));
+    // From the start of a loop, the hand passes through every marker of the chain in turn.
+    auto at = [this](const char* marker) { return (HandPosition() - MarkerPosition(marker)).magnitude() < 1; };
+    for (int f = 0; f < 3 * kFramesPerSecond && !at("HandAtLink"); ++f) Step();
+    std::vector<std::string> reached{"HandAtLink"};
+    for (int f = 0; f < static_cast<int>(Hand().currentClip()->length * kFramesPerSecond) + 2; ++f) {
+      Step();
+      for (const char* marker : {"HandAtLink", "HandLinkTurn", "HandLinkEnd"})
+        if (at(marker) && reached.back() != marker) reached.push_back(marker);
+    }
+    EXPECT_EQ(reached, (std::vector<std::string>{"HandAtLink", "HandLinkTurn", "HandLinkEnd", "HandAtLink"}));
+    if (game == 0) {
+      Battle().GameFail();
+      StepSeconds(2.5f);
+      EXPECT_FALSE(Active("UIRoot/Tutorial/Hand")) << "the hand stays off the result panel";
+      EXPECT_FALSE(Active("UIRoot/Tutorial/LinkHint"));
+    }
+  }
+  const Vector3 tile = LinkGameManager::Instance->GridToPosition({2, 2});
+  Input::InjectPointerDown({tile.x, tile.y});
+  Step();
+  Input::InjectPointerUp({tile.x, tile.y});
+  Step();
+  EXPECT_FALSE(Shown(UIBoxType::Tutorial));
+  EXPECT_FALSE(Model::Instance().Tutorial().FirstLinkGame());
+
+  // Neither the next game nor a later run hints again.
+  Battle().GameFail();
+  StepSeconds(2.5f);
+  Tap("UIRoot/Game/ContinueBtn");
+  StepSeconds(0.5f);
+  EXPECT_FALSE(Shown(UIBoxType::Tutorial));
+  Boot();
+  EXPECT_FALSE(Model::Instance().Tutorial().FirstLinkGame());
+}
+
+// A first run on the link board: the tutorial's play control starts the
+// chain hint instead of the swipe hint, and the first chain ends both.
+TEST_F(TutorialTest, AFirstGameOnTheLinkBoardHintsTheChain) {
+  Boot();
+  UI().HideBox(UIBoxType::DailySign);
+  BoardChoice::SetLink(true);
+  Tap("UIRoot/Tutorial/PlayBtn");
+  StepSeconds(0.5f);
+  EXPECT_EQ(Hand().GetInteger(TutorialView::kHandState), TutorialView::kLinkHintState);
+  EXPECT_TRUE(Active("UIRoot/Tutorial/LinkHint"));
+  EXPECT_FALSE(Active("UIRoot/Tutorial/SwipeHint"));
+  const Vector3 tile = LinkGameManager::Instance->GridToPosition({1, 1});
+  Input::InjectPointerDown({tile.x, tile.y});
+  Step();
+  Input::InjectPointerUp({tile.x, tile.y});
+  Step();
+  EXPECT_FALSE(Shown(UIBoxType::Tutorial));
+  EXPECT_FALSE(Model::Instance().Tutorial().FirstGame());
+  EXPECT_FALSE(Model::Instance().Tutorial().FirstLinkGame());
 }
 
 }  // namespace

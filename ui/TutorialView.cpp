@@ -2,6 +2,8 @@
 
 #include "battle/BattleGameManager.h"
 #include "core/GameEvent.h"
+#include "model/Model.h"
+#include "model/TutorialModel.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
@@ -37,6 +39,7 @@ bool TutorialView::Wire(GameObject& screen, std::string& error) {
   if (!(view.MaskObj = FindScreenObject(screen, "Mask", error))) return false;
   if (!(view.PlayBtn = FindScreenObject(screen, "PlayBtn", error))) return false;
   if (!(view.SwipeHintObj = FindScreenObject(screen, "SwipeHint", error))) return false;
+  if (!(view.LinkHintObj = FindScreenObject(screen, "LinkHint", error))) return false;
   GameObject* hand = FindScreenObject(screen, "Hand", error);
   if (!hand) return false;
   view.HandObj = hand;
@@ -83,9 +86,18 @@ void TutorialView::ShowBox() {
   // Listens from every show on; one entry is enough, as ending the hint twice changes nothing.
   GameEvent::OnStillHintEnd.Remove(this, &TutorialView::OnStillHintEnd);
   GameEvent::OnStillHintEnd.Add(this, &TutorialView::OnStillHintEnd);
-  MaskObj->SetActive(true);
   SwipeHintObj->SetActive(false);
+  LinkHintObj->SetActive(false);
   mHintWaiting = false;
+  if (!Model::Instance().Tutorial().FirstGame() && HintState() == kLinkHintState) {
+    // The first game on the link board, which is already running.
+    MaskObj->SetActive(false);
+    PlayBtn->SetActive(false);
+    UIBoxBase::ShowBox();
+    OnStillHintStart();
+    return;
+  }
+  MaskObj->SetActive(true);
   UIBoxBase::ShowBox();
   ShowHand(true);
   HandAnimator->Rebind();
@@ -114,12 +126,26 @@ void TutorialView::OnTutorialEnd() {
   PlayBtn->SetActive(false);
 }
 
+int TutorialView::HintState() {
+  const TutorialModel& tutorial = Model::Instance().Tutorial();
+  const BattleGameManager* battle = BattleGameManager::Instance;
+  if (battle && battle->LinkBoardGame())
+    return tutorial.FirstGame() || tutorial.FirstLinkGame() ? kLinkHintState : 0;
+  return tutorial.FirstGame() ? kStillHintState : 0;
+}
+
 void TutorialView::OnStillHintStart() {
   mHintWaiting = false;
+  const int state = HintState();
+  if (state == 0) {  // the hint waited for a game on the other board
+    HideBox();
+    return;
+  }
   ShowHand(true);
-  SwipeHintObj->SetActive(true);
+  SwipeHintObj->SetActive(state == kStillHintState);
+  LinkHintObj->SetActive(state == kLinkHintState);
   HandAnimator->Rebind();
-  HandAnimator->SetInteger(kHandState, kStillHintState);
+  HandAnimator->SetInteger(kHandState, state);
 }
 
 void TutorialView::OnStillHintEnd() {
@@ -129,10 +155,12 @@ void TutorialView::OnStillHintEnd() {
 }
 
 void TutorialView::OnGameEnd() {
-  if (HandAnimator->GetInteger(kHandState) != kStillHintState) return;
+  const int state = HandAnimator->GetInteger(kHandState);
+  if (state != kStillHintState && state != kLinkHintState) return;
   HandAnimator->Rebind();
   ShowHand(false);
   SwipeHintObj->SetActive(false);
+  LinkHintObj->SetActive(false);
   mHintWaiting = true;
 }
 
