@@ -339,6 +339,7 @@ TEST_F(GameScreenTest, AWatchedVideoPaysItsOffer) {
     Random::InitState(SeedDrawing(c.draw));
     View().InitRewardBtn();
     ASSERT_EQ(View().OfferedRewardType(), c.type);
+    const std::string label = TextOf("UIRoot/Game/RewardBtn/RewardCountText");
     animations.clear();
     const int trophies = Game().PlayerTrophy(), coins = Game().PlayerCoin(), level = Game().PlayerLevel();
     int trophiesAtAnimation = -1;
@@ -363,10 +364,14 @@ TEST_F(GameScreenTest, AWatchedVideoPaysItsOffer) {
         ASSERT_EQ(animations.size(), 1u);
         EXPECT_EQ(animations[0], std::make_pair(std::string(GameView::kCoinSprite), std::string("win")));
         break;
-      case RewardType::Hp:
+      case RewardType::Hp: {
         ASSERT_EQ(animations.size(), 1u);
         EXPECT_EQ(animations[0], std::make_pair(std::string(GameView::kHeartSprite), std::string("win")));
+        // The offer keeps its word: the level adds what its label promises to the base.
+        const GameConst& balance = *GameConst::Instance;
+        EXPECT_EQ("+" + std::to_string(balance.GetPlayerHp(level + 1) - balance.GetPlayerHp(level)), label);
         break;
+      }
       case RewardType::Map:
         EXPECT_TRUE(animations.empty());
         EXPECT_FALSE(Game().IsMapLock(1));
