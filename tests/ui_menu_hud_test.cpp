@@ -7,12 +7,15 @@
 #include "battle/Building.h"
 #include "battle/PlayerHp.h"
 #include "linkboard/BoardChoice.h"
+#include "linkboard/LinkBlock.h"
 #include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "platform/Animator.h"
+#include "platform/Canvas.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
 #include "platform/RectTransform.h"
+#include "platform/Screen.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/HUDView.h"
 #include "ui/SettingView.h"
@@ -314,6 +317,24 @@ class TutorialTest : public UIScreenTest {
   Vector2 MarkerPosition(const std::string& name) {
     return Widget<RectTransform>("UIRoot/Tutorial/" + name).anchoredPosition();
   }
+  // The link board's cell under the hand's fingertip, or (-1, -1).
+  Vector2Int TileUnderFinger() {
+    RectTransform& hand = Widget<RectTransform>("UIRoot/Tutorial/Hand");
+    const Vector2 scale = hand.WorldSpace().scale;
+    const Vector2 tip = hand.WorldCenter() + Vector2{TutorialView::kFingerTip.x * scale.x, TutorialView::kFingerTip.y * scale.y};
+    const LinkGameManager& board = *LinkGameManager::Instance;
+    for (int x = 0; x < board.GridSize.x; ++x)
+      for (int y = 0; y < board.GridSize.y; ++y) {
+        const LinkBlock* block = board.GetBlock({x, y});
+        if (!block) continue;
+        // Tiles stand in reference units; the fingertip is in pixels.
+        const Vector3 p = block->gameObject().position();
+        const float px = p.x * static_cast<float>(Screen::width()) / Canvas::kReferenceWidth;
+        const float py = p.y * static_cast<float>(Screen::height()) / Canvas::kReferenceHeight;
+        if (std::abs(px - tip.x) < 40 && std::abs(py - tip.y) < 40) return {x, y};
+      }
+    return {-1, -1};
+  }
   // A tap on the board, inside its 640 px square.
   void TouchBoard() {
     Input::InjectPointerDown({360, 380});
@@ -451,12 +472,26 @@ TEST_F(TutorialTest, TheFirstLinkGameShowsHowToChainUntilTheFirstTouch) {
     auto at = [this](const char* marker) { return (HandPosition() - MarkerPosition(marker)).magnitude() < 1; };
     for (int f = 0; f < 3 * kFramesPerSecond && !at("HandAtLink"); ++f) Step();
     std::vector<std::string> reached{"HandAtLink"};
+    std::vector<Vector2Int> touched{TileUnderFinger()};
     for (int f = 0; f < static_cast<int>(Hand().currentClip()->length * kFramesPerSecond) + 2; ++f) {
       Step();
       for (const char* marker : {"HandAtLink", "HandLinkTurn", "HandLinkEnd"})
-        if (at(marker) && reached.back() != marker) reached.push_back(marker);
+        if (at(marker) && reached.back() != marker) {
+          reached.push_back(marker);
+          touched.push_back(TileUnderFinger());
+        }
     }
     EXPECT_EQ(reached, (std::vector<std::string>{"HandAtLink", "HandLinkTurn", "HandLinkEnd", "HandAtLink"}));
+    // The fingertip drags through touching tiles of one number: a chain the player could make.
+    ASSERT_EQ(touched.size(), 4u);
+    const LinkGameManager& board = *LinkGameManager::Instance;
+    for (size_t i = 0; i < 3; ++i) {
+      ASSERT_NE(board.GetBlock(touched[i]), nullptr) << "marker " << i << " is over no tile";
+      EXPECT_EQ(board.GetBlock(touched[i])->Number(), board.GetBlock(touched[0])->Number()) << i;
+      if (i > 0) {
+        EXPECT_EQ(std::abs(touched[i].x - touched[i - 1].x) + std::abs(touched[i].y - touched[i - 1].y), 1) << i;
+      }
+    }
     if (game == 0) {
       Battle().GameFail();
       StepSeconds(2.5f);

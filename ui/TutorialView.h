@@ -10,7 +10,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/Math.h"
 #include "ui/UIBoxBase.h"
 
 namespace sl {
@@ -24,6 +26,8 @@ class TutorialView : public UIBoxBase {
   static constexpr int kOpeningHintState = 1;
   static constexpr int kStillHintState = 6;
   static constexpr int kLinkHintState = 7;
+  // Where the hand's fingertip is, from the middle of the hand, in canvas units.
+  static constexpr Vector2 kFingerTip{-14, 58};
 
   GameObject* MaskObj = nullptr;
   GameObject* PlayBtn = nullptr;
@@ -41,7 +45,8 @@ class TutorialView : public UIBoxBase {
   // assets/ui/anim/TutorialHand.json; each hint's clip moves the hand to the
   // layout's marker object it names ("HandAtPlay", "HandAtBoard"), and the
   // swipe hint's clip glides it to "HandSwipeEnd" and lifts it; the chain
-  // hint's glides from "HandAtLink" by "HandLinkTurn" to "HandLinkEnd".
+  // hint's glides from "HandAtLink" by "HandLinkTurn" to "HandLinkEnd",
+  // markers that each loop moves onto a chain of equal tiles of the board.
   static bool Wire(GameObject& screen, std::string& error);
 
   // Listens for the hint's end; in the first game shows the mask and the
@@ -53,6 +58,12 @@ class TutorialView : public UIBoxBase {
   void OnStillHintStart();
   // The first touch on the board: the hand stops and the tutorial goes.
   void OnStillHintEnd();
+  // Moves the chain hint's markers so the fingertip drags through a chain of
+  // equal tiles on the link board; leaves them where they are without one.
+  void AimLinkHint();
+  // Up to three cells of equal tiles in a row of touching cells, first found
+  // from the bottom-left; two when no three touch; empty when no two do.
+  static std::vector<Vector2Int> FindHintChain();
   // A game ended while the hint was up: the hint goes until the next game.
   void OnGameEnd();
   // The countdown of a game: a hint taken away by the last game's end returns.
