@@ -13,6 +13,8 @@ T Median(std::vector<T> v) {
 }
 double Share(int part, int whole) { return whole > 0 ? static_cast<double>(part) / whole : 0.0; }
 constexpr float kFirstGameMinSeconds = 60, kFirstGameMaxSeconds = 150;
+// A ghost game should be a short duel, not a siege.
+constexpr float kGhostGameMaxSeconds = 180;
 }  // namespace
 
 BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& results) {
@@ -20,7 +22,7 @@ BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& res
   r.games = static_cast<int>(results.size());
   int firstWon = 0, firstCount = 0, laterWon = 0, laterCount = 0, roundsOk = 0, fightsOk = 0;
   std::vector<int> rounds;
-  std::vector<float> fights, firstSeconds;
+  std::vector<float> fights, firstSeconds, ghostSeconds;
   for (const auto& g : results) {
     if (!g.finished) ++r.unfinished;
     if (g.number <= 5) {
@@ -36,12 +38,25 @@ BalanceReport BalanceReport::From(const std::vector<AutoPlayer::GameResult>& res
       firstSeconds.push_back(g.seconds);
       if (g.seconds >= kFirstGameMinSeconds && g.seconds <= kFirstGameMaxSeconds) ++r.firstGamesInTime;
     }
+    // The ghost replays from the sixth game on; before that an armed ghost still spawns at random.
+    if (g.ghostArmed && g.number > 5) {
+      ++r.ghostGames;
+      r.ghostGamesWon += g.won;
+      ghostSeconds.push_back(g.seconds);
+      if (g.seconds <= kGhostGameMaxSeconds) ++r.ghostGamesInTime;
+    }
     rounds.push_back(g.rounds);
     if (g.rounds >= 3 && g.rounds <= 12) ++roundsOk;
     for (float f : g.fightSeconds) {
       fights.push_back(f);
       if (f >= 2.0f && f <= 15.0f) ++fightsOk;
     }
+  }
+  r.laterGames = laterCount;
+  if (!ghostSeconds.empty()) {
+    r.ghostSecondsMin = *std::min_element(ghostSeconds.begin(), ghostSeconds.end());
+    r.ghostSecondsMax = *std::max_element(ghostSeconds.begin(), ghostSeconds.end());
+    r.ghostSecondsMedian = Median(ghostSeconds);
   }
   r.firstFiveWinRate = Share(firstWon, firstCount);
   r.laterWinRate = Share(laterWon, laterCount);
@@ -70,6 +85,8 @@ std::vector<std::string> BalanceReport::Missed() const {
   if (humanPace) {
     need(firstGamesWon * 2 > firstGames, "first game won");
     need(firstGamesInTime * 2 > firstGames, "first games of 60 to 150 s");
+    if (laterGames > 0) need(laterWinRate >= 0.35 && laterWinRate <= 0.6, "later games won");
+    if (ghostGames > 0) need(most(Share(ghostGamesInTime, ghostGames)), "ghost games of at most 180 s");
   } else {
     need(firstFiveWinRate >= 0.7, "first five games won");
     need(laterWinRate >= 0.3 && laterWinRate <= 0.7, "later games won");
@@ -84,7 +101,7 @@ std::vector<std::string> BalanceReport::Missed() const {
 std::string BalanceReport::Table() const {
   // Each row's target, for the fast bot and for the human pace.
   const bool h = humanPace;
-  char buf[2048];
+  char buf[3072];
   std::snprintf(buf, sizeof buf,
                 "%s board, %s (%d games in %d series, each from an empty data folder):\n\n"
                 "| figure | measured | target |\n"
@@ -98,13 +115,17 @@ std::string BalanceReport::Table() const {
                 "| first game won | %d of %d | %s |\n"
                 "| first game length (min / median / max) | %.0f / %.0f / %.0f s | %s |\n"
                 "| first games of 60 to 150 s | %d of %d | %s |\n"
+                "| ghost games won | %d of %d | - |\n"
+                "| ghost game length (min / median / max) | %.0f / %.0f / %.0f s | - |\n"
+                "| ghost games of at most 180 s | %d of %d | %s |\n"
                 "| games given up at the time limit | %d | 0 |\n",
                 board == "link" ? "Link" : "Swipe", h ? "human pace" : "fast bot", games, series,
-                firstFiveWinRate * 100, h ? "-" : "at least 70 %", laterWinRate * 100, h ? "-" : "30 % to 70 %",
+                firstFiveWinRate * 100, h ? "-" : "at least 70 %", laterWinRate * 100, h ? "35 % to 60 %" : "30 % to 70 %",
                 roundsMin, roundsMedian, roundsMax, h ? "-" : "usually 3 to 12", roundsInRange * 100, h ? "-" : "most",
                 fightMedian, h ? "-" : "2 to 15 s", fightsInRange * 100, h ? "-" : "most", firstGamesWon, firstGames,
                 h ? "most" : "-", firstSecondsMin, firstSecondsMedian, firstSecondsMax, h ? "60 to 150 s" : "-",
-                firstGamesInTime, firstGames, h ? "most" : "-", unfinished);
+                firstGamesInTime, firstGames, h ? "most" : "-", ghostGamesWon, ghostGames, ghostSecondsMin,
+                ghostSecondsMedian, ghostSecondsMax, ghostGamesInTime, ghostGames, h ? "most" : "-", unfinished);
   std::string table = buf;
   const std::vector<std::string> missed = Missed();
   if (missed.empty()) return table + "\nTargets: all hold.\n";

@@ -25,6 +25,11 @@ struct BalanceReport {
   int firstGames = 0, firstGamesWon = 0;
   double firstSecondsMin = 0, firstSecondsMedian = 0, firstSecondsMax = 0;
   int firstGamesInTime = 0;     // of 60 to 150 s
+  int laterGames = 0;           // games after a series' first five
+  // Games against the ghost: from the sixth on, a replay of one of the player's own games.
+  int ghostGames = 0, ghostGamesWon = 0;
+  double ghostSecondsMin = 0, ghostSecondsMedian = 0, ghostSecondsMax = 0;
+  int ghostGamesInTime = 0;     // of at most 180 s
 
   static BalanceReport From(const std::vector<AutoPlayer::GameResult>& results);
   // The targets these figures miss, named as in the table; empty when all hold.
@@ -32,7 +37,8 @@ struct BalanceReport {
   std::vector<std::string> Missed() const;
   // A Markdown table of the figures against their targets, then a line that says
   // whether they hold. The fast bot is held to the game-wide targets, the human
-  // pace to the first game's.
+  // pace to the first game's, the later games' win share and the ghost games'
+  // length (these two only when such games were played).
   std::string Table() const;
 };
 

@@ -41,6 +41,14 @@ size_t TemplateIndex(int nLevel, size_t nCount) {
   return static_cast<size_t>(r < 0 ? r + count : r);
 }
 
+// Whether replaying this game spawns anything: a round replays from its first
+// spawn on, and nothing at all when that one was recorded with 0 s left.
+bool ReplaysSpawns(const SpawnSeris& rGame) {
+  for (const auto& round : rGame.RoundSpawnDataList)
+    if (round && round->HasData() && round->SpawnDataList.front().SpawnTime != 0) return true;
+  return false;
+}
+
 }  // namespace
 
 BattleGameManager::BattleGameManager() = default;
@@ -109,6 +117,9 @@ void BattleGameManager::StartGame() {
   mCountDownEnable = true;
   mFightStart = false;
   GamePause = false;
+  // The replay takes over the enemy's spawns from the sixth game on (AutoSpawnEnemy).
+  mGhostGame = Game().PlayCount() > 5 && mFakeSpawnSeris && ReplaysSpawns(*mFakeSpawnSeris);
+  if (mGhostGame) GhostGameStart.Invoke();
 }
 
 void BattleGameManager::Update() {

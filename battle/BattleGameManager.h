@@ -25,6 +25,7 @@
 
 #include "battle/CampType.h"
 #include "battle/Charactor.h"
+#include "core/Event.h"
 #include "core/Pooling.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -73,6 +74,9 @@ class BattleGameManager : public Component {
   int SpawnStandard = 4;
   // Spawn points as local positions inside a side's container; both sides use the list.
   std::vector<Vector3> SpawnPosition;
+
+  // Raised as a game starts whose enemy replays one of the player's recorded games.
+  static inline Event<> GhostGameStart;
 
   // Number of the current round, from 1.
   int Round = 0;
@@ -141,6 +145,8 @@ class BattleGameManager : public Component {
   // The current game is played on the link board (the board choice when it started).
   bool LinkBoardGame() const { return mLinkBoardGame; }
   bool FightStart() const { return mFightStart; }
+  // The current game's enemy replays a recorded game of the player.
+  bool GhostGame() const { return mGhostGame; }
   int EnemySpawnProbility() const { return mEnemySpawnProbility; }
   int MaxCharactorLevel() const { return mMaxCharactorLevel; }
   int PlayerSpawnCounter() const { return mPlayerSpawnCounter; }
@@ -203,6 +209,7 @@ class BattleGameManager : public Component {
   bool mCountDownEnable = false;
   bool mFightStart = false;
   bool mLinkBoardGame = false;
+  bool mGhostGame = false;
   bool mSuspended = false;
   float mTimer = 0;
   int mCountDownTimer = 0;

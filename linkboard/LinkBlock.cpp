@@ -100,8 +100,8 @@ void LinkBlock::OnPointerEnter(const PointerEventData&) {
 void LinkBlock::OnPointerUp(const PointerEventData&) {
   LinkGameManager* board = LinkGameManager::Instance;
   if (!board || !board->GameOn) return;
-  // The first lift of the first game ends the hand hint, as on the swipe board.
-  Model::Instance().Tutorial().CheckHandHint();
+  // The first lift of the first game, or of the first link game, ends the hand hint.
+  Model::Instance().Tutorial().CheckLinkHint();
   board->DoLink();
 }
 

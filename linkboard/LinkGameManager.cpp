@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "model/GameConst.h"
+#include "model/Model.h"
+#include "model/TutorialModel.h"
 #include "platform/Audio.h"
 #include "platform/Random.h"
 
@@ -52,6 +54,7 @@ void LinkGameManager::StartGame() {
   GameOn = true;
   if (Background) Background->SetActive(true);
   SpawnGrid();
+  Model::Instance().Tutorial().CheckLinkTutorial();
 }
 
 void LinkGameManager::PauseGame(bool bPause) {

@@ -7,7 +7,10 @@
 
 namespace sl {
 
-void TutorialModel::Initialize() { mFirstGame = PlayerPrefManager::Instance().GetBool(FirstGameKey, true); }
+void TutorialModel::Initialize() {
+  mFirstGame = PlayerPrefManager::Instance().GetBool(FirstGameKey, true);
+  mFirstLinkGame = PlayerPrefManager::Instance().GetBool(FirstLinkGameKey, true);
+}
 
 void TutorialModel::CheckTutorial() {
   if (FirstGame() && UIManager::instance) UIManager::instance->ShowBox(UIBoxType::Tutorial);
@@ -16,6 +19,22 @@ void TutorialModel::CheckTutorial() {
 void TutorialModel::CheckHandHint() {
   if (!FirstGame()) return;
   ClearFirstGame();
+  GameEvent::OnStillHintEnd();
+}
+
+void TutorialModel::CheckLinkTutorial() {
+  UIManager* ui = UIManager::instance;
+  if (!mFirstLinkGame || !ui || ui->IsUIActive(UIBoxType::Tutorial)) return;
+  ui->ShowBox(UIBoxType::Tutorial);
+}
+
+void TutorialModel::CheckLinkHint() {
+  if (!mFirstGame && !mFirstLinkGame) return;
+  if (mFirstGame) ClearFirstGame();
+  if (mFirstLinkGame) {
+    mFirstLinkGame = false;
+    PlayerPrefManager::Instance().SaveBool(FirstLinkGameKey, false);
+  }
   GameEvent::OnStillHintEnd();
 }
 

@@ -23,6 +23,9 @@ BalanceReport Holding(bool human) {
   r.firstGames = 10;
   r.firstGamesWon = 8;
   r.firstGamesInTime = 8;
+  r.laterGames = 150;
+  r.ghostGames = 10;
+  r.ghostGamesInTime = 8;
   return r;
 }
 
@@ -45,7 +48,28 @@ TEST(BalanceTargetsTest, EachFigureOutsideItsTargetIsNamedAndOnlyThePacesOwnTarg
       {"a game given up", false, [](BalanceReport& r) { r.unfinished = 1; }, "games given up at the time limit"},
       {"first games do not bind the fast bot", false, [](BalanceReport& r) { r.firstGamesInTime = 0; }, nullptr},
       {"human, all in", true, [](BalanceReport&) {}, nullptr},
-      {"game-wide figures do not bind the human pace", true, [](BalanceReport& r) { r.laterWinRate = 0; }, nullptr},
+      {"the fast bot's figures do not bind the human pace", true,
+       [](BalanceReport& r) {
+         r.firstFiveWinRate = 0.1;
+         r.roundsInRange = 0.1;
+         r.fightMedian = 30;
+         r.fightsInRange = 0.1;
+       },
+       nullptr},
+      {"human later games too rare", true, [](BalanceReport& r) { r.laterWinRate = 0.34; }, "later games won"},
+      {"human later games too common", true, [](BalanceReport& r) { r.laterWinRate = 0.61; }, "later games won"},
+      {"the fast bot may win more later games", false, [](BalanceReport& r) { r.laterWinRate = 0.65; }, nullptr},
+      {"human ghost games too long", true, [](BalanceReport& r) { r.ghostGamesInTime = 5; },
+       "ghost games of at most 180 s"},
+      {"ghost games do not bind the fast bot", false, [](BalanceReport& r) { r.ghostGamesInTime = 0; }, nullptr},
+      {"a series of first games only has no later or ghost games to judge", true,
+       [](BalanceReport& r) {
+         r.laterGames = 0;
+         r.laterWinRate = 0;
+         r.ghostGames = 0;
+         r.ghostGamesInTime = 0;
+       },
+       nullptr},
       {"first game lost in half the seeds", true, [](BalanceReport& r) { r.firstGamesWon = 5; }, "first game won"},
       {"first games too short or long", true, [](BalanceReport& r) { r.firstGamesInTime = 3; },
        "first games of 60 to 150 s"},
@@ -66,12 +90,39 @@ TEST(BalanceTargetsTest, EachFigureOutsideItsTargetIsNamedAndOnlyThePacesOwnTarg
   }
 }
 
+// Ghost games are the armed ones from the sixth on: before it the enemy spawns at random.
+TEST(BalanceFiguresTest, GhostGamesCountFromTheSixthGameAndTheirLengthIsMeasured) {
+  std::vector<AutoPlayer::GameResult> results;
+  auto add = [&](int number, bool ghost, bool won, float seconds) {
+    AutoPlayer::GameResult g;
+    g.number = number;
+    g.ghostArmed = ghost;
+    g.won = won;
+    g.seconds = seconds;
+    g.finished = true;
+    g.rounds = 5;
+    results.push_back(g);
+  };
+  add(4, true, true, 60);  // armed, but before the replay starts
+  add(6, true, false, 120);
+  add(7, false, true, 500);
+  add(8, true, true, 181);
+  add(9, true, false, 90);
+  const BalanceReport r = BalanceReport::From(results);
+  EXPECT_EQ(r.laterGames, 4);
+  EXPECT_EQ(r.ghostGames, 3);
+  EXPECT_EQ(r.ghostGamesWon, 1);
+  EXPECT_EQ(r.ghostGamesInTime, 2);
+  EXPECT_DOUBLE_EQ(r.ghostSecondsMin, 90);
+  EXPECT_DOUBLE_EQ(r.ghostSecondsMedian, 120);
+  EXPECT_DOUBLE_EQ(r.ghostSecondsMax, 181);
+}
+
 test::ShellResult Launch(const std::string& args) {
   return test::RunShell(std::string(SWIPELEGION_BINARY) + " " + args + " 2>&1");
 }
 
-// The fast bot over the report's full 200 games; the human pace over twenty,
-// whose ten first games are the same as the full report's.
+// Both paces over the report's full 200 games.
 class ShippedBalanceTest : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(ShippedBalanceTest, HoldsEveryTarget) {
@@ -79,8 +130,7 @@ TEST_P(ShippedBalanceTest, HoldsEveryTarget) {
   GTEST_SKIP() << "hundreds of games: for the optimised build";
 #endif
   const auto [board, pace] = GetParam();
-  const std::string games = std::string(pace) == "human" ? " --autoplay 20" : "";
-  test::ShellResult r = Launch(std::string("--balance-report --board ") + board + " --pace " + pace + games + " --seed 1");
+  test::ShellResult r = Launch(std::string("--balance-report --board ") + board + " --pace " + pace + " --seed 1");
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("Targets: all hold."), std::string::npos) << r.out;
 }

@@ -132,6 +132,38 @@ TEST_F(BattleGhostTest, StoredCursorsOutsideTheGameDoNotKeepItFromReplaying) {
             (std::vector<SpawnData>{{10, 6}, {10, 7}, {10, 8}}));
 }
 
+// A game whose enemy replays a recording is announced once, as it starts;
+// a game that is not armed, or armed too early, is not.
+TEST_F(BattleGhostTest, AReplayingGameIsAnnouncedAtItsStart) {
+  struct Case {
+    const char* what;
+    std::vector<GameShape> games;
+    int playCount;
+    int winHardCount;  // 0: armed
+    bool announced;
+  } cases[] = {
+      {"a replay from the first tick", {{{{9, 5}}}}, 5, 0, true},
+      {"a replay from the second round", {{{}, {{9, 6}}}}, 5, 0, true},
+      {"a first spawn at 0 s, a later round that replays", {{{{0, 5}}, {}, {{3, 6}}}}, 5, 0, true},
+      {"the fifth game", {{{{9, 5}}}}, 4, 0, false},
+      {"not armed yet", {{{{9, 5}}}}, 5, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(ArmWith(c.games));
+    game().SetPlayCount(c.playCount);
+    gc->WinHardCount = c.winHardCount;
+    std::vector<int> told;  // the round of each announcement
+    BattleGameManager::GhostGameStart.Add(&told, [&] { told.push_back(manager->Round); });
+    manager->StartGame();
+    RunRound();
+    BattleGameManager::GhostGameStart.Remove(&told);
+    EXPECT_EQ(manager->GhostGame(), c.announced);
+    EXPECT_EQ(told, c.announced ? std::vector<int>{1} : std::vector<int>{});
+    manager->ExitGame();
+  }
+}
+
 TEST_F(BattleGhostTest, RecordsThatReplayNothingLeaveTheEnemyRandom) {
   struct Case {
     const char* what;
@@ -147,8 +179,14 @@ TEST_F(BattleGhostTest, RecordsThatReplayNothingLeaveTheEnemyRandom) {
     SCOPED_TRACE(c.what);
     ASSERT_NO_FATAL_FAILURE(ArmWith(c.games));
     game().SetPlayCount(c.playCount);
+    int told = 0;
+    BattleGameManager::GhostGameStart.Add(&told, [&told] { ++told; });
     manager->StartGame();
+    BattleGameManager::GhostGameStart.Remove(&told);
     EXPECT_NE(manager->FakeSpawnSeris(), nullptr);  // armed all the same
+    // Nothing is replayed, so the game is not announced as a ghost's.
+    EXPECT_FALSE(manager->GhostGame());
+    EXPECT_EQ(told, 0);
     auto ticks = RunRound();
     for (auto& [t, levels] : ticks) {
       EXPECT_LE(levels.size(), 1u) << "tick " << t;

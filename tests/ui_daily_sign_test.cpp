@@ -73,6 +73,8 @@ class DailySignScreenTest : public PopupScreenTest {
                                                           : SignState::SignDisable;
       EXPECT_EQ(game().GetSignState(d), want);
       EXPECT_EQ(LookOf(d), LookFor(want));
+      EXPECT_EQ(At(UIBoxType::DailySign, Day(d) + "/Stamp").activeSelf(), want == SignState::SignFinish)
+          << "a claimed day, and only one, carries the stamp";
       // Only the day to claim shows its badge; the seventh day's button is grey unless it is that day.
       if (d < DailySignView::kDayCount - 1)
         EXPECT_EQ(At(UIBoxType::DailySign, Day(d) + "/Claim").activeSelf(), want == SignState::SignEnable);
@@ -252,6 +254,44 @@ TEST_F(DailySignScreenTest, TheThreeLooksOfADayCell) {
   ExpectClick(UIBoxType::DailySign, Day(5) + "/Button");
   EXPECT_EQ(Played("Button"), 0);
   EXPECT_EQ(game().DailySignCount(), 3);
+}
+
+// The grey seventh day, tapped on its cell or its button, says how many more
+// days it needs; once only the waiting is left it says when it opens. A
+// claimable seventh day claims without a word.
+TEST_F(DailySignScreenTest, TheGreySeventhDaySaysHowManyMoreDaysItNeeds) {
+  struct Case {
+    int signed_;       // days of the week claimed
+    int lastSignDay;   // December day of the last claim
+    const char* tips;  // nullptr: claimable, no toast
+  } cases[] = {
+      {0, 0, "6 more days until Day 7!"},   // a first run, day 1 claimable
+      {2, 23, "4 more days until Day 7!"},  // claimed today
+      {2, 22, "4 more days until Day 7!"},  // day 3 claimable today
+      {5, 22, "1 more day until Day 7!"},
+      {6, 23, "Day 7 opens tomorrow!"},
+      {6, 22, nullptr},
+  };
+  for (const Case& c : cases) {
+    for (const char* target : {"/Button", "/BtnDay7Sign"}) {
+      SCOPED_TRACE(std::to_string(c.signed_) + " signed, " + target);
+      BootToHud();
+      game().SetDailySignCount(c.signed_);
+      game().SetLastSignTicks(c.lastSignDay ? DeviceClock::FromCivil(2026, 12, c.lastSignDay) : 0);
+      DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 23, 15, 0));
+      ui().HideBox(UIBoxType::Toast);
+      ui().ShowBox(UIBoxType::DailySign);
+      ExpectClick(UIBoxType::DailySign, Day(6) + target);
+      if (c.tips) {
+        ASSERT_TRUE(Shown(UIBoxType::Toast));
+        EXPECT_EQ(WidgetAt<Text>(UIBoxType::Toast, "Bg/Tips").text(), c.tips);
+        EXPECT_EQ(game().DailySignCount(), c.signed_) << "nothing was claimed";
+      } else {
+        EXPECT_FALSE(Shown(UIBoxType::Toast));
+        EXPECT_EQ(game().DailySignCount(), 7);
+      }
+    }
+  }
 }
 
 TEST_F(DailySignScreenTest, TheRefreshIsSubscribedOnceAndKeptWhileHidden) {

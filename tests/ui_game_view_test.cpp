@@ -8,7 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "battle/Building.h"
 #include "battle/Charactor.h"
+#include "board/Game2048Manager.h"
 #include "model/GameConst.h"
 #include "platform/AdSdk.h"
 #include "platform/Animator.h"
@@ -102,6 +104,63 @@ TEST_F(GameScreenTest, TheCountdownCountsTheRoundDownToDashesAndTheFightShowsThe
   Battle().Round = 12;
   GameEvent::StartFight();
   EXPECT_EQ(TextOf("UIRoot/Game/RoundBanner/RoundText"), "ROUND12");
+}
+
+// A loss says why when the panel would not: a full board ends the game with
+// the player's base standing. A base that fell, or a win, says nothing more,
+// also right after a loss that did.
+TEST_F(GameScreenTest, ALossToAFullBoardSaysSoAndOtherResultsDoNot) {
+  LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+  StartFromMenu();
+  const std::string reason = "UIRoot/Game/Fail/FailReasonText";
+  enum class End { FullBoard, BaseFallen, Won };
+  for (End end : {End::FullBoard, End::BaseFallen, End::FullBoard, End::Won}) {
+    SCOPED_TRACE(static_cast<int>(end));
+    StepSeconds(0.5f);
+    Building& base = *Battle().PlayerBuilding;
+    switch (end) {
+      case End::FullBoard: {
+        Game2048Manager& board = *Game2048Manager::Instance;
+        board.ClearGrid();
+        for (int x = 0; x < 4; ++x)
+          for (int y = 0; y < 4; ++y) board.SpawnGrid(1 + (x + y) % 2, {x, y});
+        ASSERT_TRUE(board.IsGameFail());
+        Battle().NextRound();
+        break;
+      }
+      case End::BaseFallen: base.OnAttack(base.Hp()); break;
+      case End::Won: WinGame(); break;
+    }
+    ASSERT_TRUE(Active(end == End::Won ? "UIRoot/Game/Success" : "UIRoot/Game/Fail"));
+    EXPECT_EQ(Active(reason), end == End::FullBoard);
+    if (end == End::FullBoard) {
+      EXPECT_GT(base.Hp(), 0);
+      EXPECT_EQ(TextOf(reason), GameView::kBoardFullTips);
+    }
+    StepSeconds(5);
+    Tap("UIRoot/Game/ContinueBtn");
+    CloseInterstitial();
+  }
+}
+
+// The ghost game's banner: up as the game starts, gone after its seconds,
+// and gone at once when the game ends first.
+TEST_F(GameScreenTest, TheGhostBannerShowsAtAGhostGamesStartForAFewSeconds) {
+  StartFromMenu();
+  const std::string banner = "UIRoot/Game/GhostBanner";
+  EXPECT_FALSE(Active(banner)) << "an ordinary game says nothing";
+  BattleGameManager::GhostGameStart.Invoke();
+  EXPECT_TRUE(Active(banner));
+  EXPECT_FALSE(TextOf(banner + "/GhostText").empty());
+  StepSeconds(GameView::kGhostBannerSeconds - 0.2f);
+  EXPECT_TRUE(Active(banner));
+  StepSeconds(0.4f);
+  EXPECT_FALSE(Active(banner));
+  BattleGameManager::GhostGameStart.Invoke();
+  Battle().GameFail();
+  EXPECT_FALSE(Active(banner));
+  StepSeconds(GameView::kGhostBannerSeconds);
+  EXPECT_FALSE(Active(banner));
 }
 
 // A whole game won or lost through the battle: the panel, one prize of the
@@ -280,6 +339,7 @@ TEST_F(GameScreenTest, AWatchedVideoPaysItsOffer) {
     Random::InitState(SeedDrawing(c.draw));
     View().InitRewardBtn();
     ASSERT_EQ(View().OfferedRewardType(), c.type);
+    const std::string label = TextOf("UIRoot/Game/RewardBtn/RewardCountText");
     animations.clear();
     const int trophies = Game().PlayerTrophy(), coins = Game().PlayerCoin(), level = Game().PlayerLevel();
     int trophiesAtAnimation = -1;
@@ -304,10 +364,14 @@ TEST_F(GameScreenTest, AWatchedVideoPaysItsOffer) {
         ASSERT_EQ(animations.size(), 1u);
         EXPECT_EQ(animations[0], std::make_pair(std::string(GameView::kCoinSprite), std::string("win")));
         break;
-      case RewardType::Hp:
+      case RewardType::Hp: {
         ASSERT_EQ(animations.size(), 1u);
         EXPECT_EQ(animations[0], std::make_pair(std::string(GameView::kHeartSprite), std::string("win")));
+        // The offer keeps its word: the level adds what its label promises to the base.
+        const GameConst& balance = *GameConst::Instance;
+        EXPECT_EQ("+" + std::to_string(balance.GetPlayerHp(level + 1) - balance.GetPlayerHp(level)), label);
         break;
+      }
       case RewardType::Map:
         EXPECT_TRUE(animations.empty());
         EXPECT_FALSE(Game().IsMapLock(1));

@@ -6,10 +6,16 @@
 
 #include "battle/Building.h"
 #include "battle/PlayerHp.h"
+#include "linkboard/BoardChoice.h"
+#include "linkboard/LinkBlock.h"
+#include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "platform/Animator.h"
+#include "platform/Canvas.h"
+#include "platform/Image.h"
 #include "platform/Input.h"
 #include "platform/RectTransform.h"
+#include "platform/Screen.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/HUDView.h"
 #include "ui/SettingView.h"
@@ -175,14 +181,28 @@ TEST_P(MenuBasesTest, TheMenuAfterAGameShowsBothBasesFull) {
 INSTANTIATE_TEST_SUITE_P(LostOrWon, MenuBasesTest, ::testing::Bool());
 
 // The shop and map buttons neither sound nor act from the start of a game
-// until the battle's delay after its end; the trophy button always works.
-class HudGateTest : public MenuHudTest, public ::testing::WithParamInterface<bool> {};
+// until the battle's delay after its end, and look dead for exactly that
+// time; the trophy button always works.
+class HudGateTest : public MenuHudTest, public ::testing::WithParamInterface<bool> {
+ protected:
+  // Whether both pictures are drawn in their own colours (false: both faded).
+  bool ButtonsDrawnLive() {
+    const Color shop = Widget<Image>("UIRoot/Hud/BtnShop").drawColor();
+    const Color map = Widget<Image>("UIRoot/Hud/BtnMap").drawColor();
+    const bool faded = shop.a < 0.9f && map.a < 0.9f && shop.r < 0.6f && map.r < 0.6f;
+    const bool live = shop.a > 0.99f && map.a > 0.99f;
+    EXPECT_TRUE(faded || live) << "the two buttons disagree or are half faded";
+    return live;
+  }
+};
 
 TEST_P(HudGateTest, ShopAndMapAreDeadDuringAGameAndReturnAfterItsEnd) {
   const bool win = GetParam();
   BootReturningPlayer();
+  EXPECT_TRUE(ButtonsDrawnLive());
   Tap("UIRoot/Main/BtnPlay");
   StepSeconds(0.5f);
+  EXPECT_FALSE(ButtonsDrawnLive());
   AudioPlayer::ClearPlayed();
   Tap("UIRoot/Hud/BtnMap");
   Tap("UIRoot/Hud/BtnShop");
@@ -199,11 +219,13 @@ TEST_P(HudGateTest, ShopAndMapAreDeadDuringAGameAndReturnAfterItsEnd) {
   const int delay = win ? 90 : 120;
   Step(delay - 2);
   EXPECT_FALSE(UI().HudClickedEnable);
+  EXPECT_FALSE(ButtonsDrawnLive());
   Tap("UIRoot/Hud/BtnMap");
   EXPECT_FALSE(Shown(UIBoxType::Map));
   EXPECT_EQ(Played("Button"), 0);
   Step(3);
   EXPECT_TRUE(UI().HudClickedEnable);
+  EXPECT_TRUE(ButtonsDrawnLive());
   // The result panel is up; the map replaces it and the game screen.
   EXPECT_TRUE(Active(win ? "UIRoot/Game/Success" : "UIRoot/Game/Fail"));
   Tap("UIRoot/Hud/BtnMap");
@@ -294,6 +316,24 @@ class TutorialTest : public UIScreenTest {
   Vector2 HandPosition() { return Widget<RectTransform>("UIRoot/Tutorial/Hand").anchoredPosition(); }
   Vector2 MarkerPosition(const std::string& name) {
     return Widget<RectTransform>("UIRoot/Tutorial/" + name).anchoredPosition();
+  }
+  // The link board's cell under the hand's fingertip, or (-1, -1).
+  Vector2Int TileUnderFinger() {
+    RectTransform& hand = Widget<RectTransform>("UIRoot/Tutorial/Hand");
+    const Vector2 scale = hand.WorldSpace().scale;
+    const Vector2 tip = hand.WorldCenter() + Vector2{TutorialView::kFingerTip.x * scale.x, TutorialView::kFingerTip.y * scale.y};
+    const LinkGameManager& board = *LinkGameManager::Instance;
+    for (int x = 0; x < board.GridSize.x; ++x)
+      for (int y = 0; y < board.GridSize.y; ++y) {
+        const LinkBlock* block = board.GetBlock({x, y});
+        if (!block) continue;
+        // Tiles stand in reference units; the fingertip is in pixels.
+        const Vector3 p = block->gameObject().position();
+        const float px = p.x * static_cast<float>(Screen::width()) / Canvas::kReferenceWidth;
+        const float py = p.y * static_cast<float>(Screen::height()) / Canvas::kReferenceHeight;
+        if (std::abs(px - tip.x) < 40 && std::abs(py - tip.y) < 40) return {x, y};
+      }
+    return {-1, -1};
   }
   // A tap on the board, inside its 640 px square.
   void TouchBoard() {
@@ -403,6 +443,99 @@ TEST_F(TutorialTest, TheHintNeverDrawsOverTheResultPanel) {
   EXPECT_FALSE(DrawsOf("Tutorial_Hand").empty()) << "the next game hints again";
   EXPECT_TRUE(Active("UIRoot/Tutorial/SwipeHint"));
   EXPECT_TRUE(Hand().IsInState("StillHint"));
+}
+
+// The link board's first game shows how to chain: the hand drags through the
+// tiles under its own line, without the mask, and keeps coming back until
+// the first touch on the link board; a game ended before it takes the hint
+// away for the result panel. After that touch no link game hints again.
+TEST_F(TutorialTest, TheFirstLinkGameShowsHowToChainUntilTheFirstTouch) {
+  BootReturningPlayer();
+  BoardChoice::SetLink(true);
+  ASSERT_TRUE(Model::Instance().Tutorial().FirstLinkGame());
+  for (int game = 0; game < 2; ++game) {
+    SCOPED_TRACE(game);
+    if (game == 0)
+      Tap("UIRoot/Main/BtnPlay");
+    else
+      Tap("UIRoot/Game/ContinueBtn");
+    StepSeconds(0.5f);
+    ASSERT_TRUE(Battle().LinkBoardGame());
+    ASSERT_TRUE(Shown(UIBoxType::Tutorial));
+    EXPECT_FALSE(Active("UIRoot/Tutorial/Mask"));
+    EXPECT_FALSE(Active("UIRoot/Tutorial/PlayBtn"));
+    EXPECT_FALSE(Active("UIRoot/Tutorial/SwipeHint"));
+    EXPECT_TRUE(Active("UIRoot/Tutorial/LinkHint"));
+    EXPECT_EQ(Hand().GetInteger(TutorialView::kHandState), TutorialView::kLinkHintState);
+    EXPECT_TRUE(Hand().IsInState("LinkHint"));
+    // From the start of a loop, the hand passes through every marker of the chain in turn.
+    auto at = [this](const char* marker) { return (HandPosition() - MarkerPosition(marker)).magnitude() < 1; };
+    for (int f = 0; f < 3 * kFramesPerSecond && !at("HandAtLink"); ++f) Step();
+    std::vector<std::string> reached{"HandAtLink"};
+    std::vector<Vector2Int> touched{TileUnderFinger()};
+    for (int f = 0; f < static_cast<int>(Hand().currentClip()->length * kFramesPerSecond) + 2; ++f) {
+      Step();
+      for (const char* marker : {"HandAtLink", "HandLinkTurn", "HandLinkEnd"})
+        if (at(marker) && reached.back() != marker) {
+          reached.push_back(marker);
+          touched.push_back(TileUnderFinger());
+        }
+    }
+    EXPECT_EQ(reached, (std::vector<std::string>{"HandAtLink", "HandLinkTurn", "HandLinkEnd", "HandAtLink"}));
+    // The fingertip drags through touching tiles of one number: a chain the player could make.
+    ASSERT_EQ(touched.size(), 4u);
+    const LinkGameManager& board = *LinkGameManager::Instance;
+    for (size_t i = 0; i < 3; ++i) {
+      ASSERT_NE(board.GetBlock(touched[i]), nullptr) << "marker " << i << " is over no tile";
+      EXPECT_EQ(board.GetBlock(touched[i])->Number(), board.GetBlock(touched[0])->Number()) << i;
+      if (i > 0) {
+        EXPECT_EQ(std::abs(touched[i].x - touched[i - 1].x) + std::abs(touched[i].y - touched[i - 1].y), 1) << i;
+      }
+    }
+    if (game == 0) {
+      Battle().GameFail();
+      StepSeconds(2.5f);
+      EXPECT_FALSE(Active("UIRoot/Tutorial/Hand")) << "the hand stays off the result panel";
+      EXPECT_FALSE(Active("UIRoot/Tutorial/LinkHint"));
+    }
+  }
+  const Vector3 tile = LinkGameManager::Instance->GridToPosition({2, 2});
+  Input::InjectPointerDown({tile.x, tile.y});
+  Step();
+  Input::InjectPointerUp({tile.x, tile.y});
+  Step();
+  EXPECT_FALSE(Shown(UIBoxType::Tutorial));
+  EXPECT_FALSE(Model::Instance().Tutorial().FirstLinkGame());
+
+  // Neither the next game nor a later run hints again.
+  Battle().GameFail();
+  StepSeconds(2.5f);
+  Tap("UIRoot/Game/ContinueBtn");
+  StepSeconds(0.5f);
+  EXPECT_FALSE(Shown(UIBoxType::Tutorial));
+  Boot();
+  EXPECT_FALSE(Model::Instance().Tutorial().FirstLinkGame());
+}
+
+// A first run on the link board: the tutorial's play control starts the
+// chain hint instead of the swipe hint, and the first chain ends both.
+TEST_F(TutorialTest, AFirstGameOnTheLinkBoardHintsTheChain) {
+  Boot();
+  UI().HideBox(UIBoxType::DailySign);
+  BoardChoice::SetLink(true);
+  Tap("UIRoot/Tutorial/PlayBtn");
+  StepSeconds(0.5f);
+  EXPECT_EQ(Hand().GetInteger(TutorialView::kHandState), TutorialView::kLinkHintState);
+  EXPECT_TRUE(Active("UIRoot/Tutorial/LinkHint"));
+  EXPECT_FALSE(Active("UIRoot/Tutorial/SwipeHint"));
+  const Vector3 tile = LinkGameManager::Instance->GridToPosition({1, 1});
+  Input::InjectPointerDown({tile.x, tile.y});
+  Step();
+  Input::InjectPointerUp({tile.x, tile.y});
+  Step();
+  EXPECT_FALSE(Shown(UIBoxType::Tutorial));
+  EXPECT_FALSE(Model::Instance().Tutorial().FirstGame());
+  EXPECT_FALSE(Model::Instance().Tutorial().FirstLinkGame());
 }
 
 }  // namespace

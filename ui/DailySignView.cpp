@@ -75,6 +75,7 @@ void DailySignView::RefreshDay7Sign() {
 void DailySignView::OnBtnDay7Sign_Click() {
   constexpr int kLastDay = kDayCount - 1;
   GameModel& game = Model::Instance().Game();
+  if (DayCell::TellLastDayWait()) return;
   if (game.GetSignState(kLastDay) != SignState::SignEnable) return;
   AudioPlayer::Play("Button");
   GameObject* reward = Day7NormalReward && Day7NormalReward->activeSelf() ? Day7NormalReward : Day7MapReward;

@@ -40,7 +40,7 @@ class DailySignView : public UIBoxBase {
 
   // Shows the screen and every cell's state; subscribes the refresh once.
   void ShowBox() override;
-  // The seventh day's own claim button: claims day index 6.
+  // The seventh day's own claim button: claims day index 6, or says how long it has to wait.
   void OnBtnDay7Sign_Click();
   void OnBtnClose_Click();
 

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "model/MessageBoxModel.h"
 #include "model/Model.h"
 #include "platform/Audio.h"
 #include "platform/Button.h"
@@ -63,6 +64,7 @@ void DayCell::Initialize(int nIndex) {
     if (GameObject* titleText = cell.Find(kTitleTextPath)) mTitleTx = titleText->GetComponent<Text>();
     if (GameObject* number = cell.Find(kNumberPath)) mNumberTx = number->GetComponent<Text>();
     mClaimObj = cell.Find(kClaimPath);
+    mStampObj = cell.Find(kStampPath);
     mInitialize = true;
   }
   RefreshState();
@@ -77,6 +79,7 @@ void DayCell::RefreshState() {
   if (mTitleTx) mTitleTx->SetColor(look.titleColor);
   if (mNumberTx) mNumberTx->SetColor(look.numberColor);
   if (mClaimObj) mClaimObj->SetActive(state == static_cast<int>(SignState::SignEnable));
+  if (mStampObj) mStampObj->SetActive(state == static_cast<int>(SignState::SignFinish));
 }
 
 void DayCell::Update() {
@@ -87,8 +90,22 @@ void DayCell::Update() {
   mClaimObj->SetLocalScale({s, s, 1});
 }
 
+std::string DayCell::LastDayWaitTips(int nSignCount) {
+  const int more = kLastDay - nSignCount;
+  if (more <= 0) return "Day 7 opens tomorrow!";
+  return std::to_string(more) + (more == 1 ? " more day" : " more days") + " until Day 7!";
+}
+
+bool DayCell::TellLastDayWait() {
+  GameModel& game = Model::Instance().Game();
+  if (game.GetSignState(kLastDay) != SignState::SignDisable) return false;
+  Model::Instance().MessageBox().ShowToast(LastDayWaitTips(game.DailySignCount()));
+  return true;
+}
+
 void DayCell::OnBtnSign_Click() {
   GameModel& game = Model::Instance().Game();
+  if (mIndex == kLastDay && TellLastDayWait()) return;
   if (game.GetSignState(mIndex) != SignState::SignEnable) return;
   AudioPlayer::Play("Button");
   // The reward's icons leave this cell's picture.

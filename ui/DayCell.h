@@ -2,8 +2,11 @@
 // game model says, and claims its day when tapped while claimable. It finds
 // its own widgets and wires its own button the first time it is set up. A
 // cell with a "Claim" badge shows it, gently pulsing, exactly while the day
-// can be claimed, so the one cell to tap says so.
+// can be claimed, so the one cell to tap says so; a "Stamp" marks a claimed
+// day. The last day, tapped while still ahead, tells how long it has to wait.
 #pragma once
+
+#include <string>
 
 #include "platform/Component.h"
 
@@ -22,14 +25,22 @@ class DayCell : public Component {
   static constexpr const char* kNumberPath = "TxNumber";
   static constexpr const char* kClaimPath = "Claim";
   static constexpr const char* kIconPath = "Icon";
+  static constexpr const char* kStampPath = "Stamp";
+  // Index of the week's last day, the one with the big reward.
+  static constexpr int kLastDay = 6;
 
   // The first time only: takes the day index, finds its widgets and wires
   // its button. Every time: shows the day's state.
   void Initialize(int nIndex);
   // Applies the look of the day's current state.
   void RefreshState();
-  // Claims the day if it can be claimed now; otherwise nothing, not even a sound.
+  // Claims the day if it can be claimed now; the last day still ahead says
+  // how long it has to wait; otherwise nothing, not even a sound.
   void OnBtnSign_Click();
+  // What the last day says while ahead, after nSignCount days of the week were claimed.
+  static std::string LastDayWaitTips(int nSignCount);
+  // Shows the last day's wait in a toast if that day is ahead; true if it did.
+  static bool TellLastDayWait();
 
   // Whether `cell` has the children Initialize looks for; names the first missing one.
   static bool HasParts(const GameObject& cell, const char*& missing);
@@ -40,6 +51,7 @@ class DayCell : public Component {
   Text* TitleTx() const { return mTitleTx; }
   Text* NumberTx() const { return mNumberTx; }
   GameObject* ClaimObj() const { return mClaimObj; }
+  GameObject* StampObj() const { return mStampObj; }
 
  protected:
   void Update() override;
@@ -50,6 +62,7 @@ class DayCell : public Component {
   Text* mTitleTx = nullptr;
   Text* mNumberTx = nullptr;
   GameObject* mClaimObj = nullptr;
+  GameObject* mStampObj = nullptr;
   int mIndex = 0;
   bool mInitialize = false;
 };

@@ -1,6 +1,7 @@
 #include "ui/GameView.h"
 
 #include "battle/BattleGameManager.h"
+#include "battle/Building.h"
 #include "core/GameEvent.h"
 #include "model/GameConst.h"
 #include "model/GameModel.h"
@@ -61,6 +62,7 @@ bool GameView::Wire(GameObject& screen, std::string& error) {
       {&view.WinTrophyObj, "Success/WinTrophy"}, {&view.WinCoinObj, "Success/WinCoin"},
       {&view.FailTrophyObj, "Fail/FailTrophy"},  {&view.FailCoinObj, "Fail/FailCoin"},
       {&view.RewardBtnObj, "RewardBtn"},     {&view.BoardLockObj, "BoardLock"},
+      {&view.GhostBannerObj, "GhostBanner"},
   };
   for (auto& o : objects)
     if (!(*o.field = FindScreenObject(screen, o.path, error))) return false;
@@ -70,7 +72,7 @@ bool GameView::Wire(GameObject& screen, std::string& error) {
   } texts[] = {
       {&view.CountDownText, "CountDown/CountDownText"}, {&view.WinPrizeText, "Success/WinPrizeText"},
       {&view.FailPrizeText, "Fail/FailPrizeText"},      {&view.RoundText, "RoundBanner/RoundText"},
-      {&view.RewardCountText, "RewardBtn/RewardCountText"},
+      {&view.RewardCountText, "RewardBtn/RewardCountText"}, {&view.FailReasonText, "Fail/FailReasonText"},
   };
   for (auto& t : texts)
     if (!(*t.field = FindScreenWidget<Text>(screen, t.path, error, "text"))) return false;
@@ -115,6 +117,7 @@ void GameView::OnEnable() {
   GameEvent::GameSuccess.Add(this, &GameView::OnGameSuccess);
   GameEvent::MergeCountDown.Add(this, &GameView::OnCountDown);
   GameEvent::StartFight.Add(this, &GameView::OnStartFight);
+  BattleGameManager::GhostGameStart.Add(this, &GameView::OnGhostGameStart);
 }
 
 void GameView::OnDisable() {
@@ -122,7 +125,9 @@ void GameView::OnDisable() {
   GameEvent::GameSuccess.Remove(this, &GameView::OnGameSuccess);
   GameEvent::MergeCountDown.Remove(this, &GameView::OnCountDown);
   GameEvent::StartFight.Remove(this, &GameView::OnStartFight);
+  BattleGameManager::GhostGameStart.Remove(this, &GameView::OnGhostGameStart);
   StopGameOverCoroutine();
+  HideGhostBanner();
 }
 
 void GameView::ShowBox() {
@@ -133,8 +138,28 @@ void GameView::ShowBox() {
   CountDownObj->SetActive(true);
   CountDownText->SetText("");
   BoardLockObj->SetActive(false);
+  HideGhostBanner();
   UIManager::instance->HideBox(UIBoxType::Dim);
   UIBoxBase::ShowBox();
+}
+
+void GameView::OnGhostGameStart() {
+  HideGhostBanner();
+  GhostBannerObj->SetActive(true);
+  mGhostBannerCoroutine = StartRoutine(GhostBannerRoutine());
+}
+
+Routine GameView::GhostBannerRoutine() {
+  co_await WaitForSeconds(kGhostBannerSeconds);
+  GhostBannerObj->SetActive(false);
+}
+
+void GameView::HideGhostBanner() {
+  if (mGhostBannerCoroutine) {
+    mGhostBannerCoroutine.Stop();
+    mGhostBannerCoroutine = RoutineHandle();
+  }
+  GhostBannerObj->SetActive(false);
 }
 
 void GameView::OnCountDown(int nTime) {
@@ -154,9 +179,16 @@ void GameView::ShowResult(bool bWin) {
   mAdsPlayed = false;
   UIManager::instance->ShowBox(UIBoxType::Dim);
   (bWin ? SuccessObj : FailObj)->SetActive(true);
+  // A game ends lost either when the player's base falls or when the board
+  // has no move left at a round's end: with the base standing it was the board.
+  const BattleGameManager* battle = BattleGameManager::Instance;
+  const bool boardFull = !bWin && battle && battle->PlayerBuilding && battle->PlayerBuilding->Hp() > 0;
+  FailReasonText->SetText(boardFull ? kBoardFullTips : "");
+  FailReasonText->gameObject().SetActive(boardFull);
   ContinueBtn->SetActive(true);
   CountDownObj->SetActive(false);
   BoardLockObj->SetActive(false);
+  HideGhostBanner();
 
   GameModel& game = Model::Instance().Game();
   const GameConst& balance = *GameConst::Instance;
@@ -255,6 +287,7 @@ void GameView::ContinueGame() {
   ContinueBtn->SetActive(false);
   CountDownObj->SetActive(true);
   CountDownText->SetText("");
+  HideGhostBanner();
   BattleGameManager::Instance->StartGame();
   AudioPlayer::Play("Button");
 }

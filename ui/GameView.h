@@ -33,6 +33,10 @@ class GameView : public UIBoxBase {
   static constexpr int kTrophyPrizeChance = 70;
   // Seconds a reward offer holds back the continue button.
   static constexpr float kGameOverDelay = 5.0f;
+  // Under "DEFEAT" when the game was lost with the player's base standing.
+  static constexpr const char* kBoardFullTips = "The board is full!";
+  // How long the ghost game's banner stays at its start.
+  static constexpr float kGhostBannerSeconds = 3.0f;
   // What a watched video pays.
   static constexpr int kRewardTrophy = 20;
   static constexpr int kRewardCoin = 20;
@@ -49,9 +53,13 @@ class GameView : public UIBoxBase {
   GameObject* RewardBtnObj = nullptr;
   // Over the board while it takes no swipes: from the countdown's end to the next round.
   GameObject* BoardLockObj = nullptr;
+  // At the start of a game whose enemy replays one of the player's games.
+  GameObject* GhostBannerObj = nullptr;
   Text* CountDownText = nullptr;
   Text* WinPrizeText = nullptr;
   Text* FailPrizeText = nullptr;
+  // Why a game was lost, when the panel alone does not tell (a full board).
+  Text* FailReasonText = nullptr;
   Text* RoundText = nullptr;
   Text* RewardCountText = nullptr;
   Animator* FightAnimator = nullptr;
@@ -70,6 +78,8 @@ class GameView : public UIBoxBase {
 
   void OnCountDown(int nTime);
   void OnStartFight();
+  // Shows the ghost banner for a while.
+  void OnGhostGameStart();
   void OnGameFail();
   void OnGameSuccess();
   // Offers a rewarded video when one is ready, else shows the continue button.
@@ -97,10 +107,13 @@ class GameView : public UIBoxBase {
   // The shared steps of a won or lost game's result.
   void ShowResult(bool bWin);
   Routine GameOverRoutine();
+  Routine GhostBannerRoutine();
+  void HideGhostBanner();
 
   bool mAdsPlayed = false;
   RewardType mRewardType = RewardType::Trophy;
   RoutineHandle mGameOverCoroutine;
+  RoutineHandle mGhostBannerCoroutine;
 };
 
 }  // namespace sl

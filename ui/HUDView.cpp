@@ -5,6 +5,7 @@
 #include "model/Model.h"
 #include "platform/Audio.h"
 #include "platform/GameObject.h"
+#include "platform/Image.h"
 #include "platform/Text.h"
 #include "services/GooglePlayGameManager.h"
 #include "ui/UIManager.h"
@@ -18,6 +19,10 @@ bool HUDView::Wire(GameObject& screen, std::string& error) {
   if (!view.TrophyText) return false;
   view.CoinText = FindScreenWidget<Text>(screen, "Coin/CoinText", error, "text");
   if (!view.CoinText) return false;
+  if (!(view.ShopImage = FindScreenWidget<Image>(screen, "BtnShop", error, "image"))) return false;
+  if (!(view.MapImage = FindScreenWidget<Image>(screen, "BtnMap", error, "image"))) return false;
+  view.mShopColor = view.ShopImage->color();
+  view.mMapColor = view.MapImage->color();
   return BindScreenButton(screen, "BtnTrophy", view, &HUDView::OnBtnTrophy_Clicked, error) &&
          BindScreenButton(screen, "BtnShop", view, &HUDView::OnBtnShop_Clicked, error) &&
          BindScreenButton(screen, "BtnMap", view, &HUDView::OnBtnMap_Clicked, error);
@@ -31,6 +36,22 @@ void HUDView::OnEnable() {
 void HUDView::OnDisable() {
   GameEvent::PlayerTrophyChange.Remove(this, &HUDView::UpdateTrophyText);
   GameEvent::PlayerCoinChange.Remove(this, &HUDView::UpdateCoinText);
+}
+
+void HUDView::Update() {
+  const bool enabled = !UIManager::instance || UIManager::instance->HudClickedEnable;
+  if (enabled != mButtonsLookEnabled) ShowButtonsEnabled(enabled);
+}
+
+void HUDView::ShowButtonsEnabled(bool bEnable) {
+  mButtonsLookEnabled = bEnable;
+  auto look = [bEnable](Color own) {
+    if (bEnable) return own;
+    const Color d = kDeadButtonLook;
+    return Color{own.r * d.r, own.g * d.g, own.b * d.b, own.a * d.a};
+  };
+  ShopImage->SetColor(look(mShopColor));
+  MapImage->SetColor(look(mMapColor));
 }
 
 void HUDView::ShowBox() {

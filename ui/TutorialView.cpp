@@ -2,11 +2,17 @@
 
 #include "battle/BattleGameManager.h"
 #include "core/GameEvent.h"
+#include "linkboard/LinkBlock.h"
+#include "linkboard/LinkGameManager.h"
+#include "model/Model.h"
+#include "model/TutorialModel.h"
 #include "platform/Animator.h"
 #include "platform/Audio.h"
+#include "platform/Canvas.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
+#include "platform/Screen.h"
 #include "platform/Tween.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
@@ -15,6 +21,7 @@ namespace sl {
 
 namespace {
 constexpr const char* kHandController = "ui/anim/TutorialHand.json";
+constexpr const char* kLinkMarkers[] = {"HandAtLink", "HandLinkTurn", "HandLinkEnd"};
 }
 
 TutorialView::~TutorialView() { GameEvent::OnStillHintEnd.Remove(this, &TutorialView::OnStillHintEnd); }
@@ -37,6 +44,7 @@ bool TutorialView::Wire(GameObject& screen, std::string& error) {
   if (!(view.MaskObj = FindScreenObject(screen, "Mask", error))) return false;
   if (!(view.PlayBtn = FindScreenObject(screen, "PlayBtn", error))) return false;
   if (!(view.SwipeHintObj = FindScreenObject(screen, "SwipeHint", error))) return false;
+  if (!(view.LinkHintObj = FindScreenObject(screen, "LinkHint", error))) return false;
   GameObject* hand = FindScreenObject(screen, "Hand", error);
   if (!hand) return false;
   view.HandObj = hand;
@@ -56,7 +64,8 @@ bool TutorialView::Wire(GameObject& screen, std::string& error) {
     auto* to = marker ? marker->GetComponent<RectTransform>() : nullptr;
     if (to) RectTransform::Of(*hand).SetAnchoredPosition(to->anchoredPosition());
   };
-  view.HandAnimator->AddEventReceiver("OnHandPoint", view, Animator::EventHandler([point, handImage](const AnimationEvent& e) {
+  view.HandAnimator->AddEventReceiver("OnHandPoint", view, Animator::EventHandler([&view, point, handImage](const AnimationEvent& e) {
+    if (e.stringParameter == kLinkMarkers[0]) view.AimLinkHint();  // a new loop: the tiles may have changed
     Tween::Kill(*handImage);
     handImage->SetColor(Color{1, 1, 1, 1});
     point(e);
@@ -83,9 +92,18 @@ void TutorialView::ShowBox() {
   // Listens from every show on; one entry is enough, as ending the hint twice changes nothing.
   GameEvent::OnStillHintEnd.Remove(this, &TutorialView::OnStillHintEnd);
   GameEvent::OnStillHintEnd.Add(this, &TutorialView::OnStillHintEnd);
-  MaskObj->SetActive(true);
   SwipeHintObj->SetActive(false);
+  LinkHintObj->SetActive(false);
   mHintWaiting = false;
+  if (!Model::Instance().Tutorial().FirstGame() && HintState() == kLinkHintState) {
+    // The first game on the link board, which is already running.
+    MaskObj->SetActive(false);
+    PlayBtn->SetActive(false);
+    UIBoxBase::ShowBox();
+    OnStillHintStart();
+    return;
+  }
+  MaskObj->SetActive(true);
   UIBoxBase::ShowBox();
   ShowHand(true);
   HandAnimator->Rebind();
@@ -114,12 +132,26 @@ void TutorialView::OnTutorialEnd() {
   PlayBtn->SetActive(false);
 }
 
+int TutorialView::HintState() {
+  const TutorialModel& tutorial = Model::Instance().Tutorial();
+  const BattleGameManager* battle = BattleGameManager::Instance;
+  if (battle && battle->LinkBoardGame())
+    return tutorial.FirstGame() || tutorial.FirstLinkGame() ? kLinkHintState : 0;
+  return tutorial.FirstGame() ? kStillHintState : 0;
+}
+
 void TutorialView::OnStillHintStart() {
   mHintWaiting = false;
+  const int state = HintState();
+  if (state == 0) {  // the hint waited for a game on the other board
+    HideBox();
+    return;
+  }
   ShowHand(true);
-  SwipeHintObj->SetActive(true);
+  SwipeHintObj->SetActive(state == kStillHintState);
+  LinkHintObj->SetActive(state == kLinkHintState);
   HandAnimator->Rebind();
-  HandAnimator->SetInteger(kHandState, kStillHintState);
+  HandAnimator->SetInteger(kHandState, state);
 }
 
 void TutorialView::OnStillHintEnd() {
@@ -128,11 +160,63 @@ void TutorialView::OnStillHintEnd() {
   HideBox();
 }
 
+std::vector<Vector2Int> TutorialView::FindHintChain() {
+  const LinkGameManager* board = LinkGameManager::Instance;
+  if (!board) return {};
+  auto number = [board](Vector2Int c) {
+    const LinkBlock* block = board->GetBlock(c);
+    return block ? block->Number() : -1;
+  };
+  const Vector2Int steps[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+  std::vector<Vector2Int> pair;
+  for (int x = 0; x < board->GridSize.x; ++x)
+    for (int y = 0; y < board->GridSize.y; ++y) {
+      const Vector2Int a{x, y};
+      const int n = number(a);
+      if (n < 0) continue;
+      for (Vector2Int s1 : steps) {
+        const Vector2Int b{a.x + s1.x, a.y + s1.y};
+        if (number(b) != n) continue;
+        if (pair.empty()) pair = {a, b};
+        for (Vector2Int s2 : steps) {
+          const Vector2Int c{b.x + s2.x, b.y + s2.y};
+          if ((c.x != a.x || c.y != a.y) && number(c) == n) return {a, b, c};
+        }
+      }
+    }
+  return pair;
+}
+
+void TutorialView::AimLinkHint() {
+  const LinkGameManager* board = LinkGameManager::Instance;
+  std::vector<Vector2Int> chain = FindHintChain();
+  if (!board || chain.empty()) return;
+  while (chain.size() < std::size(kLinkMarkers)) chain.push_back(chain.back());
+  // Tiles stand in surface units of the reference size; the screen may be another size.
+  const float sx = static_cast<float>(Screen::width()) / Canvas::kReferenceWidth;
+  const float sy = static_cast<float>(Screen::height()) / Canvas::kReferenceHeight;
+  for (size_t i = 0; i < std::size(kLinkMarkers); ++i) {
+    GameObject* marker = gameObject().Find(kLinkMarkers[i]);
+    const LinkBlock* block = board->GetBlock(chain[i]);
+    if (!marker || !block) continue;
+    RectTransform& rt = RectTransform::Of(*marker);
+    const RectTransform::Space space = rt.WorldSpace();
+    if (space.scale.x == 0 || space.scale.y == 0) continue;
+    const Vector3 p = block->gameObject().position();
+    const Vector2 tile{p.x * sx, p.y * sy};
+    const Vector2 now = rt.WorldCenter();
+    const Vector2 shift{(tile.x - now.x) / space.scale.x, (tile.y - now.y) / space.scale.y};
+    rt.SetAnchoredPosition(rt.anchoredPosition() + shift - kFingerTip);
+  }
+}
+
 void TutorialView::OnGameEnd() {
-  if (HandAnimator->GetInteger(kHandState) != kStillHintState) return;
+  const int state = HandAnimator->GetInteger(kHandState);
+  if (state != kStillHintState && state != kLinkHintState) return;
   HandAnimator->Rebind();
   ShowHand(false);
   SwipeHintObj->SetActive(false);
+  LinkHintObj->SetActive(false);
   mHintWaiting = true;
 }
 
