@@ -2,6 +2,7 @@
 
 #include "platform/GameObject.h"
 #include "platform/Graphic.h"
+#include "platform/Scene.h"
 
 namespace sl {
 
@@ -47,7 +48,9 @@ void Selectable::UpdateVisualState() {
 }
 
 void Selectable::OnPointerDown(const PointerEventData& eventData) {
-  if (eventData.button != 0 || !IsInteractable()) return;
+  if (eventData.button != 0) return;
+  mPressTaken = IsInteractable() && Time::time() - mShownAt >= kFreshSeconds;
+  if (!mPressTaken) return;
   mPointerDown = true;
   UpdateVisualState();
 }
@@ -68,12 +71,17 @@ void Selectable::OnPointerExit(const PointerEventData&) {
   UpdateVisualState();
 }
 
-void Selectable::OnEnable() { UpdateVisualState(); }
+void Selectable::OnEnable() {
+  mShownAt = Time::time();
+  mPressTaken = false;
+  UpdateVisualState();
+}
 
 void Selectable::OnDisable() {
   // A press in progress is forgotten; the release goes to nobody.
   mPointerDown = false;
   mPointerInside = false;
+  mPressTaken = false;
   UpdateVisualState();
 }
 
