@@ -43,7 +43,7 @@ class BattlefieldPainter {
   // Sprites and labels from this sortingOrder up are drawn over everything standing.
   static constexpr int kOverlayOrder = 1000;
   // Smallest font of the overlay's labels, layout pixels.
-  static constexpr float kOverlayFont = 15;
+  static constexpr float kOverlayFont = kReadableTextHeight;
   // How long a hit keeps a soldier flashing, seconds.
   static constexpr float kHitFlash = 0.12f;
 
