@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <functional>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "app/FightFixture.h"
+#include "battle/Building.h"
 #include "model/MessageBoxModel.h"
 #include "platform/Graphic.h"
 #include "platform/Input.h"
@@ -65,6 +67,7 @@ class PhoneFitTest : public test::UIScreenTest {
       for (uint32_t r = 0; r < c.count; ++r) said += drawn.runs[c.first + r].text;
       if (said.find_first_not_of(" \n") == std::string::npos) continue;
       const float em = c.fontSize / kLinePerEm;
+      if (said.size() > 1 && said[0] == '-' && std::isdigit(static_cast<unsigned char>(said[1]))) ++damageShown;
       minText = std::min(minText, em);
       if (em < kMinTextCss - 0.05f) Offend(where, "text \"" + said + "\"", em);
     }
@@ -138,6 +141,7 @@ class PhoneFitTest : public test::UIScreenTest {
   Phone phone{};
   std::vector<std::pair<std::string, float>> offenders;
   float minText = 1e9f, minTarget = 1e9f;
+  int damageShown = 0;  // frames checked with a base's damage number
 };
 
 TEST_F(PhoneFitTest, EveryTextIsReadableAndEveryControlFitsAFingerOnEveryScreen) {
@@ -186,7 +190,13 @@ TEST_F(PhoneFitTest, EveryTextIsReadableAndEveryControlFitsAFingerOnEveryScreen)
     FightFixture fight(*app, 12);
     std::string error;
     ASSERT_TRUE(fight.Start(error)) << error;
+    // Both bases take a hit too, and show their damage numbers.
+    damageShown = 0;
     for (int i = 0; i < 16; ++i) {
+      if (i == 4) {
+        Battle().EnemyBuilding->OnAttack(25);
+        Battle().PlayerBuilding->OnAttack(25);
+      }
       for (int f = 0; f < 15; ++f) {
         if (fight.NeedsCare()) {
           ASSERT_TRUE(fight.Care(error)) << error;
@@ -195,6 +205,7 @@ TEST_F(PhoneFitTest, EveryTextIsReadableAndEveryControlFitsAFingerOnEveryScreen)
       }
       Check("fight");
     }
+    EXPECT_GT(damageShown, 0) << "no damage number was drawn";
     Battle().GameFail();
     Settle();
     Check("result");
