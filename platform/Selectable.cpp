@@ -7,6 +7,8 @@
 namespace sl {
 
 void Selectable::SetInteractable(bool value) {
+  // Becoming pressable is being shown as far as a finger is concerned.
+  if (value && !mInteractable) mShownAt = Time::time();
   mInteractable = value;
   UpdateVisualState();
 }

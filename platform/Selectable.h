@@ -6,7 +6,7 @@
 // graphic still takes touches (so nothing under it does).
 //
 // A press counts only when it begins on the control at least kFreshSeconds
-// after the control was shown: a finger that was already on its way (a
+// after the control was shown or made interactable: a finger that was already on its way (a
 // player still swiping the board when a result panel comes up under it)
 // neither presses nor clicks what it could not have seen yet.
 //

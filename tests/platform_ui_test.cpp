@@ -3,6 +3,7 @@
 // clicks, and the layout loader.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -440,6 +441,42 @@ TEST_F(ButtonTest, AClickIsAPressAndAPrimaryReleaseOverAnInteractableButton) {
     Input::InjectPointerUp(c.up, c.button);
     Frame();
     EXPECT_EQ(clicks, c.clicks) << c.name;
+  }
+}
+
+// A finger that lands on a button the moment it appears (or becomes pressable) was
+// aimed at what was there before: no press, no click, until the button has been
+// on show for a moment.
+TEST_F(ButtonTest, AButtonJustShownOrMadeInteractableTakesNoPressForAMoment) {
+  GameObject& obj = Widget(*root, "Button", At({360, 640}, {200, 100}), true);
+  Button& button = *obj.GetComponent<Button>();
+  int clicks = 0;
+  button.onClick.Add(this, [&] { ++clicks; });
+  LoadShown();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"shown", [&] { obj.SetActive(false); obj.SetActive(true); }},
+      {"made interactable", [&] { button.SetInteractable(false); button.SetInteractable(true); }},
+  };
+  auto tap = [&] {
+    Input::InjectPointerDown({360, 640});
+    Frame();
+    const bool pressed = button.currentSelectionState() == Selectable::SelectionState::Pressed;
+    Input::InjectPointerUp({360, 640});
+    Frame();
+    return pressed;
+  };
+  for (const Case& c : cases) {
+    clicks = 0;
+    c.change();
+    EXPECT_FALSE(tap()) << c.name << ": at once";
+    EXPECT_EQ(clicks, 0) << c.name << ": at once";
+    const double since = scene.time();
+    while (scene.time() - since < Selectable::kFreshSeconds) Frame();
+    EXPECT_TRUE(tap()) << c.name << ": a moment later";
+    EXPECT_EQ(clicks, 1) << c.name << ": a moment later";
   }
 }
 

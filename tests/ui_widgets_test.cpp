@@ -236,6 +236,7 @@ TEST_F(PressButtonTest, TapsHoldsAndReleasesReportWhatTheyAre) {
     reports.clear();
     button->LongPressTime = c.longPressTime;
     button->SetInteractable(c.interactable);
+    Frames(int(Selectable::kFreshSeconds / kStep) + 1);  // on show long enough to take presses
     for (const Step& s : c.steps) {
       switch (s.op) {
         case 'd': Input::InjectPointerDown({360, 640}); break;
