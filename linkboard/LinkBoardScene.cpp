@@ -313,9 +313,9 @@ Template MakeBlockTemplate(std::shared_ptr<const BlockLook> look) {
     const Vector2 half = look->hitSize * 0.5f;
     GameObject* self = &tile;
     hit.SetRectSource([self, half] {
-      // Surface pixels to screen pixels: a window's picture need not be 720x1280.
+      // Surface pixels to screen pixels: the surface is 720 wide, and as high as the screen makes it.
       const float sx = static_cast<float>(Screen::width()) / Canvas::kReferenceWidth;
-      const float sy = static_cast<float>(Screen::height()) / Canvas::kReferenceHeight;
+      const float sy = sx;
       const Vector3 p = self->position();
       return Rect{(p.x - half.x) * sx, (p.y - half.y) * sy, half.x * 2 * sx, half.y * 2 * sy};
     });

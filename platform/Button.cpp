@@ -33,7 +33,7 @@ Button* Button::LastPressed(double& time) {
 }
 
 void Button::OnPointerClick(const PointerEventData& eventData) {
-  if (eventData.button != 0) return;
+  if (eventData.button != 0 || !pressTaken()) return;
   Press();
 }
 

@@ -4,7 +4,8 @@
 //   button.onClick.Add(this, &HUDView::OnBtnShop_Clicked);
 //
 // A press that began elsewhere and is released over the button is no click,
-// nor is one that began on it and is released elsewhere.
+// nor is one that began on it and is released elsewhere, nor one that
+// began before the button had been shown for Selectable::kFreshSeconds.
 //
 // Scripts and tests that cannot aim a pointer click a button directly with
 // SimulateClick(), or ClickPath("RootCanvas/SafeArea/Hud/BtnShop"). It takes

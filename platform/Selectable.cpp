@@ -2,10 +2,13 @@
 
 #include "platform/GameObject.h"
 #include "platform/Graphic.h"
+#include "platform/Scene.h"
 
 namespace sl {
 
 void Selectable::SetInteractable(bool value) {
+  // Becoming pressable is being shown as far as a finger is concerned.
+  if (value && !mInteractable) mShownAt = Time::time();
   mInteractable = value;
   UpdateVisualState();
 }
@@ -47,7 +50,9 @@ void Selectable::UpdateVisualState() {
 }
 
 void Selectable::OnPointerDown(const PointerEventData& eventData) {
-  if (eventData.button != 0 || !IsInteractable()) return;
+  if (eventData.button != 0) return;
+  mPressTaken = IsInteractable() && Time::time() - mShownAt >= kFreshSeconds;
+  if (!mPressTaken) return;
   mPointerDown = true;
   UpdateVisualState();
 }
@@ -68,12 +73,17 @@ void Selectable::OnPointerExit(const PointerEventData&) {
   UpdateVisualState();
 }
 
-void Selectable::OnEnable() { UpdateVisualState(); }
+void Selectable::OnEnable() {
+  mShownAt = Time::time();
+  mPressTaken = false;
+  UpdateVisualState();
+}
 
 void Selectable::OnDisable() {
   // A press in progress is forgotten; the release goes to nobody.
   mPointerDown = false;
   mPointerInside = false;
+  mPressTaken = false;
   UpdateVisualState();
 }
 

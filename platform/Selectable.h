@@ -5,6 +5,11 @@
 // not interactable shows the disabled tint and reacts to nothing, but its
 // graphic still takes touches (so nothing under it does).
 //
+// A press counts only when it begins on the control at least kFreshSeconds
+// after the control was shown or made interactable: a finger that was already on its way (a
+// player still swiping the board when a result panel comes up under it)
+// neither presses nor clicks what it could not have seen yet.
+//
 // Derived controls override the pointer handlers and call the base first.
 #pragma once
 
@@ -24,6 +29,9 @@ class Selectable : public Component,
                    public IPointerExitHandler {
  public:
   enum class SelectionState { Normal, Highlighted, Pressed, Disabled };
+
+  // Seconds after being shown during which presses are refused.
+  static constexpr double kFreshSeconds = 0.2;
 
   // Tints of the four states.
   struct ColorBlock {
@@ -58,11 +66,16 @@ class Selectable : public Component,
   void OnDisable() override;
   // Applies the tint of the current state.
   void UpdateVisualState();
+  // Whether the last press that began on it was taken (see kFreshSeconds);
+  // a click is the end of a taken press only.
+  bool pressTaken() const { return mPressTaken; }
 
  private:
   bool mInteractable = true;
   bool mPointerDown = false;
   bool mPointerInside = false;
+  bool mPressTaken = false;
+  double mShownAt = 0;
   WeakRef<Graphic> mTargetGraphic;
   bool mHasTargetGraphic = false;
   ColorBlock mColors;

@@ -365,6 +365,15 @@ float BattlefieldPainter::LabelFont(const Placed& p, const Camera::Projected& c,
   return font;
 }
 
+Vector2 BattlefieldPainter::LabelCentre(const Placed& p, const Camera::Projected& c, float font) {
+  const auto& label = *static_cast<const TextMesh*>(p.item);
+  const float natural = label.fontSize * std::fabs(p.scale.y) * c.scale;
+  const float side = label.gameObject().localPosition().x;
+  if (!(font > natural) || side == 0) return c.point;
+  const float grow = (font - natural) * 0.62f * float(label.text.size()) * 0.5f;
+  return {c.point.x + (side > 0 ? grow : -grow), c.point.y};
+}
+
 bool BattlefieldPainter::OverlayRect(const Upright& u, const Camera& camera, Rect& out) const {
   const Placed& p = u.kind == Kind::Sprite ? mSprites[u.index] : mLabels[u.index];
   const Camera::Projected c = camera.Project(p.position);
@@ -380,7 +389,8 @@ bool BattlefieldPainter::OverlayRect(const Upright& u, const Camera& camera, Rec
   const float font = LabelFont(p, c, camera);
   if (font < 1) return false;
   const float w = font * 0.62f * float(label.text.size());  // about the ink of the text
-  out = {c.point.x - w / 2, c.point.y - font * 0.6f, w, font * 1.2f};
+  const Vector2 at = LabelCentre(p, c, font);
+  out = {at.x - w / 2, at.y - font * 0.6f, w, font * 1.2f};
   return true;
 }
 
@@ -394,7 +404,8 @@ void BattlefieldPainter::PaintLabel(const Placed& p, const Camera& camera, DrawL
   const float w = font * (0.7f * float(label.text.size()) + 1);
   mRun[0].text = label.text;
   mRun[0].color = label.color;
-  out.Text(mRun, {c.point.x - w / 2, c.point.y - font * 0.6f, w, font * 1.2f}, font, TextAlign::Center,
+  const Vector2 at = LabelCentre(p, c, font);
+  out.Text(mRun, {at.x - w / 2, at.y - font * 0.6f, w, font * 1.2f}, font, TextAlign::Center,
            TextVAlign::Middle, true);
 }
 

@@ -43,7 +43,7 @@ class BattlefieldPainter {
   // Sprites and labels from this sortingOrder up are drawn over everything standing.
   static constexpr int kOverlayOrder = 1000;
   // Smallest font of the overlay's labels, layout pixels.
-  static constexpr float kOverlayFont = 15;
+  static constexpr float kOverlayFont = kReadableTextHeight;
   // How long a hit keeps a soldier flashing, seconds.
   static constexpr float kHitFlash = 0.12f;
 
@@ -104,6 +104,9 @@ class BattlefieldPainter {
   void PaintBadges(Rect clip, DrawList& out);
   // Font size of a label seen at `c`.
   static float LabelFont(const Placed& p, const Camera::Projected& c, const Camera& camera);
+  // Where a label of that font is centred: a number beside a bar that the
+  // overlay's minimum font made wider grows away from the bar, not over it.
+  static Vector2 LabelCentre(const Placed& p, const Camera::Projected& c, float font);
   // The screen rectangle an overlay sprite or label covers; false when it shows nothing.
   bool OverlayRect(const Upright& u, const Camera& camera, Rect& out) const;
 

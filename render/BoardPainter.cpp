@@ -32,7 +32,8 @@ float BoardPainter::PopScale(float normalizedTime) {
 }
 
 Vector2 BoardPainter::ToOutput(Vector3 p) const {
-  return {mViewport.x + p.x * mScale, mViewport.y + (kLayoutHeight - p.y) * mScale};
+  // Board objects stand from the layout's bottom edge, which is the picture's.
+  return {mViewport.x + p.x * mScale, mViewport.y + mViewport.height - p.y * mScale};
 }
 
 void BoardPainter::Paint(const std::vector<GameObject*>& roots, Rect viewport, DrawList& out) {

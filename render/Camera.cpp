@@ -35,11 +35,12 @@ void Camera::SetPose(Vector3 eye, Vector3 target, float fovDegrees) {
 void Camera::SetViewport(Rect viewport) {
   mViewport = viewport;
   mLayoutScale = viewport.width > 0 ? viewport.width / kLayoutWidth : 1;
+  mLayoutHeight = viewport.width > 0 ? std::fmax(kLayoutHeight, viewport.height / mLayoutScale) : kLayoutHeight;
 }
 
 Rect Camera::band() const {
   return {mViewport.x, mViewport.y + kBandTop * mLayoutScale, mViewport.width,
-          (kBandBottom - kBandTop) * mLayoutScale};
+          (bandBottom() - kBandTop) * mLayoutScale};
 }
 
 Vector3 Camera::ToView(Vector3 world) const {
@@ -50,7 +51,7 @@ Vector3 Camera::ToView(Vector3 world) const {
 Vector2 Camera::ViewToOutput(Vector3 v) const {
   const float z = v.z > kNear * 0.5f ? v.z : kNear * 0.5f;
   const float lx = kLayoutWidth * 0.5f + mFocal * v.x / z;
-  const float ly = (kBandTop + kBandBottom) * 0.5f - mFocal * v.y / z;
+  const float ly = (kBandTop + bandBottom()) * 0.5f - mFocal * v.y / z;
   return LayoutToOutput({lx, ly});
 }
 

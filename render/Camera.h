@@ -1,7 +1,7 @@
 // The perspective camera of the battlefield: it stands behind and above the
 // player's base and looks down the field toward +z, so the player's line is
 // low on screen and the enemy's line high and smaller. It maps world points
-// into the battlefield band of the 720x1280 layout (between the heads-up bar
+// into the battlefield band of the 720-wide layout (between the heads-up bar
 // and the board's top edge), scaled into the output viewport, and tells how
 // far a point is (for back-to-front sorting) and how many pixels a world unit
 // covers there (so soldiers shrink with distance).
@@ -20,6 +20,7 @@ class Camera {
   static constexpr float kLayoutHeight = 1280;
   static constexpr float kBandTop = 110;     // under the heads-up bar
   static constexpr float kBandBottom = 580;  // the board's top edge, 700 px above the bottom
+  static constexpr float kBoardHeight = kLayoutHeight - kBandBottom;
   // Points closer than this along the view axis are behind the picture.
   static constexpr float kNear = 0.5f;
 
@@ -36,13 +37,20 @@ class Camera {
   // Where the camera stands and what it looks at; the vertical field of view
   // (degrees) spans the battlefield band.
   void SetPose(Vector3 eye, Vector3 target, float fovDegrees);
-  // The 720x1280 layout's place in the output, in output pixels.
+  // The layout's place in the output, in output pixels: 720 wide, and 1280
+  // or more high. A taller layout (a tall phone) keeps the heads-up bar at
+  // the top and the board at the bottom; the band between them grows, the
+  // field seen at the same scale with more of it above and below.
   void SetViewport(Rect viewport);
 
   Vector3 eye() const { return mEye; }
   Rect viewport() const { return mViewport; }
   // Output pixels per layout pixel.
   float layoutScale() const { return mLayoutScale; }
+  // The layout's height in layout pixels (1280 for a 9:16 picture).
+  float layoutHeight() const { return mLayoutHeight; }
+  // The band's bottom edge (the board's top), layout pixels from the top.
+  float bandBottom() const { return mLayoutHeight - kBoardHeight; }
   // The battlefield band in output pixels.
   Rect band() const;
 
@@ -70,6 +78,7 @@ class Camera {
   float mFocal = 1;  // layout pixels at depth 1
   Rect mViewport{0, 0, kLayoutWidth, kLayoutHeight};
   float mLayoutScale = 1;
+  float mLayoutHeight = kLayoutHeight;
   // Scratch for polygon clipping, kept between frames.
   mutable std::vector<Vector3> mClipped;
 };

@@ -28,6 +28,10 @@ enum class CmdType : uint8_t {
   ClipPop,
 };
 
+// The smallest line height, in pixels of the 720-wide layout, of text a player
+// must read: 10 CSS pixels of font on a phone 390 CSS pixels wide.
+constexpr float kReadableTextHeight = 22;
+
 enum class TextAlign : uint8_t { Left, Center, Right };
 enum class TextVAlign : uint8_t { Top, Middle, Bottom };
 

@@ -19,8 +19,8 @@ Rect SceneRenderer::Viewport(Vector2 outputSize) {
   float vw = w, vh = h;
   if (w / h > kAspect)
     vw = std::clamp(std::round(h * kAspect), 1.0f, w);
-  else
-    vh = std::clamp(std::round(w / kAspect), 1.0f, h);
+  else if (w / h < kTallestAspect)
+    vh = std::clamp(std::round(w / kTallestAspect), 1.0f, h);
   return {std::floor((w - vw) / 2), std::floor((h - vh) / 2), vw, vh};
 }
 
@@ -59,7 +59,7 @@ void SceneRenderer::Build(Scene& scene, Vector2 outputSize, DrawList& out) {
   out.PushClip(vp);
   // The battlefield from the viewport's top down to the board's top edge.
   const float s = mCamera.layoutScale();
-  const Rect field{vp.x, vp.y, vp.width, Camera::kBandBottom * s};
+  const Rect field{vp.x, vp.y, vp.width, mCamera.bandBottom() * s};
   mSections.battlefieldBegin = static_cast<uint32_t>(out.cmds.size());
   out.PushClip(field);
   mBattlefield.Paint(mWorld, mCamera, field, out);
@@ -89,7 +89,7 @@ void SceneRenderer::PaintSends(const Rect& vp, double now, DrawList& out) {
   for (const Game2048Manager::Send& send : board->Sends()) {
     const float t = float(now - send.time) / Game2048Manager::kSendTime;
     if (t < 0 || t >= 1) continue;
-    const Vector2 from{vp.x + send.from.x * s, vp.y + (Camera::kLayoutHeight - send.from.y) * s};
+    const Vector2 from{vp.x + send.from.x * s, vp.y + vp.height - send.from.y * s};
     const Camera::Projected at = mCamera.Project(send.to + Vector3{0, 0.8f, 0});
     if (!at.visible) continue;
     const Vector2 to = at.point;

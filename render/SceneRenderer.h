@@ -1,6 +1,8 @@
 // Turns the live scene into one frame's draw list for any front end. The
-// picture is the 720x1280 portrait layout in a 9:16 viewport centred in the
-// output (the bars beside or above it filled dark). Drawing order: the sky
+// picture is the 720-wide portrait layout centred in the output: 9:16 in a
+// wider output (dark bars beside it), the whole output when it is taller (a
+// tall phone: the layout grows to 1280 units or more, the battlefield with
+// it), up to kTallestAspect (dark bars above and below beyond that). Drawing order: the sky
 // and the battlefield through the perspective camera (clipped to the area
 // above the board), then the swipe board, the soldiers a merge is sending on
 // their way from the board to the field, then the UI canvases. Only what is
@@ -36,6 +38,8 @@ class SceneRenderer {
  public:
   // Width over height of the picture.
   static constexpr float kAspect = 9.0f / 16.0f;
+  // The tallest picture drawn, width over height.
+  static constexpr float kTallestAspect = 9.0f / 22.0f;
   static constexpr Color kLetterbox{0.06f, 0.06f, 0.08f, 1};
 
   // Where each layer's commands are in the last frame's list: [begin, end).
@@ -46,7 +50,7 @@ class SceneRenderer {
     uint32_t uiBegin = 0, uiEnd = 0;
   };
 
-  // The 9:16 picture centred in an output of that size, in output pixels
+  // The picture centred in an output of that size, in output pixels
   // (origin top-left), whole pixels as the front ends use them.
   static Rect Viewport(Vector2 outputSize);
 

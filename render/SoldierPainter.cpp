@@ -266,7 +266,8 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
   if (badge && s.level > 0) {
     const Vector2 head = toScreen({0, top, 0});
     badge->anchor = {head.x, head.y - 0.25f * ppu};
-    badge->size = std::clamp(0.55f * ppu, 16 * ls, 36 * ls);
+    // Never so small that the level cannot be read (the number is kBadgeFont of the badge).
+    badge->size = std::clamp(0.55f * ppu, kReadableTextHeight / kBadgeFont * ls, 40 * ls);
     badge->depth = base.depth;
     badge->camp = s.camp;
     badge->level = s.level;
@@ -289,7 +290,7 @@ void SoldierPainter::PaintBadge(const BadgeSpot& spot, Vector2 centre, DrawList&
   out.RoundedRect(face, face.height / 2, gc ? gc->GetColor(spot.level) : Color::white());
   mLabel[0].text = BasicBlock::NumberText(spot.level);
   mLabel[0].color = kBadgeText;
-  out.Text(mLabel, face, size.y * 0.7f, TextAlign::Center, TextVAlign::Middle);
+  out.Text(mLabel, face, size.y * kBadgeFont, TextAlign::Center, TextVAlign::Middle);
 }
 
 }  // namespace sl::render

@@ -80,6 +80,8 @@ class SoldierPainter {
 
   // Text on the badges, as dark as the tiles' numbers.
   static constexpr Color kBadgeText{0.29f, 0.25f, 0.21f, 1};
+  // The level's line height over the badge's height.
+  static constexpr float kBadgeFont = 0.8f;
 
   // Draws the soldier; its badge spot goes to `badge` when it has a level. False when not on screen.
   bool Paint(const SoldierView& soldier, const Camera& camera, ShapePainter& shapes, DrawList& out,

@@ -3,6 +3,7 @@
 // clicks, and the layout loader.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ class UiFixture : public ::testing::Test {
   static Layout At(Vector2 centre, Vector2 size) { return {{0, 0}, {0, 0}, {0.5f, 0.5f}, centre, size}; }
 
   void Frame() { scene.Step(kStep); }
+  // Loads the scene and lets its controls be on show long enough to take presses.
+  void LoadShown() {
+    scene.Load();
+    while (scene.time() < Selectable::kFreshSeconds) Frame();
+  }
   void Tap(Vector2 down, Vector2 up) {
     Input::InjectPointerDown(down);
     Frame();
@@ -220,7 +226,7 @@ TEST_F(UiHitTest, APressLandsOnTheGraphicDrawnLastAndOnlyActiveEnabledTargetsCou
   GameObject& label = Panel(button, "Label", Full());
   Text& text = label.AddComponent<Text>();
   GameObject& popup = Widget(*root, "Popup", At({360, 640}, {400, 400}));
-  scene.Load();
+  LoadShown();
 
   const Vector2 centre{360, 640};
   EXPECT_EQ(HitObject(centre), &popup) << "the later sibling is drawn over the button";
@@ -250,7 +256,7 @@ TEST_F(UiHitTest, APopUpOverAButtonTakesThePressAndAnEmptyGraphicCatchesItInvisi
   GameObject& popup = Widget(*root, "Popup", At({360, 640}, {400, 400}));
   GameObject& blocker = Panel(*root, "Blocker", Full());
   blocker.AddComponent<EmptyGraphic>();
-  scene.Load();
+  LoadShown();
 
   Tap({360, 640}, {360, 640});
   EXPECT_EQ(clicks, 0) << "the invisible blocker over everything";
@@ -277,7 +283,7 @@ TEST_F(UiHitTest, AHigherSortingOrderDrawsOverAndAllUiIsOverTheWorld) {
   toastLayer.AddComponent<Canvas>().SetSortingOrder(5);
   GameObject& toast = Widget(toastLayer, "Toast", At({360, 640}, {300, 80}));
   GameObject& panel = Widget(*root, "Panel", Full());
-  scene.Load();
+  LoadShown();
   ASSERT_LT(toastLayer.GetSiblingIndex(), root->GetSiblingIndex());
 
   EXPECT_EQ(HitObject({360, 640}), &toast);
@@ -425,7 +431,7 @@ TEST_F(ButtonTest, AClickIsAPressAndAPrimaryReleaseOverAnInteractableButton) {
   Button& button = *obj.GetComponent<Button>();
   int clicks = 0;
   button.onClick.Add(this, [&] { ++clicks; });
-  scene.Load();
+  LoadShown();
   for (const Case& c : cases) {
     clicks = 0;
     button.SetInteractable(c.interactable);
@@ -438,12 +444,48 @@ TEST_F(ButtonTest, AClickIsAPressAndAPrimaryReleaseOverAnInteractableButton) {
   }
 }
 
+// A finger that lands on a button the moment it appears (or becomes pressable) was
+// aimed at what was there before: no press, no click, until the button has been
+// on show for a moment.
+TEST_F(ButtonTest, AButtonJustShownOrMadeInteractableTakesNoPressForAMoment) {
+  GameObject& obj = Widget(*root, "Button", At({360, 640}, {200, 100}), true);
+  Button& button = *obj.GetComponent<Button>();
+  int clicks = 0;
+  button.onClick.Add(this, [&] { ++clicks; });
+  LoadShown();
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"shown", [&] { obj.SetActive(false); obj.SetActive(true); }},
+      {"made interactable", [&] { button.SetInteractable(false); button.SetInteractable(true); }},
+  };
+  auto tap = [&] {
+    Input::InjectPointerDown({360, 640});
+    Frame();
+    const bool pressed = button.currentSelectionState() == Selectable::SelectionState::Pressed;
+    Input::InjectPointerUp({360, 640});
+    Frame();
+    return pressed;
+  };
+  for (const Case& c : cases) {
+    clicks = 0;
+    c.change();
+    EXPECT_FALSE(tap()) << c.name << ": at once";
+    EXPECT_EQ(clicks, 0) << c.name << ": at once";
+    const double since = scene.time();
+    while (scene.time() - since < Selectable::kFreshSeconds) Frame();
+    EXPECT_TRUE(tap()) << c.name << ": a moment later";
+    EXPECT_EQ(clicks, 1) << c.name << ": a moment later";
+  }
+}
+
 TEST_F(ButtonTest, ThePressedAndDisabledStatesTintTheTargetGraphic) {
   GameObject& obj = Widget(*root, "Button", At({360, 640}, {200, 100}), true);
   Button& button = *obj.GetComponent<Button>();
   Image& image = *obj.GetComponent<Image>();
   image.SetColor({1, 0.5f, 0, 1});
-  scene.Load();
+  LoadShown();
   EXPECT_EQ(button.targetGraphic(), &image);
   EXPECT_EQ(button.currentSelectionState(), Selectable::SelectionState::Normal);
 
@@ -481,7 +523,7 @@ TEST_F(ButtonTest, ADirectClickMeetsTheChecksOfARealTap) {
   Button& button = *obj.GetComponent<Button>();
   int clicks = 0;
   button.onClick.Add(this, [&] { ++clicks; });
-  scene.Load();
+  LoadShown();
 
   using R = Button::ClickResult;
   EXPECT_EQ(Button::ClickPath("RootCanvas/Panel/Btn"), R::Covered) << "a pop-up over its centre";
@@ -526,7 +568,7 @@ TEST_F(UILayoutTest, ALayoutBuildsWorkingWidgetsAndWritesBackTheSameDescription)
   std::string error;
   GameObject* hud = UILayout::Parse(kHudLayout, *root, error);
   ASSERT_NE(hud, nullptr) << error;
-  scene.Load();
+  LoadShown();
 
   EXPECT_EQ(hud->GetComponent<RectTransform>()->WorldRect(), (Rect{0, 1120, 720, 160}));
   GameObject* shop = scene.Find("RootCanvas/Hud/BtnShop");

@@ -132,7 +132,7 @@ class RenderTest : public ::testing::Test {
   static Vector2 BoardToOutput(Vector2 p, Vector2 output) {
     const Rect vp = SceneRenderer::Viewport(output);
     const float s = vp.width / 720;
-    return {vp.x + p.x * s, vp.y + (1280 - p.y) * s};
+    return {vp.x + p.x * s, vp.y + vp.height - p.y * s};
   }
   static Vector2 CellCentre(Vector2Int cell) {
     const Game2048Manager* board = Game2048Manager::Instance;
@@ -168,7 +168,8 @@ TEST_F(RenderTest, EveryOutputGetsTheWholePictureInALetterboxedPortraitViewport)
       {kPhone, {0, 0, 720, 1280}},
       {kLarge, {0, 0, 1080, 1920}},
       {kWide, {656, 0, 608, 1080}},  // bars at the sides
-      {{1000, 2400}, {0, 311, 1000, 1778}},  // a tall phone: bars above and below
+      {{1000, 2400}, {0, 0, 1000, 2400}},    // a tall phone: filled
+      {{1000, 2800}, {0, 178, 1000, 2444}},  // taller than any phone: bars above and below
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.output.x << "x" << c.output.y);
@@ -200,6 +201,45 @@ TEST_F(RenderTest, EveryOutputGetsTheWholePictureInALetterboxedPortraitViewport)
     }
     EXPECT_EQ(depth, 0) << "every clip is closed";
   }
+}
+
+// A tall phone's extra height goes to the battlefield: the heads-up bar stays
+// at the top, the board and the banner at the bottom, everything at the same
+// scale, and the field's band grows by the extra height.
+TEST_F(RenderTest, ATallPhoneGivesItsExtraHeightToTheBattlefield) {
+  StartGame();
+  Swipe({0, -240});
+  Settle();
+  struct Seen {
+    Rect band, trophy, tile, banner;
+  };
+  auto look = [&](Vector2 output) {
+    Screen::SetSize(int(output.x), int(output.y));
+    app->Step();
+    Build(output);
+    Seen seen;
+    seen.band = renderer.camera().band();
+    const auto& sec = renderer.sections();
+    for (const DrawCmd* t : Commands(CmdType::Text, sec.uiBegin, sec.uiEnd))
+      if (TextOf(list, *t) == "0" && seen.trophy.width == 0) seen.trophy = t->rect;
+      else if (TextOf(list, *t) == "Advertisement") seen.banner = t->rect;
+    for (const DrawCmd* t : Commands(CmdType::Text, sec.boardBegin, sec.boardEnd))
+      if (seen.tile.width == 0) seen.tile = t->rect;
+    return seen;
+  };
+  const Seen normal = look({720, 1280});
+  const Seen tall = look({720, 1600});
+  ASSERT_GT(normal.trophy.width, 0);
+  ASSERT_GT(normal.tile.width, 0);
+  ASSERT_GT(normal.banner.width, 0);
+  EXPECT_EQ(SceneRenderer::Viewport({720, 1600}), (Rect{0, 0, 720, 1600})) << "no bars";
+  EXPECT_EQ(tall.trophy, normal.trophy) << "the heads-up bar stays at the top";
+  const Rect down{normal.tile.x, normal.tile.y + 320, normal.tile.width, normal.tile.height};
+  EXPECT_EQ(tall.tile, down) << "the board stays at the bottom";
+  EXPECT_EQ(tall.banner.y, normal.banner.y + 320) << "the banner stays at the bottom";
+  EXPECT_EQ(tall.band.y, normal.band.y);
+  EXPECT_FLOAT_EQ(tall.band.height, normal.band.height + 320);
+  Screen::Reset();
 }
 
 // The ad banner along the bottom leaves the board's frame whole: its

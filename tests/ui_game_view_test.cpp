@@ -14,6 +14,8 @@
 #include "model/GameConst.h"
 #include "platform/AdSdk.h"
 #include "platform/Animator.h"
+#include "platform/Input.h"
+#include "platform/RectTransform.h"
 #include "platform/Random.h"
 #include "services/AdsManager.h"
 #include "services/RewardedAdView.h"
@@ -506,6 +508,43 @@ TEST_F(GameScreenTest, LeavingTheResultForTheMapStopsTheOfferAndTheNextShowReset
   EXPECT_FALSE(Active("UIRoot/Game/ContinueBtn"));
   EXPECT_TRUE(Active("UIRoot/Game/CountDown"));
   EXPECT_FALSE(Shown(UIBoxType::Dim));
+}
+
+// A finger still swiping the board when the result comes up: the video button
+// appears under it, and only a press that begins on the button once the
+// player could have seen it opens the video.
+TEST_F(GameScreenTest, OnlyAPressThatBeganOnTheShownVideoButtonOpensTheVideo) {
+  struct Case {
+    const char* what;
+    bool downBeforeShown;  // the finger is on the board before the button shows
+    float secondsAfterShown;  // when the press (or the rest of the swipe) comes
+    bool opens;
+  } cases[] = {
+      {"a swipe that began on the board and ends on the button", true, 0.5f, false},
+      {"a press the moment the button appears", false, 0, false},
+      {"a press a frame after the button appears", false, 1.0f / 60, false},
+      {"a tap once the button has been there a while", false, 0.5f, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
+    StartFromMenu();
+    StepSeconds(1);
+    const Vector2 at = Get("UIRoot/Game/RewardBtn").GetComponent<RectTransform>()->WorldCenter();
+    if (c.downBeforeShown) {
+      Input::InjectPointerDown(at + Vector2{0, -60});
+      Step();
+    }
+    Battle().GameFail();
+    ASSERT_TRUE(Active("UIRoot/Game/RewardBtn"));
+    StepSeconds(c.secondsAfterShown);
+    if (!c.downBeforeShown) Input::InjectPointerDown(at);
+    Input::InjectPointerMove(at + Vector2{20, 0});
+    Step();
+    Input::InjectPointerUp(at + Vector2{40, 0});
+    Step();
+    EXPECT_EQ(Ads().RewardedShown(), c.opens);
+  }
 }
 
 }  // namespace

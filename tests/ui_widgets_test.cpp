@@ -49,6 +49,11 @@ class WidgetFixture : public ::testing::Test {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) scene.Step(kStep);
   }
+  // Loads the scene and lets its controls be on show long enough to take presses.
+  void LoadShown() {
+    scene.Load();
+    while (scene.time() < Selectable::kFreshSeconds) scene.Step(kStep);
+  }
 
   Scene scene;
   GameObject* canvasObj = nullptr;
@@ -226,11 +231,12 @@ TEST_F(PressButtonTest, TapsHoldsAndReleasesReportWhatTheyAre) {
        {{true, false}, {true, true}, {true, false}}},
       {"hidden while held", 0.5f, true, {{'d'}, {'w', 5}, {'h'}, {'w', 60}, {'v'}, {'u'}, {'w', 60}}, {}},
   };
-  scene.Load();
+  LoadShown();
   for (const Case& c : cases) {
     reports.clear();
     button->LongPressTime = c.longPressTime;
     button->SetInteractable(c.interactable);
+    Frames(int(Selectable::kFreshSeconds / kStep) + 1);  // on show long enough to take presses
     for (const Step& s : c.steps) {
       switch (s.op) {
         case 'd': Input::InjectPointerDown({360, 640}); break;
@@ -250,7 +256,7 @@ TEST_F(PressButtonTest, TapsHoldsAndReleasesReportWhatTheyAre) {
 
 TEST_F(PressButtonTest, TheLongPressIsReportedWhenItsTimeIsReached) {
   button->LongPressTime = 0.5f;
-  scene.Load();
+  LoadShown();
   Input::InjectPointerDown({360, 640});
   Frames(1);  // the press; the timer counts from the next frame
   Frames(29);
@@ -325,7 +331,7 @@ TEST_F(WidgetFixture, AnEmptyGraphicMakesAnInvisibleButton) {
   EmptyGraphic& area = obj.AddComponent<EmptyGraphic>();
   int clicks = 0;
   obj.AddComponent<Button>().onClick.Add(this, [&] { ++clicks; });
-  scene.Load();
+  LoadShown();
   Input::InjectPointerDown({300, 600});
   Input::InjectPointerUp({300, 600});
   Frames(1);

@@ -4,7 +4,7 @@ namespace sl {
 
 void PressButton::OnPointerDown(const PointerEventData& eventData) {
   Selectable::OnPointerDown(eventData);
-  if (eventData.button != 0 || !IsInteractable()) return;
+  if (eventData.button != 0 || !IsPressed()) return;
   mIsPointDown = true;
   StopPressCoroutine();
   if (LongPressTime > 0) {

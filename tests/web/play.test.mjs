@@ -8,6 +8,7 @@ import { execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import os from 'node:os';
 import path from 'node:path';
+import { devices } from 'playwright-core';
 import {
   REPO, WEB_DIR, sleep, startServer, launchBrowser, newPhone, waitReady, dump, waitDump, rect, cellRect,
   centre, touchPath, tap,
@@ -408,5 +409,42 @@ test('a new build replaces the old cache', { timeout: 120000 }, async () => {
     await context.close();
     await own.stop();
     rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// Held sideways the portrait game would be a thin strip: a page asks to turn the phone upright and the
+// game waits under it. Upright on a tall phone, the picture fills the screen from top to bottom.
+test('a phone held sideways is asked to turn upright; upright, the game fills the screen', { timeout: 120000 }, async () => {
+  const context = await browser.newContext({ ...devices['Pixel 7 landscape'], serviceWorkers: 'block' });
+  const page = await context.newPage();
+  const hook = (name) => page.evaluate((n) => window.swipelegionHook[n](), name);
+  try {
+    await page.goto(`${server.url}?seed=${SEED}`);
+    await page.waitForFunction(() => window.swipelegionHook && window.swipelegionHook.dump() !== null, null,
+      { timeout: 30000 });
+    await sleep(1000);
+    assert.equal(await page.isVisible('#turn'), true, 'the turn-upright page is shown');
+    assert.equal(await hook('paused'), true, 'the game waits');
+    assert.equal(await hook('ready'), false, 'nothing is drawn under the page');
+
+    for (const size of [{ width: 412, height: 915 }, { width: 390, height: 844 }]) {
+      await page.setViewportSize(size);
+      await waitReady(page);
+      assert.equal(await page.isVisible('#turn'), false, `${size.width}x${size.height}: the page goes`);
+      assert.equal(await hook('paused'), false, `${size.width}x${size.height}: the game runs again`);
+      await sleep(300);
+      const bar = await rect(page, 'UIRoot/Hud/Bar');
+      const banner = await rect(page, 'AdBanner');
+      assert.ok(bar && banner, 'the heads-up bar and the banner are shown');
+      assert.ok(Math.abs(bar.y) < 1, `${size.width}x${size.height}: the bar is at the top, not ${bar.y}`);
+      assert.ok(Math.abs(banner.y + banner.h - size.height) < 1,
+        `${size.width}x${size.height}: the banner is at the bottom, not ${banner.y + banner.h}`);
+    }
+
+    await page.setViewportSize({ width: 915, height: 412 });
+    await page.waitForFunction(() => window.swipelegionHook.paused() === true, null, { timeout: 5000 });
+    assert.equal(await page.isVisible('#turn'), true, 'turned sideways again, the page is back');
+  } finally {
+    await context.close();
   }
 });

@@ -109,13 +109,20 @@ export async function cellRect(page, x, y) {
   return page.evaluate(([cx, cy]) => window.swipelegionHook.cellRect(cx, cy), [x, y]);
 }
 
-// The button's rectangle once it is shown and has stopped moving (pop-ups slide and scale in).
+// A control refuses presses for its first moments on show (a finger on its way is not a tap).
+export const FRESH_MS = 250;
+
+// The button's rectangle once it is shown, has stopped moving (pop-ups slide and scale in) and has
+// been there long enough to take a press.
 export async function waitRect(page, scenePath, timeout = 10000) {
   const end = Date.now() + timeout;
   let last = null;
   for (;;) {
     const r = await rect(page, scenePath);
-    if (r && last && r.x === last.x && r.y === last.y && r.w === last.w && r.h === last.h && r.w > 0) return r;
+    if (r && last && r.x === last.x && r.y === last.y && r.w === last.w && r.h === last.h && r.w > 0) {
+      await sleep(FRESH_MS);
+      return r;
+    }
     last = r;
     if (Date.now() > end) throw new Error(`${scenePath} is not shown (last rect ${JSON.stringify(r)})`);
     await sleep(100);

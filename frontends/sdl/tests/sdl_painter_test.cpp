@@ -350,13 +350,16 @@ TEST(SdlTextTest, TheOutlineLeavesTheCountersOfTheLettersOpen) {
   }
 }
 
+// A wide output gets a 9:16 picture between bars; a taller one (a tall phone) is
+// filled up to 9:22, and gets bars above and below beyond that.
 TEST(SdlFrontEndTest, TheLetterboxCentresA916PictureAndConvertsBothWays) {
   struct Case {
     int w, h;
     int x, y, vw, vh;
   } cases[] = {
       {720, 1280, 0, 0, 720, 1280}, {450, 800, 0, 0, 450, 800},   {1000, 800, 275, 0, 450, 800},
-      {720, 1600, 0, 160, 720, 1280}, {1281, 720, 438, 0, 405, 720}, {0, 0, 0, 0, 0, 0},
+      {720, 1600, 0, 0, 720, 1600},   {1281, 720, 438, 0, 405, 720}, {0, 0, 0, 0, 0, 0},
+      {1081, 2402, 0, 0, 1081, 2402}, {720, 2000, 0, 120, 720, 1760}, {412, 915, 0, 0, 412, 915},
   };
   for (const Case& c : cases) {
     sdl::Viewport vp(c.w, c.h);

@@ -607,9 +607,29 @@
     if (p) requestSync(true);
     lastTime = null;
   }
-  document.addEventListener("visibilitychange", function () { setPaused(document.visibilityState === "hidden"); });
+  // A phone held sideways gets a page asking to turn it upright, and the game waits under it:
+  // the portrait picture would be a thin strip with buttons too small to hit.
+  const sidewaysQuery = window.matchMedia ?
+    window.matchMedia("(orientation: landscape) and (pointer: coarse) and (max-height: 600px)") : null;
+  let sideways = false;
+  function shouldPause() { return document.visibilityState === "hidden" || sideways; }
+  function checkSideways() {
+    const now = !!(sidewaysQuery && sidewaysQuery.matches);
+    if (now === sideways) return;
+    sideways = now;
+    document.body.classList.toggle("sideways", sideways);
+    setPaused(shouldPause());
+  }
+  if (sidewaysQuery) {
+    if (sidewaysQuery.addEventListener) sidewaysQuery.addEventListener("change", checkSideways);
+    else if (sidewaysQuery.addListener) sidewaysQuery.addListener(checkSideways);
+  }
+  window.addEventListener("resize", checkSideways);
+  checkSideways();
+  paused = shouldPause();
+  document.addEventListener("visibilitychange", function () { setPaused(shouldPause()); });
   window.addEventListener("pagehide", function () { setPaused(true); });
-  window.addEventListener("pageshow", function () { if (document.visibilityState !== "hidden") setPaused(false); });
+  window.addEventListener("pageshow", function () { if (!shouldPause()) setPaused(false); });
 
   // ---- frame loop and statistics -----------------------------------------
   const stats = [];  // {t, update, build, paint, interval}
@@ -682,6 +702,7 @@
       };
     },
     storageOk: function () { return storageOk; },
+    paused: function () { return paused; },
   };
 
   // ---- start --------------------------------------------------------------
