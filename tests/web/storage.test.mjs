@@ -75,9 +75,10 @@ async function records(page) {
         const v = values[i];
         const c = v && v.contents;
         out[k] = {
-          timestamp: v && v.timestamp instanceof Date ? v.timestamp.toISOString() : `(${typeof (v && v.timestamp)}) ${v && v.timestamp}`,
+          timestamp: v && v.timestamp instanceof Date && isFinite(v.timestamp.getTime()) ? v.timestamp.toISOString()
+            : `(${typeof (v && v.timestamp)}) ${v && v.timestamp}`,
           mode: v && v.mode,
-          contents: c instanceof Uint8Array ? new TextDecoder().decode(c) : c === null ? null : typeof c,
+          contents: ArrayBuffer.isView(c) ? new TextDecoder().decode(c) : c === null ? null : typeof c,
         };
       });
     } finally {
@@ -256,13 +257,14 @@ test('storage that runs full: the player is told once, and the next save after r
     }
   });
 
-// Records the page cannot load, each next to a good preferences.json.
+// Records the page cannot load as they are, each next to (or as) a good preferences.json.
 const MALFORMED = [
   { what: 'a file record with no contents', key: `${DB}/fakeplayer.dat`, record: { timestamp: 'now', mode: FILE_MODE } },
   { what: 'a file record with null contents', key: `${DB}/fakeplayer.dat`,
     record: { timestamp: 'now', mode: FILE_MODE, contents: null } },
-  { what: 'a timestamp that is not a date', key: `${DB}/leaderboard.json`,
-    record: { timestamp: 'yesterday', mode: FILE_MODE, contents: '{}' } },
+  // Its bytes are good: they are loaded too.
+  { what: 'a timestamp that is not a date', key: PREFS,
+    record: { timestamp: 'yesterday', mode: FILE_MODE, contents: RETURNING } },
   { what: 'a record that is no record at all', key: `${DB}/notes.txt`, record: 'text where a record belongs' },
   // Readable, only its folder's record is missing: the file is loaded into a folder made for it.
   { what: 'a file under a folder that has no record', key: `${DB}/replays/last.txt`,

@@ -308,17 +308,22 @@
     if (c instanceof ArrayBuffer) return new Uint8Array(c);
     return null;
   }
-  // Why a stored record cannot be loaded, or "" when it can.
+  // Why a stored record cannot be loaded as it is, or "" when it can.
   function unreadable(key, v) {
     const rel = key.slice(dataDir.length + 1).split("/");
     if (rel.some(function (p) { return p === "" || p === "." || p === ".."; })) return "its name is not a path in the folder";
     if (!v || typeof v !== "object") return "it is not a record";
-    if (!(v.timestamp instanceof Date) || !isFinite(v.timestamp.getTime())) return "its time is not a date";
     if (typeof v.mode !== "number") return "it has no mode";
     const type = v.mode & S_IFMT;
-    if (type === S_IFDIR) return "";
-    if (type !== S_IFREG) return "it is neither a file nor a folder";
-    return recordBytes(v.contents) ? "" : "it has no contents";
+    if (type !== S_IFDIR && type !== S_IFREG) return "it is neither a file nor a folder";
+    if (type === S_IFREG && !recordBytes(v.contents)) return "it has no contents";
+    if (!(v.timestamp instanceof Date) || !isFinite(v.timestamp.getTime())) return "its time is not a date";
+    return "";
+  }
+  // A record whose only fault is its time: its folder or bytes are loaded all the same.
+  function loadableAnyway(v) {
+    return !!v && typeof v === "object" && typeof v.mode === "number" &&
+      ((v.mode & S_IFMT) === S_IFDIR || ((v.mode & S_IFMT) === S_IFREG && !!recordBytes(v.contents)));
   }
   // Where a record that cannot be loaded is kept: DATA.corrupt/NAME (NAME.2, ... when taken),
   // outside the folder, so no copy replaces or removes it.
@@ -337,11 +342,13 @@
     order.sort(function (a, b) { return keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : 0; });
     for (const i of order) {
       const key = keys[i], v = values[i];
-      let why = typeof key === "string" ? unreadable(key, v) : "";
       if (typeof key !== "string") continue;
-      if (!why) {
+      let why = unreadable(key, v);
+      // Kept as it was, and loaded when nothing but its time is wrong (it is stored anew with a good one).
+      const load = !why || (why === "its time is not a date" && loadableAnyway(v));
+      if (load) {
         try {
-          const t = v.timestamp.getTime();
+          const t = why ? Date.now() : v.timestamp.getTime();
           if ((v.mode & S_IFMT) === S_IFDIR) {
             FS.mkdirTree(key, v.mode & 0o7777);
           } else {
@@ -350,7 +357,7 @@
           }
           FS.chmod(key, v.mode & 0o7777);
           FS.utime(key, t, t);
-          stored.set(key, t);
+          if (!why) stored.set(key, t);
         } catch (e) {
           why = "it does not fit the folder (" + (e && e.message ? e.message : e) + ")";
         }
@@ -358,7 +365,7 @@
       if (why) {
         const asideKey = asideKeyOf(key, asideTaken);
         aside.push({ key: key, asideKey: asideKey, value: v });
-        console.warn("Swipe Legion: stored " + key + " cannot be loaded (" + why + "); kept as " + asideKey);
+        console.warn("Swipe Legion: stored " + key + " cannot be loaded as it is (" + why + "); kept as " + asideKey);
       }
     }
   }
