@@ -153,8 +153,19 @@ async function watchToasts(page, check, what, timeout = 10000) {
   }
 }
 
-test('a second tab of the game waits for the first and never writes the storage', { timeout: 120000 }, async () => {
+// Pages served over plain http have no Web Locks: the tabs ask each other instead.
+const TAB_CASES = [
+  { what: 'with Web Locks', init: () => {} },
+  { what: 'without Web Locks', init: () => { delete Navigator.prototype.locks; } },
+];
+
+test('a second tab of the game waits for the first and never writes the storage', { timeout: 240000 }, async (t) => {
+  for (const c of TAB_CASES) await t.test(c.what, () => twoTabs(c.init));
+});
+
+async function twoTabs(init) {
   const phone = await newContext();
+  await phone.context.addInitScript(init);
   try {
     const first = await phone.open();
     await seed(first.page, returningPlayer());
@@ -194,7 +205,7 @@ test('a second tab of the game waits for the first and never writes the storage'
   } finally {
     await phone.context.close();
   }
-});
+}
 
 // Makes the page's storage full while `window.storageFull` is set: a transaction that writes aborts
 // with a QuotaExceededError, as the browser's own does at its commit when the origin's quota is spent.

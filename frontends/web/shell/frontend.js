@@ -266,7 +266,7 @@
   function holdTabLock() {
     return new Promise(function (resolve) {
       const locks = navigator.locks;
-      if (!locks || !locks.request) { resolve(); return; }
+      if (!locks || !locks.request) { askOtherTabs(resolve); return; }
       const name = "swipelegion-data-" + dataName();
       let held = false;
       const hold = function () {
@@ -290,6 +290,33 @@
         }).catch(noLocks);
       } catch (e) { noLocks(e); }
     });
+  }
+  // Without Web Locks (a page served over plain http): the tab that plays answers the
+  // others' question on a channel of the page's tabs; a tab that hears an answer waits
+  // and asks again, and plays once no tab answers.
+  const ASK_WAIT_MS = 300, ASK_AGAIN_MS = 1000;
+  function askOtherTabs(resolve) {
+    if (typeof BroadcastChannel !== "function") { resolve(); return; }
+    let channel;
+    try { channel = new BroadcastChannel("swipelegion-data-" + dataName()); } catch (e) { resolve(); return; }
+    let answered = false, playing = false, timer = null;
+    const ask = function () {
+      answered = false;
+      channel.postMessage("who-plays");
+      timer = setTimeout(function () {
+        if (answered) { showOtherTab(true); timer = setTimeout(ask, ASK_AGAIN_MS); return; }
+        playing = true;
+        showOtherTab(false);
+        resolve();
+      }, ASK_WAIT_MS);
+    };
+    channel.onmessage = function (e) {
+      if (e.data === "who-plays" && playing) channel.postMessage("i-play");
+      else if (e.data === "i-play" && !playing) answered = true;
+      else if (e.data === "i-leave" && !playing && timer) { clearTimeout(timer); ask(); }
+    };
+    window.addEventListener("pagehide", function () { if (playing) channel.postMessage("i-leave"); });
+    ask();
   }
   function showOtherTab(on) {
     const screen = document.getElementById("other-tab");
