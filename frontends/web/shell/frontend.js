@@ -80,8 +80,8 @@
   // by earlier builds still load.
   const DB_VERSION = 21, DB_STORE = "FILE_DATA";
   const LOAD_LIMIT_MS = 4000;    // a load that does not answer by then: the game plays in memory
-  const COPY_LIMIT_MS = 15000;
-  const RETRY_MS = 1000;         // a failed copy is tried again this soon once   // a copy that neither commits nor aborts by then counts as failed
+  const COPY_LIMIT_MS = 15000;   // a copy that neither commits nor aborts by then counts as failed
+  const RETRY_MS = 1000;         // a failed copy is tried again this soon, once
   const S_IFMT = 0o170000, S_IFDIR = 0o040000, S_IFREG = 0o100000;
   let dataDir = null;            // the folder's path
   let loaded = false;            // read from storage: only then may a copy replace what is stored
@@ -150,6 +150,7 @@
       } else if (!retried) {
         // Once more soon on a new connection (the browser may have closed this one
         // under the page), before the player hears of it.
+        storageOk = false;
         retried = true;
         if (db) { try { db.close(); } catch (_) { /* closed already */ } db = null; }
         setTimeout(function () { requestSync(true); }, RETRY_MS);
