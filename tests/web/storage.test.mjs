@@ -328,12 +328,16 @@ test('the database closed under the page is opened again; when it cannot be, the
       await page.addInitScript(() => {
         // A browser that refuses to open the database while `refuseOpen` is set, and the asks
         // for lasting storage.
+        // The page's connections are kept in `connections`.
         window.refuseOpen = false;
         window.persistAsked = 0;
+        window.connections = [];
         const open = IDBFactory.prototype.open;
         IDBFactory.prototype.open = function (...args) {
           if (window.refuseOpen) throw new DOMException('refused for the test', 'UnknownError');
-          return open.apply(this, args);
+          const request = open.apply(this, args);
+          request.addEventListener('success', () => window.connections.push(request.result));
+          return request;
         };
         if (navigator.storage) {
           const persist = navigator.storage.persist.bind(navigator.storage);
@@ -350,6 +354,15 @@ test('the database closed under the page is opened again; when it cannot be, the
       const origin = new URL(server.url).origin;
       await cdp.send('Storage.clearDataForOrigin', { origin, storageTypes: 'indexeddb' });
       await waitRecords(page, (r) => storedBoard(r) === 'Link', 'the folder stored again');
+      assert.equal(await storageOk(page), true);
+
+      // WebKit closes a page's connection in the background without a word: the next save finds it
+      // closed (InvalidStateError) and opens a new one.
+      await page.evaluate(() => { for (const c of window.connections) c.close(); });
+      await chooseBoard(page, cdp, 'Swipe');
+      await waitRecords(page, (r) => storedBoard(r) === 'Swipe', 'the save after the connection closed');
+      await chooseBoard(page, cdp, 'Link');
+      await waitRecords(page, (r) => storedBoard(r) === 'Link', 'the save after that');
       assert.equal(await storageOk(page), true);
 
       // Closed again, and this time the browser will not open it: said once, and storage is not fine.
