@@ -1,5 +1,6 @@
 // What the page keeps in the browser's storage when the browser gets in the way: a second tab of
-// the game, storage that runs full, records the page cannot read, the database closed under it.
+// the game, storage that runs full, records the page cannot read, the database closed under it,
+// storage refused from the start.
 // The player's saves here are the settings' board choice (a flush of preferences.json).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -386,3 +387,24 @@ test('the database closed under the page is opened again; when it cannot be, the
       await phone.context.close();
     }
   });
+
+test('storage the browser refuses from the start is said to the player, and the game plays on', { timeout: 60000 }, async () => {
+  const phone = await newContext();
+  try {
+    const { page } = await phone.open();
+    await page.addInitScript(() => {
+      IDBFactory.prototype.open = () => { throw new DOMException('refused for the test', 'SecurityError'); };
+    });
+    await page.goto(url);
+    await waitReady(page);
+    assert.equal(await storageOk(page), false);
+    const told = await watchToasts(page, (d, seen) => seen.size > 0, 'the toast of storage refused', 10000);
+    assert.match(told[0], /^Save failed: .*progress is not kept/);
+    assert.ok((await dump(page)).screens.includes('DailySign'), 'the game does not play on');
+  } catch (error) {
+    console.log(phone.log.slice(-30).join('\n'));
+    throw error;
+  } finally {
+    await phone.context.close();
+  }
+});
