@@ -58,34 +58,45 @@ async function chooseBoard(page, cdp, board) {
 }
 
 // The records of the page's IndexedDB store, key -> {timestamp, mode, contents} made plain:
-// times as ISO text (or the type of what is there), contents as text.
+// times as ISO text (or the type of what is there), contents as text. Never makes the database
+// (an opening that would is called off); null when the browser does not answer in a few seconds.
 async function records(page) {
   return page.evaluate(async ([name]) => {
     const done = (req) => new Promise((resolve, reject) => {
       req.onsuccess = () => resolve(req.result);
       req.onerror = () => reject(req.error);
     });
-    if (!(await indexedDB.databases()).some((d) => d.name === name)) return {};
-    const db = await done(indexedDB.open(name));
-    const out = {};
-    try {
-      const store = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA');
-      const keys = await done(store.getAllKeys());
-      const values = await done(store.getAll());
-      keys.forEach((k, i) => {
-        const v = values[i];
-        const c = v && v.contents;
-        out[k] = {
-          timestamp: v && v.timestamp instanceof Date && isFinite(v.timestamp.getTime()) ? v.timestamp.toISOString()
-            : `(${typeof (v && v.timestamp)}) ${v && v.timestamp}`,
-          mode: v && v.mode,
-          contents: ArrayBuffer.isView(c) ? new TextDecoder().decode(c) : c === null ? null : typeof c,
-        };
-      });
-    } finally {
-      db.close();
-    }
-    return out;
+    const read = async () => {
+      const req = indexedDB.open(name);
+      req.onupgradeneeded = () => req.transaction.abort();
+      let db;
+      try {
+        db = await done(req);
+      } catch {
+        return {};  // no database
+      }
+      const out = {};
+      try {
+        if (!db.objectStoreNames.contains('FILE_DATA')) return out;
+        const store = db.transaction('FILE_DATA', 'readonly').objectStore('FILE_DATA');
+        const keys = await done(store.getAllKeys());
+        const values = await done(store.getAll());
+        keys.forEach((k, i) => {
+          const v = values[i];
+          const c = v && v.contents;
+          out[k] = {
+            timestamp: v && v.timestamp instanceof Date && isFinite(v.timestamp.getTime()) ? v.timestamp.toISOString()
+              : `(${typeof (v && v.timestamp)}) ${v && v.timestamp}`,
+            mode: v && v.mode,
+            contents: ArrayBuffer.isView(c) ? new TextDecoder().decode(c) : c === null ? null : typeof c,
+          };
+        });
+      } finally {
+        db.close();
+      }
+      return out;
+    };
+    return Promise.race([read(), new Promise((resolve) => setTimeout(() => resolve(null), 3000))]);
   }, [DB]);
 }
 
@@ -94,7 +105,7 @@ async function waitRecords(page, check, what, timeout = 10000) {
   let last;
   for (;;) {
     last = await records(page);
-    if (check(last)) return last;
+    if (last && check(last)) return last;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}; stored: ${JSON.stringify(last)}`);
     await sleep(100);
   }
