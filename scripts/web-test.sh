@@ -28,4 +28,5 @@ export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
 
 cd tests/web
 timeout 900 node --test play.test.mjs
+timeout 600 node --test storage.test.mjs
 timeout 300 node measure.mjs

@@ -30,13 +30,13 @@ target_link_libraries(swipelegion_web PRIVATE swipelegion_game)
 set_target_properties(swipelegion_web PROPERTIES OUTPUT_NAME swipelegion SUFFIX ".js"
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/out)
 set(web_exports _sl_boot _sl_resize _sl_step _sl_build _sl_pointer _sl_key _sl_pause _sl_dump _sl_rect
-  _sl_cell_rect _malloc _free)
+  _sl_cell_rect _sl_storage_failed _malloc _free)
 list(JOIN web_exports "," web_exports)
 target_link_options(swipelegion_web PRIVATE
   --no-entry
   -sMODULARIZE=1 -sEXPORT_NAME=createSwipeLegion -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=33554432 -sTOTAL_STACK=1048576
-  -sFORCE_FILESYSTEM=1 -lidbfs.js
+  -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=${web_exports}"
   "-sEXPORTED_RUNTIME_METHODS=FS,UTF8ToString,stringToUTF8,lengthBytesUTF8"
   "--preload-file=${CMAKE_SOURCE_DIR}/assets@/assets"

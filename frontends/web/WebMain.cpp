@@ -19,6 +19,8 @@
 #include "frontends/sdl/FrameSource.h"
 #include "frontends/sdl/Viewport.h"
 #include "linkboard/LinkGameManager.h"
+#include "model/GameModel.h"
+#include "model/Model.h"
 #include "platform/Application.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
@@ -41,7 +43,7 @@ EM_JS(void, sl_js_add_cue, (const char* name, const int16_t* samples, int count,
   Module.slAddCue(UTF8ToString(name), HEAP16.subarray(samples >> 1, (samples >> 1) + count), rate);
 });
 EM_JS(void, sl_js_play_cue, (const char* name), { Module.slPlayCue(UTF8ToString(name)); });
-EM_JS(void, sl_js_request_sync, (), { Module.slRequestSync(); });
+EM_JS(void, sl_js_request_sync, (const char* path, int played), { Module.slRequestSync(UTF8ToString(path), played); });
 
 namespace sl::web {
 
@@ -138,8 +140,11 @@ EMSCRIPTEN_KEEPALIVE int sl_boot(const char* dataDir, int hasSeed, double seed, 
   }
   Debug::Log("browser: data folder " + std::string(dataDir) + (storageOk ? "" : " in memory only"));
   if (!storageOk) Debug::Log("browser storage refused: progress will not be kept after this page closes");
-  // Lasting storage follows every atomic write (the preferences, the ghost record, the leaderboard).
-  FileSystem::SetWriteListener([](const std::string&) { sl_js_request_sync(); });
+  // Lasting storage follows every atomic write (the preferences, the ghost record, the leaderboard);
+  // the page asks the browser to keep it for good once a game has been played.
+  FileSystem::SetWriteListener([](const std::string& path) {
+    sl_js_request_sync(path.c_str(), Model::Instance().Game().PlayCount() > 0 ? 1 : 0);
+  });
   for (const std::string& name : CueSynth::CueNames()) {
     const std::vector<int16_t> samples = CueSynth::Synthesize(name);
     sl_js_add_cue(name.c_str(), samples.data(), static_cast<int>(samples.size()), CueSynth::kSampleRate);
@@ -230,6 +235,14 @@ EMSCRIPTEN_KEEPALIVE void sl_pause(int paused) {
   gGame->paused = paused != 0;
   if (gGame->paused) ReleaseAll();
   Application::NotifyPause(gGame->paused);
+}
+
+// The browser did not keep the data folder (`why` says how): said to the player as a failed save,
+// once, like a file the desktop could not write.
+EMSCRIPTEN_KEEPALIVE void sl_storage_failed(const char* why) {
+  if (!gGame) return;
+  Debug::Log(std::string("browser storage: ") + why);
+  SaveStatus::Report(DataFolder::Path(), false, why);
 }
 
 // The hook's dump: the headless `dump` line.

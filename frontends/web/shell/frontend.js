@@ -26,7 +26,7 @@
 
   let M = null;               // the module
   let booted = false, ready = false, firstFrameMs = null;
-  let storageOk = true, storageWarned = false, idbMounted = false;
+  let storageOk = true, storageWarned = false;
   let paused = document.visibilityState === "hidden";
 
   function say(text) { if (status) status.textContent = text; }
@@ -73,9 +73,31 @@
   }
 
   // ---- storage ------------------------------------------------------------
+  // The data folder lives in the module's memory and is copied into IndexedDB
+  // after writes, one transaction a copy, in the layout emscripten's IDBFS
+  // keeps (a database named by the folder's path, store FILE_DATA, records
+  // {timestamp, mode, contents} under each file's full path), so saves made
+  // by earlier builds still load.
+  const DB_VERSION = 21, DB_STORE = "FILE_DATA";
+  const LOAD_LIMIT_MS = 4000;    // a load that does not answer by then: the game plays in memory
+  const COPY_LIMIT_MS = 15000;   // a copy that neither commits nor aborts by then counts as failed
+  const RETRY_MS = 1000;         // a failed copy is tried again this soon, once
+  const S_IFMT = 0o170000, S_IFDIR = 0o040000, S_IFREG = 0o100000;
+  let dataDir = null;            // the folder's path
+  let loaded = false;            // read from storage: only then may a copy replace what is stored
+  let db = null;                 // the open connection, null when closed
+  const stored = new Map();      // path -> mtime (ms) of the copy IndexedDB holds
+  const dirty = new Map();       // path -> write count, for writes within one millisecond
+  let writes = 0;
+  let aside = [];                // {key, asideKey, value}: records that cannot be loaded, to keep out of the way
   let syncTimer = null, syncing = false, syncAgain = false;
-  function requestSync(now) {
-    if (!idbMounted) return;
+  let persistAsked = false;
+  let retried = false;           // the copy that failed was already tried again
+
+  function requestSync(now, path, played) {
+    if (path) dirty.set(path, ++writes);
+    if (played) askPersistence();
+    if (!loaded) return;
     if (now) {
       if (syncTimer) clearTimeout(syncTimer);
       syncTimer = null;
@@ -84,44 +106,336 @@
       syncTimer = setTimeout(function () { syncTimer = null; doSync(); }, SYNC_DELAY_MS);
     }
   }
+  // Once a game has been played, asks the browser not to clear the storage on its own.
+  function askPersistence() {
+    if (persistAsked || !navigator.storage || !navigator.storage.persist) return;
+    persistAsked = true;
+    navigator.storage.persisted().then(function (yes) { return yes || navigator.storage.persist(); })
+      .catch(function () { /* the browser decides; nothing to do */ });
+  }
+  function storageWhy(err) {
+    const name = err && err.name;
+    if (name === "QuotaExceededError") return "Browser storage is full";
+    if (name === "InvalidStateError") return "Browser storage was closed";
+    const text = name && name !== "Error" ? name : err && err.message ? err.message : String(err);
+    return "Browser storage refused it (" + text + ")";
+  }
+  // A copy that did not reach storage: said to the player (the game shows a failed save once)
+  // and tried again at the next save.
+  function copyFailed(err) {
+    storageOk = false;
+    const why = storageWhy(err);
+    console.warn("Swipe Legion: progress did not reach the browser's storage (" + why + "); trying again at the next save");
+    tellPlayer(why);
+  }
+  function tellPlayer(why) {
+    if (!booted) return;
+    const n = M.lengthBytesUTF8(why) + 1, s = M._malloc(n);
+    M.stringToUTF8(why, s, n);
+    M._sl_storage_failed(s);
+    M._free(s);
+  }
   function doSync() {
     if (syncing) { syncAgain = true; return; }
     syncing = true;
-    try {
-      M.FS.syncfs(false, function (err) {
-        syncing = false;
-        if (err) storageFailed(err);
-        if (syncAgain) { syncAgain = false; doSync(); }
-      });
-    } catch (e) { syncing = false; storageFailed(e); }
+    let settled = false;
+    const finish = function (err) {
+      if (settled) return;
+      settled = true;
+      clearTimeout(watchdog);
+      syncing = false;
+      if (!err) {
+        storageOk = true;
+        retried = false;
+      } else if (!retried) {
+        // Once more soon on a new connection (the browser may have closed this one
+        // under the page), before the player hears of it.
+        storageOk = false;
+        retried = true;
+        if (db) { try { db.close(); } catch (_) { /* closed already */ } db = null; }
+        setTimeout(function () { requestSync(true); }, RETRY_MS);
+      } else {
+        copyFailed(err);
+      }
+      if (syncAgain) { syncAgain = false; doSync(); }
+    };
+    const watchdog = setTimeout(function () { finish(new Error("IndexedDB does not answer")); }, COPY_LIMIT_MS);
+    withDB(function (err, d) { if (err) finish(err); else copyTo(d, finish, true); });
   }
+  function openDB(done) {
+    let req;
+    try { req = indexedDB.open(dataDir, DB_VERSION); } catch (e) { done(e); return; }
+    req.onupgradeneeded = function () {
+      const d = req.result, tx = req.transaction;
+      const store = d.objectStoreNames.contains(DB_STORE) ? tx.objectStore(DB_STORE) : d.createObjectStore(DB_STORE);
+      if (!store.indexNames.contains("timestamp")) store.createIndex("timestamp", "timestamp", { unique: false });
+    };
+    req.onsuccess = function () {
+      const d = req.result;
+      // The browser closed the database under the page (storage cleared, a phone's
+      // background): a new connection copies everything again at once.
+      d.onclose = function () { if (db === d) { db = null; requestSync(true); } };
+      // Another connection deletes or upgrades it: let it, and come back after.
+      d.onversionchange = function () { d.close(); if (db === d) { db = null; requestSync(false); } };
+      done(null, d);
+    };
+    req.onerror = function (e) { e.preventDefault(); done(req.error || new Error("IndexedDB refused to open")); };
+  }
+  function withDB(done) {
+    if (db) { done(null, db); return; }
+    openDB(function (err, d) {
+      if (!err) db = d;
+      done(err, d);
+    });
+  }
+  function dataRange() { return IDBKeyRange.bound(dataDir + "/", dataDir + "0", false, true); }
+  // The folders and files under the data folder, path -> stat.
+  function localEntries() {
+    const FS = M.FS, out = new Map();
+    const walk = function (dir) {
+      for (const name of FS.readdir(dir)) {
+        if (name === "." || name === "..") continue;
+        const path = dir + "/" + name;
+        const st = FS.stat(path);
+        if (FS.isDir(st.mode)) { out.set(path, st); walk(path); } else if (FS.isFile(st.mode)) out.set(path, st);
+      }
+    };
+    walk(dataDir);
+    return out;
+  }
+  // One copy: records set aside first, then every folder and file that changed, and the
+  // removal of what is gone, in one transaction, so storage holds the old folder or the new one.
+  function copyTo(d, finish, mayReopen) {
+    let tx;
+    try {
+      tx = d.transaction([DB_STORE], "readwrite");
+    } catch (e) {
+      // A connection the browser closed (InvalidStateError): once more on a new one.
+      if (db === d) db = null;
+      try { d.close(); } catch (_) { /* closed already */ }
+      if (mayReopen) withDB(function (err, d2) { if (err) finish(err); else copyTo(d2, finish, false); });
+      else finish(e);
+      return;
+    }
+    const store = tx.objectStore(DB_STORE);
+    const movedAside = aside.slice();
+    const put = new Map(), removed = [];
+    const marks = new Map(dirty);
+    tx.oncomplete = function () {
+      for (const [path, t] of put) stored.set(path, t);
+      for (const path of removed) stored.delete(path);
+      for (const [path, n] of marks) if (dirty.get(path) === n) dirty.delete(path);
+      aside = aside.filter(function (r) { return movedAside.indexOf(r) < 0; });
+      finish(null);
+    };
+    // A request that fails aborts the whole copy; storage keeps what it had.
+    let failure = null;
+    tx.onabort = function () { finish(tx.error || failure || new Error("the copy was aborted")); };
+    try {
+      for (const r of movedAside) store.put(r.value, r.asideKey);
+      const keys = store.getAllKeys(dataRange());
+      keys.onsuccess = function () {
+        try {
+          const remote = new Set(keys.result);
+          const local = localEntries();
+          for (const [path, st] of local) {
+            const t = st.mtime.getTime();
+            if (remote.has(path) && stored.get(path) === t && !marks.has(path)) continue;
+            const record = { timestamp: new Date(t), mode: st.mode };
+            if (M.FS.isFile(st.mode)) record.contents = M.FS.readFile(path);
+            store.put(record, path);
+            put.set(path, t);
+          }
+          for (const key of remote) {
+            if (!local.has(key)) { store.delete(key); removed.push(key); }
+          }
+        } catch (e) {
+          failure = e;
+          try { tx.abort(); } catch (_) { /* ended already */ }
+        }
+      };
+    } catch (e) {
+      try { tx.abort(); } catch (_) { /* ended already */ }
+      finish(e);
+    }
+  }
+
+  // ---- one tab at a time --------------------------------------------------
+  // Two tabs on one storage would each save over the other's progress: the page
+  // plays only while it holds the data folder's lock, which the browser lets go
+  // when the tab closes; a second tab says so and waits for it.
+  function holdTabLock() {
+    return new Promise(function (resolve) {
+      const locks = navigator.locks;
+      if (!locks || !locks.request) { askOtherTabs(resolve); return; }
+      const name = "swipelegion-data-" + dataName();
+      let held = false;
+      const hold = function () {
+        held = true;
+        showOtherTab(false);
+        resolve();
+        return new Promise(function () {});  // kept until the page goes
+      };
+      const noLocks = function (e) {
+        if (held) return;
+        console.warn("Swipe Legion: no lock on the storage (" + (e && e.message ? e.message : e) + ")");
+        showOtherTab(false);
+        resolve();
+      };
+      try {
+        locks.request(name, { ifAvailable: true }, function (lock) {
+          if (lock) return hold();
+          showOtherTab(true);
+          locks.request(name, hold).catch(noLocks);
+          return null;
+        }).catch(noLocks);
+      } catch (e) { noLocks(e); }
+    });
+  }
+  // Without Web Locks (a page served over plain http): the tab that plays answers the
+  // others' question on a channel of the page's tabs; a tab that hears an answer waits
+  // and asks again, and plays once no tab answers.
+  const ASK_WAIT_MS = 300, ASK_AGAIN_MS = 1000;
+  function askOtherTabs(resolve) {
+    if (typeof BroadcastChannel !== "function") { resolve(); return; }
+    let channel;
+    try { channel = new BroadcastChannel("swipelegion-data-" + dataName()); } catch (e) { resolve(); return; }
+    let answered = false, playing = false, timer = null;
+    const ask = function () {
+      answered = false;
+      channel.postMessage("who-plays");
+      timer = setTimeout(function () {
+        if (answered) { showOtherTab(true); timer = setTimeout(ask, ASK_AGAIN_MS); return; }
+        playing = true;
+        showOtherTab(false);
+        resolve();
+      }, ASK_WAIT_MS);
+    };
+    channel.onmessage = function (e) {
+      if (e.data === "who-plays" && playing) channel.postMessage("i-play");
+      else if (e.data === "i-play" && !playing) answered = true;
+      else if (e.data === "i-leave" && !playing && timer) { clearTimeout(timer); ask(); }
+    };
+    window.addEventListener("pagehide", function () { if (playing) channel.postMessage("i-leave"); });
+    ask();
+  }
+  function showOtherTab(on) {
+    const screen = document.getElementById("other-tab");
+    if (screen) screen.hidden = !on;
+    if (status) status.hidden = on;
+  }
+
   function dataName() {
     const n = params.get("data");
     return n && /^[A-Za-z0-9_-]{1,40}$/.test(n) ? n : "swipelegion";
   }
-  // Mounts the data folder on IndexedDB and loads it; resolves with the folder's path either way.
-  function loadData() {
-    const dir = "/data/" + dataName();
+  // The bytes of a stored file, or null when the record holds none.
+  function recordBytes(c) {
+    if (c instanceof Uint8Array) return c;
+    if (ArrayBuffer.isView(c)) return new Uint8Array(c.buffer, c.byteOffset, c.byteLength);
+    if (c instanceof ArrayBuffer) return new Uint8Array(c);
+    return null;
+  }
+  // Why a stored record cannot be loaded as it is, or "" when it can.
+  function unreadable(key, v) {
+    const rel = key.slice(dataDir.length + 1).split("/");
+    if (rel.some(function (p) { return p === "" || p === "." || p === ".."; })) return "its name is not a path in the folder";
+    if (!v || typeof v !== "object") return "it is not a record";
+    if (typeof v.mode !== "number") return "it has no mode";
+    const type = v.mode & S_IFMT;
+    if (type !== S_IFDIR && type !== S_IFREG) return "it is neither a file nor a folder";
+    if (type === S_IFREG && !recordBytes(v.contents)) return "it has no contents";
+    if (!(v.timestamp instanceof Date) || !isFinite(v.timestamp.getTime())) return "its time is not a date";
+    return "";
+  }
+  // A record whose only fault is its time: its folder or bytes are loaded all the same.
+  function loadableAnyway(v) {
+    return !!v && typeof v === "object" && typeof v.mode === "number" &&
+      ((v.mode & S_IFMT) === S_IFDIR || ((v.mode & S_IFMT) === S_IFREG && !!recordBytes(v.contents)));
+  }
+  // Where a record that cannot be loaded is kept: DATA.corrupt/NAME (NAME.2, ... when taken),
+  // outside the folder, so no copy replaces or removes it.
+  function asideKeyOf(key, taken) {
+    const base = dataDir + ".corrupt" + key.slice(dataDir.length);
+    let k = base;
+    for (let n = 2; taken.has(k); ++n) k = base + "." + n;
+    taken.add(k);
+    return k;
+  }
+  // Puts the stored records into the folder: folders, then files (a file whose folder has
+  // no record gets its folder). What cannot be loaded is set aside at the first copy.
+  function applyRecords(keys, values, asideTaken) {
     const FS = M.FS;
-    FS.mkdirTree(dir);
+    const order = keys.map(function (k, i) { return i; });
+    order.sort(function (a, b) { return keys[a] < keys[b] ? -1 : keys[a] > keys[b] ? 1 : 0; });
+    for (const i of order) {
+      const key = keys[i], v = values[i];
+      if (typeof key !== "string") continue;
+      let why = unreadable(key, v);
+      // Kept as it was, and loaded when nothing but its time is wrong (it is stored anew with a good one).
+      const load = !why || (why === "its time is not a date" && loadableAnyway(v));
+      if (load) {
+        try {
+          const t = why ? Date.now() : v.timestamp.getTime();
+          if ((v.mode & S_IFMT) === S_IFDIR) {
+            FS.mkdirTree(key, v.mode & 0o7777);
+          } else {
+            FS.mkdirTree(key.slice(0, key.lastIndexOf("/")));
+            FS.writeFile(key, recordBytes(v.contents));
+          }
+          FS.chmod(key, v.mode & 0o7777);
+          FS.utime(key, t, t);
+          if (!why) stored.set(key, t);
+        } catch (e) {
+          why = "it does not fit the folder (" + (e && e.message ? e.message : e) + ")";
+        }
+      }
+      if (why) {
+        const asideKey = asideKeyOf(key, asideTaken);
+        aside.push({ key: key, asideKey: asideKey, value: v });
+        console.warn("Swipe Legion: stored " + key + " cannot be loaded as it is (" + why + "); kept as " + asideKey);
+      }
+    }
+  }
+  // Reads the data folder from IndexedDB; resolves with the folder's path either way.
+  function loadData() {
+    dataDir = "/data/" + dataName();
+    M.FS.mkdirTree(dataDir);
     return new Promise(function (resolve) {
       let done = false;
       const finish = function (ok, why) {
         if (done) return;
         done = true;
         if (!ok) storageFailed(why);
-        resolve(dir);
+        resolve(dataDir);
       };
+      setTimeout(function () { finish(false, "IndexedDB does not answer"); }, LOAD_LIMIT_MS);
       try {
         if (!window.indexedDB) throw new Error("no IndexedDB");
-        FS.mount(FS.filesystems.IDBFS, {}, dir);
-        idbMounted = true;
-        FS.syncfs(true, function (err) {
-          if (err) { idbMounted = false; finish(false, err); } else finish(true);
+        withDB(function (err, d) {
+          if (err) { finish(false, err); return; }
+          try {
+            const tx = d.transaction([DB_STORE], "readonly");
+            const store = tx.objectStore(DB_STORE);
+            const keys = store.getAllKeys(dataRange()), values = store.getAll(dataRange());
+            const taken = store.getAllKeys(IDBKeyRange.bound(dataDir + ".corrupt/", dataDir + ".corrupt0", false, true));
+            tx.oncomplete = function () {
+              if (done) return;
+              try {
+                applyRecords(keys.result, values.result, new Set(taken.result));
+              } catch (e) {
+                finish(false, e && e.message ? e.message : String(e));
+                return;
+              }
+              loaded = true;
+              finish(true);
+            };
+            tx.onabort = function () { finish(false, tx.error || "the load was aborted"); };
+          } catch (e) {
+            finish(false, e && e.message ? e.message : String(e));
+          }
         });
-        setTimeout(function () { if (!done) { idbMounted = false; finish(false, "IndexedDB does not answer"); } }, 4000);
       } catch (e) {
-        idbMounted = false;
         finish(false, e && e.message ? e.message : String(e));
       }
     });
@@ -718,7 +1032,7 @@
     createSwipeLegion({
       slAddCue: addCue,
       slPlayCue: playCue,
-      slRequestSync: function () { requestSync(false); },
+      slRequestSync: function (path, played) { requestSync(false, path, played); },
       print: function (t) { console.log(t); },
       printErr: function (t) { console.warn(t); },
     }).then(function (module) {
@@ -729,7 +1043,7 @@
         for (const name of M.FS.readdir("/assets/SpriteAtlas"))
           if (/\.png$/.test(name)) atlases.push(loadImage("SpriteAtlas/" + name));
       } catch (e) { /* no atlases: sprites are skipped */ }
-      return Promise.all([loadData(), fonts, Promise.all(atlases)]);
+      return holdTabLock().then(function () { return Promise.all([loadData(), fonts, Promise.all(atlases)]); });
     }).then(function (r) {
       const dir = r[0];
       const seedText = params.get("seed");
@@ -747,6 +1061,7 @@
       sizeKey = "";  // the game learns the canvas's size now that it runs
       fitCanvas();
       if (paused) M._sl_pause(1);
+      if (!loaded) tellPlayer("Browser storage is not available: progress is not kept");
       requestSync(false);  // the log and any file written at start-up
       requestAnimationFrame(frame);
     }).catch(function (e) {
