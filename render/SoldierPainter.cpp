@@ -7,6 +7,7 @@
 #include "board/BasicBlock.h"
 #include "model/GameConst.h"
 #include "platform/Animator.h"
+#include "platform/AnimatorController.h"
 #include "platform/SpriteRenderer.h"
 
 namespace sl::render {
@@ -43,10 +44,11 @@ float Frac(float v) {
   return v - std::floor(v);
 }
 
-// Poses a clip loop is drawn in, and the steps of size per doubling at which a
-// figure counts as the same picture: a front end keeps one bitmap per pose and
-// size step and scales it by less than a step.
-constexpr int kPoseFrames = 24;
+// Poses a second a clip is drawn in, and the steps of size per doubling at which
+// a figure counts as the same picture: a front end keeps one bitmap per pose
+// and size step and shows it for sizes less than a step away.
+constexpr float kPosesPerSecond = 20;
+constexpr int kMaxPoses = 32;
 constexpr float kFacingStep = 360.0f / 32;  // degrees
 constexpr float kSizeSteps = 24;
 constexpr float kAimStep = 5;  // degrees
@@ -143,10 +145,14 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
   if (s.partCount <= 0 && s.level <= 0) return false;
   const int state = s.animator ? s.animator->GetInteger("state") : kStand;
   // The clip in a fixed number of poses, the hit's flash in a few shades: each a picture that recurs.
-  const int frame = std::clamp(int(Frac(s.animator ? s.animator->normalizedTime() : 0) * kPoseFrames), 0,
-                               kPoseFrames - 1);
+  const AnimationClip* clip = s.animator ? s.animator->currentClip() : nullptr;
+  const int poses = clip && std::isfinite(clip->length)
+                        ? std::clamp(int(std::lround(clip->length * kPosesPerSecond)), 4, kMaxPoses)
+                        : kMaxPoses;
+  const int frame =
+      std::clamp(int(Frac(s.animator ? s.animator->normalizedTime() : 0) * float(poses)), 0, poses - 1);
   const float flash = std::ceil(std::clamp(s.flash, 0.0f, 1.0f) * 4) / 4;
-  Pose pose = PoseAt(state == 0 ? kStand : state, float(frame) / kPoseFrames);
+  Pose pose = PoseAt(state == 0 ? kStand : state, float(frame) / float(poses));
   // A soldier standing upright faces one of a few headings: a turn of a few degrees barely shows.
   Quaternion rotation = s.rotation;
   int heading = INT32_MIN;
@@ -210,7 +216,7 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
   // The figure as one picture: what it is made of, its pose and its size step.
   KeyHash key;
   key.Int(1);
-  key.Int(int(s.camp)), key.Int(s.level), key.Int(state), key.Int(frame), key.Float(flash);
+  key.Int(int(s.camp)), key.Int(s.level), key.Int(state), key.Int(poses), key.Int(frame), key.Float(flash);
   key.Int(SizeStep(ppu)), key.Float(pose.weaponAngle);
   key.Int(heading);
   if (heading == INT32_MIN)

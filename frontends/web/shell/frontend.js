@@ -423,15 +423,52 @@
       ctx.scale(dw < 0 ? -1 : 1, dh < 0 ? -1 : 1);
       ctx.drawImage(source, ox, oy, sw, sh, 0, 0, Math.abs(dw), Math.abs(dh));
       ctx.restore();
-    } else {
+    } else if (!blitShape(ctx, "s" + path + (gray ? "#g" : "") + "|" + sx + "," + sy + "," + sw + "," + sh + "|" + tint,
+                          dx, dy, dw, dh, function (g, w, h) { g.drawImage(source, ox, oy, sw, sh, 0, 0, w, h); })) {
       ctx.drawImage(source, ox, oy, sw, sh, dx, dy, dw, dh);
     }
     ctx.globalAlpha = 1;
   }
 
+  // Shapes and sprite pieces that come again at one size (a fort, a tile, the disc under a soldier),
+  // kept as bitmaps of their size in whole pixels and blitted at whole pixels: a scaled or filtered
+  // blit, or a path, costs the canvas more. Kept from the second frame that shows one on.
+  const shapes = makeCache(2048, 8e6);
+  const seenShapes = new Set();
+  let shapeScratch = null, shapeMisses = 0;
+  const SHAPE_MISSES_PER_FRAME = 48, SHAPE_MAX_SIDE = 512;
+  function takeBitmap(w, h, draw) {
+    if (!shapeScratch) shapeScratch = new OffscreenCanvas(w, h);
+    shapeScratch.width = w; shapeScratch.height = h;
+    const g = shapeScratch.getContext("2d");
+    draw(g, w, h);
+    return shapeScratch.transferToImageBitmap();
+  }
+  // Draws the shape of `what` at x, y, w, h from its bitmap; false when it is to be drawn directly.
+  function blitShape(ctx, what, x, y, w, h, draw) {
+    const iw = Math.round(w), ih = Math.round(h);
+    if (!(iw > 0 && ih > 0 && iw <= SHAPE_MAX_SIDE && ih <= SHAPE_MAX_SIDE) || !isFinite(x) || !isFinite(y)) return false;
+    const key = what + "@" + iw + "x" + ih;
+    let entry = shapes.get(key);
+    if (!entry) {
+      if (!seenShapes.has(key)) {
+        if (seenShapes.size >= 8192) seenShapes.clear();
+        seenShapes.add(key);
+        return false;
+      }
+      if (shapeMisses >= SHAPE_MISSES_PER_FRAME) return false;
+      ++shapeMisses;
+      seenShapes.delete(key);
+      entry = { canvas: takeBitmap(iw, ih, draw) };
+      shapes.put(key, entry, iw * ih);
+    }
+    ctx.drawImage(entry.canvas, Math.round(x + (w - iw) / 2), Math.round(y + (h - ih) / 2));
+    return true;
+  }
+
   // Groups (a soldier in one pose, a badge): drawn once into a bitmap of their
   // own and blitted from it while a group of the same key comes again.
-  const groups = makeCache(2048, 24e6);
+  const groups = makeCache(4096, 12e6);
   const GROUP_PAD = 2;             // device pixels around a group's bounds for its antialiased edges
   const GROUP_MAX_PIXELS = 512 * 512;
   let groupMisses = 0;             // groups rendered anew this frame
@@ -512,6 +549,12 @@
           }
           case T_CIRCLE:
             if (!(w > 0 && hh > 0)) break;
+            if (!nested && blitShape(ctx, "e" + col, x, y, w, hh, function (g, bw, bh) {
+              g.fillStyle = css(col);
+              g.beginPath();
+              g.ellipse(bw / 2, bh / 2, bw / 2, bh / 2, 0, 0, 2 * Math.PI);
+              g.fill();
+            })) break;
             ctx.fillStyle = css(col);
             ctx.beginPath();
             ctx.ellipse(x + w / 2, y + hh / 2, w / 2, hh / 2, 0, 0, 2 * Math.PI);
@@ -605,6 +648,7 @@
     ctx.fillStyle = "#000";
     ctx.fillRect(0, 0, canvas.width, canvas.height);
     groupMisses = 0;
+    shapeMisses = 0;
     drawRange(ctx, H, F, list, 0, n);
     return true;
   }
