@@ -9,6 +9,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <utility>
 #include <string>
@@ -121,7 +122,11 @@ class DrawList {
     return cmds.size() - 1;
   }
   // Closes the group: its bounds and length go to its marker; a group with nothing in it is dropped.
+  // A group opened with key 0 gets the key of what it draws (ContentKey).
   void EndGroup(size_t begin);
+  // A key of commands [from, to) as a picture: their kinds, colours, and places relative to their
+  // bounds to a quarter pixel, so the same shapes anywhere on the screen share it.
+  uint64_t ContentKey(size_t from, size_t to, Rect bounds) const;
 
   // Bounds of the ink of commands [from, to): rect, points and line widths, in output pixels.
   Rect Bounds(size_t from, size_t to) const;
@@ -176,6 +181,27 @@ inline Rect DrawList::Bounds(size_t from, size_t to) const {
   return any ? Rect{x0, y0, x1 - x0, y1 - y0} : Rect{};
 }
 
+inline uint64_t DrawList::ContentKey(size_t from, size_t to, Rect bounds) const {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](int64_t v) {
+    for (int i = 0; i < 8; ++i) h = (h ^ uint64_t((v >> (8 * i)) & 0xff)) * 1099511628211ull;
+  };
+  auto quarter = [](float v) { return std::isfinite(v) ? int64_t(std::lround(v * 4)) : int64_t(0); };
+  mix(3);
+  mix(quarter(bounds.width)), mix(quarter(bounds.height));
+  for (size_t i = from; i < to && i < cmds.size(); ++i) {
+    const DrawCmd& c = cmds[i];
+    mix(int64_t(c.type));
+    mix(quarter(c.color.r * 255)), mix(quarter(c.color.g * 255)), mix(quarter(c.color.b * 255)), mix(quarter(c.color.a * 255));
+    mix(quarter(c.rect.x - bounds.x)), mix(quarter(c.rect.y - bounds.y)), mix(quarter(c.rect.width)), mix(quarter(c.rect.height));
+    mix(quarter(c.radius)), mix(quarter(c.thickness));
+    if (c.type == CmdType::Polygon || c.type == CmdType::Line)
+      for (uint32_t k = c.first; k < c.first + c.count && k < points.size(); ++k)
+        mix(quarter(points[k].x - bounds.x)), mix(quarter(points[k].y - bounds.y));
+  }
+  return h;
+}
+
 inline void DrawList::EndGroup(size_t begin) {
   if (begin >= cmds.size() || cmds[begin].type != CmdType::GroupBegin) return;
   if (begin + 1 == cmds.size()) {
@@ -185,6 +211,7 @@ inline void DrawList::EndGroup(size_t begin) {
   DrawCmd& marker = cmds[begin];
   marker.count = static_cast<uint32_t>(cmds.size() - begin - 1);
   marker.rect = Bounds(begin + 1, cmds.size());
+  if (marker.key == 0) marker.key = ContentKey(begin + 1, cmds.size(), marker.rect);
   Push(Make(CmdType::GroupEnd, Color{0, 0, 0, 0}, {}));
 }
 

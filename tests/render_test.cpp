@@ -974,15 +974,17 @@ TEST_F(RenderTest, BurstEffectsShowWhilePlayingAndVanishAfter) {
 struct GroupPicture {
   std::vector<CmdType> types;
   std::vector<Color> colors;
-  std::vector<float> coords;  // rects and points over the bounds' size, from its bottom centre
+  std::vector<float> coords;  // rects and points from the bounds' bottom centre, pixels
+  float size = 1;             // the bounds' height
 };
 GroupPicture PictureOf(const DrawList& list, size_t begin) {
   const DrawCmd& g = list.cmds[begin];
   GroupPicture p;
-  const float ox = g.rect.x + g.rect.width / 2, oy = g.rect.y + g.rect.height, size = g.rect.height;
+  const float ox = g.rect.x + g.rect.width / 2, oy = g.rect.y + g.rect.height;
+  p.size = g.rect.height;
   auto put = [&](float x, float y) {
-    p.coords.push_back((x - ox) / size);
-    p.coords.push_back((y - oy) / size);
+    p.coords.push_back(x - ox);
+    p.coords.push_back(y - oy);
   };
   for (size_t i = begin + 1; i <= begin + g.count; ++i) {
     const DrawCmd& c = list.cmds[i];
@@ -1029,8 +1031,8 @@ TEST_F(RenderTest, GroupsOfOneKeyDrawOnePictureWhereverTheyStandAndRecur) {
       }
       EXPECT_TRUE(Near(ink.x, g.rect.x, 1e-3f) && Near(ink.y, g.rect.y, 1e-3f) &&
                   Near(ink.width, g.rect.width, 1e-3f) && Near(ink.height, g.rect.height, 1e-3f));
-      // The same key is the same picture, at most a size step (about 3%) bigger or smaller: the same
-      // relative to its bounds.
+      // The same key is the same picture, at most a size step (about 3%) bigger or smaller, or half a
+      // pixel off: the same relative to its bounds.
       GroupPicture p = PictureOf(list, i);
       auto [it, fresh] = seen.emplace(g.key, p);
       if (fresh) continue;
@@ -1040,8 +1042,9 @@ TEST_F(RenderTest, GroupsOfOneKeyDrawOnePictureWhereverTheyStandAndRecur) {
       for (size_t k = 0; k < p.colors.size(); ++k) EXPECT_TRUE(SameColor(p.colors[k], first.colors[k]));
       ASSERT_EQ(p.coords.size(), first.coords.size());
       float worst = 0;
-      for (size_t k = 0; k < p.coords.size(); ++k) worst = std::max(worst, std::fabs(p.coords[k] - first.coords[k]));
-      EXPECT_LT(worst, 0.01f) << "frame " << frame << ": a key drawn as two pictures";
+      for (size_t k = 0; k < p.coords.size(); ++k)
+        worst = std::max(worst, std::fabs(p.coords[k] / p.size * first.size - first.coords[k]) - 0.5f);
+      EXPECT_LT(worst, 0.01f * first.size) << "frame " << frame << ": a key drawn as two pictures";
     }
   }
   ASSERT_GT(groups, 1000) << "every soldier and badge is a group";

@@ -171,26 +171,34 @@
     return img || null;
   }
 
-  // Bounded caches that forget the least recently used entries.
+  // Bounded caches that forget entries not used lately: the oldest entry goes unless it was used since
+  // it was last looked at, in which case it gets another round (a hit only marks the entry, which
+  // costs less than reordering the map on each of a frame's hundreds of hits).
   function makeCache(maxEntries, maxPixels) {
     const map = new Map();
     let pixels = 0;
     return {
       get: function (k) {
         const v = map.get(k);
-        if (v !== undefined) { map.delete(k); map.set(k, v); }
+        if (v !== undefined) v.used = true;
         return v;
       },
       put: function (k, v, px) {
         map.set(k, v);
         v.px = px;
+        v.used = false;
         pixels += px;
         while (map.size > maxEntries || pixels > maxPixels) {
           const oldest = map.keys().next().value;
           const gone = map.get(oldest);
-          pixels -= gone.px;
           map.delete(oldest);
-          if (gone.canvas && gone.canvas.close) gone.canvas.close();
+          if (gone.used && gone !== v) {
+            gone.used = false;
+            map.set(oldest, gone);
+            continue;
+          }
+          pixels -= gone.px;
+          if (gone !== v && gone.canvas && gone.canvas.close) gone.canvas.close();
         }
       },
       size: function () { return map.size; },
@@ -436,7 +444,7 @@
   const shapes = makeCache(2048, 8e6);
   const seenShapes = new Set();
   let shapeScratch = null, shapeMisses = 0;
-  const SHAPE_MISSES_PER_FRAME = 48, SHAPE_MAX_SIDE = 512;
+  const SHAPE_MISSES_PER_FRAME = 24, SHAPE_MAX_SIDE = 512;
   function takeBitmap(w, h, draw) {
     if (!shapeScratch) shapeScratch = new OffscreenCanvas(w, h);
     shapeScratch.width = w; shapeScratch.height = h;
@@ -475,7 +483,7 @@
   const seenGroups = new Set();    // keys shown once, not kept yet
   let groupScratch = null;
   const groupCounts = { blitted: 0, rendered: 0, direct: 0 };  // since the start
-  const GROUP_MISSES_PER_FRAME = 64;  // past this the rest are drawn directly, so one frame never stalls
+  const GROUP_MISSES_PER_FRAME = 16;  // past this the rest are drawn directly, so one frame never stalls
 
   // Draws group b (its commands follow it) from its bitmap; false when it is to be drawn directly.
   function drawGroup(ctx, H, F, i, list) {
@@ -622,6 +630,9 @@
     copy.set(view);
     return copy;
   }
+
+  // A canvas the browser dropped and gave back is blank.
+  canvas.addEventListener("contextrestored", function () { repaint = true; });
 
   // Paints the frame of the header; false when it is the picture already on the canvas.
   function paint(headerPtr) {
