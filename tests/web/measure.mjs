@@ -2,14 +2,17 @@
 //   the wasm plus the scripts, gzipped, under 1 MB (the other files reported apart);
 //   the first frame drawn within 1 s of the start of the page's navigation;
 //   a 100-soldier fight (?bench=fight100) over 10 s of requestAnimationFrame times: a median frame
-//   interval of at most 16.7 ms and a 95th percentile of at most 20 ms, the game's own times beside.
+//   interval of at most 16.7 ms and a 95th percentile of at most 20 ms, the game's own times beside;
 //   the same fight with the main thread slowed 4x (CPU throttling): the frame interval's p95 against 20 ms;
-//   the CPU the fight costs per frame beside a reference: the same page, game and scene, painted purely
-//   by drawImage from bitmaps rendered before the run (see reference()), as a ratio;
+//   the CPU the fight costs per frame beside a reference, as a ratio (at most 1.3): the same page running
+//   the same game, its painting replaced by the recorded frames drawn purely from bitmaps rendered before
+//   the run (installRecorder);
 //   how many frames the page paints in 10 s on the calendar and on the menu, left alone.
 // Prints the figures, keeps them in build/web-figures.txt, and exits with 1 when a checked limit is missed.
 // What fails the run: the size always (it does not depend on the machine); the first frame only past
-// three times its budget; the frame interval budgets only with SWIPELEGION_STRICT_TIMING=1. Headless
+// three times its budget; the CPU ratio past 3 (both sides run on the same machine at the same time, so
+// the ratio hardly depends on it); the still menu painted in more than half its frames; the frame
+// interval budgets, throttled or not, only with SWIPELEGION_STRICT_TIMING=1. Headless
 // chromium on a CI box paints in software on two shared cores, so its frame pace says little about a
 // phone and would fail at random; the game's own work per frame (update, draw list, paint) is checked
 // against the 16.7 ms of a frame instead.
@@ -30,7 +33,6 @@ const RECORD_FRAMES = 120;
 const IDLE_MS = 10000;
 // Gross misses that fail the run whatever the machine: the painter has lost its bitmaps, or repaints
 // a still screen every frame.
-const THROTTLED_P95_LIMIT_MS = 3 * P95_BUDGET_MS;
 const CPU_RATIO_BUDGET = 1.3;
 const CPU_RATIO_LIMIT = 3;
 const IDLE_PAINT_LIMIT = 0.5 * (IDLE_MS / 1000) * 60;
@@ -329,8 +331,8 @@ async function throttled(browser, url) {
     const intervals = intervalsOf(await frameTimes(page, BENCH_MS));
     const p95 = percentile(intervals, 95);
     say(`  frames ${intervals.length + 1}; interval median ${ms(percentile(intervals, 50))}, p95 ${ms(p95)}`);
-    say(`  budget p95 <= ${P95_BUDGET_MS} ms: ${report(p95 <= P95_BUDGET_MS)}; ` +
-      `checked limit ${THROTTLED_P95_LIMIT_MS} ms: ${check(p95 <= THROTTLED_P95_LIMIT_MS, 'throttled frame p95')}`);
+    say(`  budget p95 <= ${P95_BUDGET_MS} ms: ` +
+      `${STRICT_TIMING ? check(p95 <= P95_BUDGET_MS, 'throttled frame p95') : report(p95 <= P95_BUDGET_MS)}`);
   } catch (error) {
     console.log(log.slice(-20).join('\n'));
     throw error;

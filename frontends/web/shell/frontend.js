@@ -441,7 +441,7 @@
   // Shapes and sprite pieces that come again at one size (a fort, a tile, the disc under a soldier),
   // kept as bitmaps of their size in whole pixels and blitted at whole pixels: a scaled or filtered
   // blit, or a path, costs the canvas more. Kept from the second frame that shows one on.
-  const shapes = makeCache(2048, 8e6);
+  const shapes = makeCache(2048, 4e6);
   const seenShapes = new Set();
   let shapeScratch = null, shapeMisses = 0;
   const SHAPE_MISSES_PER_FRAME = 24, SHAPE_MAX_SIDE = 512;
