@@ -159,7 +159,11 @@ function installRecorder() {
     for (const f of rec.frames) {
       for (const o of f) {
         if (o[0] !== 1) continue;
-        const up = (v) => Math.min(2048, Math.max(4, Math.ceil(v / 4) * 4));
+        // What of it is on the canvas: the land reaching far past the edges is a bitmap of the screen's part.
+        const x0 = Math.max(0, o[1]), y0 = Math.max(0, o[2]);
+        const x1 = Math.min(game.width, o[1] + o[3]), y1 = Math.min(game.height, o[2] + o[4]);
+        o[1] = x0; o[2] = y0; o[3] = Math.max(0, x1 - x0); o[4] = Math.max(0, y1 - y0);
+        const up = (v) => Math.min(4096, Math.max(4, Math.ceil(v / 4) * 4));
         const w = up(o[3]), h = up(o[4]);
         const key = w + 'x' + h;
         if (bitmaps.has(key)) { o.push(bitmaps.get(key)); continue; }
