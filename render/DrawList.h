@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <utility>
 #include <string>
 #include <vector>
@@ -192,8 +193,9 @@ inline uint64_t DrawList::ContentKey(size_t from, size_t to, Rect bounds) const 
   for (size_t i = from; i < to && i < cmds.size(); ++i) {
     const DrawCmd& c = cmds[i];
     mix(int64_t(c.type));
-    mix(quarter(c.color.r * 255)), mix(quarter(c.color.g * 255)), mix(quarter(c.color.b * 255)), mix(quarter(c.color.a * 255));
-    mix(quarter(c.rect.x - bounds.x)), mix(quarter(c.rect.y - bounds.y)), mix(quarter(c.rect.width)), mix(quarter(c.rect.height));
+    for (float channel : {c.color.r, c.color.g, c.color.b, c.color.a}) mix(quarter(channel * 255));
+    mix(quarter(c.rect.x - bounds.x)), mix(quarter(c.rect.y - bounds.y));
+    mix(quarter(c.rect.width)), mix(quarter(c.rect.height));
     mix(quarter(c.radius)), mix(quarter(c.thickness));
     if (c.type == CmdType::Polygon || c.type == CmdType::Line)
       for (uint32_t k = c.first; k < c.first + c.count && k < points.size(); ++k)
