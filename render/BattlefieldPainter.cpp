@@ -62,9 +62,14 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
   for (const Flat& f : mFlats) {
     if (f.soldier >= 0 && mSoldiers[static_cast<size_t>(f.soldier)].onTheWay) continue;
     if (f.soldier >= 0 && mSoldiers[static_cast<size_t>(f.soldier)].view.camp != CampType::None) {
+      // The disc and the shadow under a soldier: one small picture that recurs.
       const Soldier& s = mSoldiers[static_cast<size_t>(f.soldier)];
       const Vector3 size = f.world.Vector({f.sprite->size.x, 0, 0});
+      const size_t group = out.BeginGroup(0);
       SoldierPainter::PaintSideDisc(s.view.camp, s.view.position, size.magnitude(), camera, out);
+      PaintFlat(f, camera, out);
+      out.EndGroup(group);
+      continue;
     }
     PaintFlat(f, camera, out);
   }

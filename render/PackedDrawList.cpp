@@ -65,8 +65,13 @@ void PackedDrawList::Pack(const DrawList& list) {
     mCommands.push_back(c.count);
     mCommands.push_back(static_cast<uint32_t>(c.align) | static_cast<uint32_t>(c.valign) << 2 |
                         uint32_t{c.outline} << 4 | uint32_t{c.grayscale} << 5);
-    PutFloat(c.src.x);
-    PutFloat(c.src.y);
+    if (c.type == CmdType::GroupBegin) {
+      mCommands.push_back(static_cast<uint32_t>(c.key));
+      mCommands.push_back(static_cast<uint32_t>(c.key >> 32));
+    } else {
+      PutFloat(c.src.x);
+      PutFloat(c.src.y);
+    }
     PutFloat(c.src.width);
     PutFloat(c.src.height);
     mCommands.push_back(c.type == CmdType::Sprite ? Intern(c.image) : 0);

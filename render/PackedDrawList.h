@@ -37,6 +37,7 @@ class PackedDrawList {
     kCount = 8,     // integer
     kFlags = 9,     // integer: align | valign << 2 | outline << 4 | grayscale << 5
     kSrcX = 10, kSrcY = 11, kSrcW = 12, kSrcH = 13,
+    kKeyLow = 10, kKeyHigh = 11,  // integers: a GroupBegin's key (its kCount: the commands in it)
     kImage = 14,    // integer: string id of the sprite's image
   };
 

@@ -7,6 +7,7 @@
 #include "board/BasicBlock.h"
 #include "model/GameConst.h"
 #include "platform/Animator.h"
+#include "platform/AnimatorController.h"
 #include "platform/SpriteRenderer.h"
 
 namespace sl::render {
@@ -42,6 +43,29 @@ float Frac(float v) {
   if (!std::isfinite(v)) return 0;
   return v - std::floor(v);
 }
+
+// Poses a second a clip is drawn in, and the steps of size per doubling at which
+// a figure counts as the same picture: a front end keeps one bitmap per pose
+// and size step and shows it for sizes less than a step away.
+constexpr float kPosesPerSecond = 20;
+constexpr int kMaxPoses = 32;
+constexpr float kFacingStep = 360.0f / 32;  // degrees
+constexpr float kSizeSteps = 24;
+constexpr float kAimStep = 5;  // degrees
+
+// FNV-1a over the bits of what makes a picture.
+struct KeyHash {
+  uint64_t h = 1469598103934665603ull;
+  void Bytes(const void* p, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(p);
+    for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+  }
+  void Int(int64_t v) { Bytes(&v, sizeof v); }
+  void Float(float v) { Int(std::isfinite(v) ? std::lround(v * 4096) : 0); }
+  void Color4(Color c) { Float(c.r), Float(c.g), Float(c.b), Float(c.a); }
+};
+
+int SizeStep(float pixels) { return pixels > 0 ? int(std::lround(std::log2(pixels) * kSizeSteps)) : INT32_MIN; }
 
 // The hit moments of the attack clips (clip time over length): the poses strike there.
 constexpr float kSlashHit = 0.5f;
@@ -120,10 +144,25 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
                            BadgeSpot* badge) {
   if (s.partCount <= 0 && s.level <= 0) return false;
   const int state = s.animator ? s.animator->GetInteger("state") : kStand;
-  const float phase = s.animator ? s.animator->normalizedTime() : 0;
-  Pose pose = PoseAt(state == 0 ? kStand : state, phase);
+  // The clip in a fixed number of poses, the hit's flash in a few shades: each a picture that recurs.
+  const AnimationClip* clip = s.animator ? s.animator->currentClip() : nullptr;
+  const int poses = clip && std::isfinite(clip->length)
+                        ? std::clamp(int(std::lround(clip->length * kPosesPerSecond)), 4, kMaxPoses)
+                        : kMaxPoses;
+  const int frame =
+      std::clamp(int(Frac(s.animator ? s.animator->normalizedTime() : 0) * float(poses)), 0, poses - 1);
+  const float flash = std::ceil(std::clamp(s.flash, 0.0f, 1.0f) * 4) / 4;
+  Pose pose = PoseAt(state == 0 ? kStand : state, float(frame) / float(poses));
+  // A soldier standing upright faces one of a few headings: a turn of a few degrees barely shows.
+  Quaternion rotation = s.rotation;
+  int heading = INT32_MIN;
+  if ((s.rotation * Vector3::up()).y > 0.999f) {
+    const Vector3 f = s.rotation * Vector3::forward();
+    heading = int(std::lround(std::atan2(f.x, f.z) * kRad2Deg / kFacingStep));
+    rotation = Quaternion::AngleAxis(float(heading) * kFacingStep, Vector3::up());
+  }
 
-  const Vector3 fwd = s.rotation * Vector3::forward();
+  const Vector3 fwd = rotation * Vector3::forward();
   const Camera::Projected base = camera.Project(s.position + fwd * pose.lunge);
   if (!base.visible) return false;
   const float ppu = base.scale;
@@ -132,7 +171,7 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
   auto toScreen = [&](Vector3 local) {
     const Vector3 posed{local.x * pose.squashX * s.modelScale.x, (local.y * pose.squashY + pose.lift) * s.modelScale.y,
                         local.z * s.modelScale.z};
-    const Vector3 w = s.rotation * posed;
+    const Vector3 w = rotation * posed;
     return base.point + Vector2{w.x * ppu, -w.y * ppu};
   };
 
@@ -154,7 +193,7 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
   if (std::fabs(fwd.x) > 0.35f) {
     side = fwd.x > 0 ? 1.0f : -1.0f;
   } else if (weapon >= 0) {
-    const Vector3 w = s.rotation * s.parts[weapon].local;
+    const Vector3 w = rotation * s.parts[weapon].local;
     side = w.x >= 0 ? 1.0f : -1.0f;
   }
 
@@ -162,7 +201,7 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
   if (state == kThrust && pose.weaponPosed) {
     const Vector2 ahead = camera.Project(s.position + fwd * (pose.lunge + 1)).point - base.point;
     const float aim = std::clamp(std::atan2(side * ahead.x, -ahead.y) * kRad2Deg, 55.0f, 110.0f);
-    pose.weaponAngle *= aim / 90;
+    pose.weaponAngle *= std::round(aim / kAimStep) * kAimStep / 90;
   }
 
   // Smash: the ring on the ground where the blow lands.
@@ -173,6 +212,25 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
     const float h = w * camera.GroundSqueeze(at);
     out.Circle({c.point.x - w / 2, c.point.y - h / 2, w, h}, Color{1, 1, 1, 0.6f * (1 - pose.shock)});
   }
+
+  // The figure as one picture: what it is made of, its pose and its size step.
+  KeyHash key;
+  key.Int(1);
+  key.Int(int(s.camp)), key.Int(s.level), key.Int(state), key.Int(poses), key.Int(frame), key.Float(flash);
+  key.Int(SizeStep(ppu)), key.Float(pose.weaponAngle);
+  key.Int(heading);
+  if (heading == INT32_MIN)
+    for (float q : {s.rotation.x, s.rotation.y, s.rotation.z, s.rotation.w}) key.Float(q);
+  key.Float(s.modelScale.x), key.Float(s.modelScale.y), key.Float(s.modelScale.z);
+  for (int i = 0; i < s.partCount; ++i) {
+    const SoldierPart& part = s.parts[i];
+    key.Bytes(part.sprite->sprite.data(), part.sprite->sprite.size());
+    key.Color4(part.sprite->color);
+    key.Float(part.sprite->size.x), key.Float(part.sprite->size.y), key.Int(part.sprite->sortingOrder);
+    key.Float(part.local.x), key.Float(part.local.y), key.Float(part.local.z);
+    key.Float(part.scale.x), key.Float(part.scale.y);
+  }
+  const size_t group = out.BeginGroup(key.h);
 
   // Legs under the body, swinging while running.
   if (body >= 0) {
@@ -231,7 +289,7 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
       }
       continue;
     }
-    const Color color = s.flash > 0 ? Mix(sr.color, Color{1, 1, 1, sr.color.a}, 0.75f * s.flash) : sr.color;
+    const Color color = flash > 0 ? Mix(sr.color, Color{1, 1, 1, sr.color.a}, 0.75f * flash) : sr.color;
     shapes.Upright(out, sr.sprite, color, toScreen(part.local),
                    {w * pose.squashX * s.modelScale.x * ppu, h * pose.squashY * s.modelScale.y * ppu}, 0.3f);
   }
@@ -262,6 +320,8 @@ bool SoldierPainter::Paint(const SoldierView& s, const Camera& camera, ShapePain
     }
   }
 
+  out.EndGroup(group);
+
   // The badge's spot above the head; the battlefield draws it over everything standing.
   if (badge && s.level > 0) {
     const Vector2 head = toScreen({0, top, 0});
@@ -284,6 +344,10 @@ Vector2 SoldierPainter::BadgeSize(const BadgeSpot& spot) {
 void SoldierPainter::PaintBadge(const BadgeSpot& spot, Vector2 centre, DrawList& out) {
   const Vector2 size = BadgeSize(spot);
   const float ring = std::max(2.0f, 0.12f * size.y);
+  KeyHash key;
+  key.Int(2);
+  key.Int(int(spot.camp)), key.Int(spot.level), key.Int(SizeStep(size.y)), key.Float(size.x / size.y);
+  const size_t group = out.BeginGroup(key.h);
   out.RoundedRect({centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y}, size.y / 2, SideColor(spot.camp));
   const Rect face{centre.x - size.x / 2 + ring, centre.y - size.y / 2 + ring, size.x - 2 * ring, size.y - 2 * ring};
   const GameConst* gc = GameConst::Instance;
@@ -291,6 +355,7 @@ void SoldierPainter::PaintBadge(const BadgeSpot& spot, Vector2 centre, DrawList&
   mLabel[0].text = BasicBlock::NumberText(spot.level);
   mLabel[0].color = kBadgeText;
   out.Text(mLabel, face, size.y * kBadgeFont, TextAlign::Center, TextVAlign::Middle);
+  out.EndGroup(group);
 }
 
 }  // namespace sl::render

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,6 +47,7 @@
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "render/Camera.h"
+#include "render/PackedDrawList.h"
 #include "render/ParticlePainter.h"
 #include "render/SceneRenderer.h"
 #include "render/SoldierPainter.h"
@@ -1005,6 +1008,121 @@ TEST_F(RenderTest, BurstEffectsShowWhilePlayingAndVanishAfter) {
     Build(kPhone);
     EXPECT_EQ(renderer.sections().battlefieldEnd - renderer.sections().battlefieldBegin, quiet);
   }
+}
+
+// A group's picture relative to its bounds: what a front end keeps as a bitmap.
+struct GroupPicture {
+  std::vector<CmdType> types;
+  std::vector<Color> colors;
+  std::vector<float> coords;  // rects and points from the bounds' bottom centre, pixels
+  float size = 1;             // the bounds' height
+};
+GroupPicture PictureOf(const DrawList& list, size_t begin) {
+  const DrawCmd& g = list.cmds[begin];
+  GroupPicture p;
+  const float ox = g.rect.x + g.rect.width / 2, oy = g.rect.y + g.rect.height;
+  p.size = g.rect.height;
+  auto put = [&](float x, float y) {
+    p.coords.push_back(x - ox);
+    p.coords.push_back(y - oy);
+  };
+  for (size_t i = begin + 1; i <= begin + g.count; ++i) {
+    const DrawCmd& c = list.cmds[i];
+    p.types.push_back(c.type);
+    p.colors.push_back(c.color);
+    if (c.type == CmdType::Polygon || c.type == CmdType::Line) {
+      for (uint32_t k = c.first; k < c.first + c.count; ++k) put(list.points[k].x, list.points[k].y);
+    } else {
+      put(c.rect.x, c.rect.y);
+      put(c.rect.x + c.rect.width, c.rect.y + c.rect.height);
+    }
+  }
+  return p;
+}
+
+TEST_F(RenderTest, GroupsOfOneKeyDrawOnePictureWhereverTheyStandAndRecur) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  for (int i = 0; i < 6; ++i) {
+    battle.SpawnPlayer(3 + i % 3);
+    battle.SpawnEnemy(2 + i % 3);
+  }
+  std::unordered_map<uint64_t, GroupPicture> seen;
+  int groups = 0, checked = 0;
+  std::set<int> states;
+  for (int frame = 0; frame < 900; ++frame) {
+    app->Step();
+    if (frame % 3) continue;
+    for (const auto& [id, soldier] : battle.LivePlayerDict())
+      if (const Animator* anim = soldier->transform().Find("Model")->GetComponent<Animator>())
+        states.insert(anim->GetInteger("state"));
+    Build(kPhone);
+    for (size_t i = 0; i < list.cmds.size(); ++i) {
+      const DrawCmd& g = list.cmds[i];
+      if (g.type != CmdType::GroupBegin) continue;
+      ++groups;
+      // The marker spans its commands up to the end marker, nothing nested, and its bounds hold their ink.
+      ASSERT_LT(i + g.count + 1, list.cmds.size());
+      ASSERT_EQ(list.cmds[i + g.count + 1].type, CmdType::GroupEnd);
+      const Rect ink = list.Bounds(i + 1, i + g.count + 1);
+      for (size_t k = i + 1; k <= i + g.count; ++k) {
+        ASSERT_NE(list.cmds[k].type, CmdType::GroupBegin);
+        ASSERT_NE(list.cmds[k].type, CmdType::ClipPush);
+      }
+      EXPECT_TRUE(Near(ink.x, g.rect.x, 1e-3f) && Near(ink.y, g.rect.y, 1e-3f) &&
+                  Near(ink.width, g.rect.width, 1e-3f) && Near(ink.height, g.rect.height, 1e-3f));
+      // The same key is the same picture, at most a size step (about 3%) bigger or smaller, or half a
+      // pixel off: the same relative to its bounds.
+      GroupPicture p = PictureOf(list, i);
+      auto [it, fresh] = seen.emplace(g.key, p);
+      if (fresh) continue;
+      ++checked;
+      const GroupPicture& first = it->second;
+      ASSERT_EQ(p.types, first.types) << "frame " << frame;
+      for (size_t k = 0; k < p.colors.size(); ++k) EXPECT_TRUE(SameColor(p.colors[k], first.colors[k]));
+      ASSERT_EQ(p.coords.size(), first.coords.size());
+      float worst = 0;
+      for (size_t k = 0; k < p.coords.size(); ++k)
+        worst = std::max(worst, std::fabs(p.coords[k] / p.size * first.size - first.coords[k]) - 0.5f);
+      EXPECT_LT(worst, 0.01f * first.size) << "frame " << frame << ": a key drawn as two pictures";
+    }
+  }
+  ASSERT_GT(groups, 1000) << "every soldier and badge is a group";
+  EXPECT_GE(states.size(), 3u) << "the soldiers ran and fought";
+  // Pictures recur: a key per figure per frame would give a front end nothing to keep.
+  EXPECT_GT(checked, groups / 2) << seen.size() << " keys for " << groups << " groups";
+}
+
+TEST(DrawListGroupTest, AGroupKnowsItsLengthAndInkAndPacksItsKey) {
+  DrawList list;
+  list.FillRect({0, 0, 4, 4}, Color::white());
+  const size_t g = list.BeginGroup(0x123456789abcdef0ull);
+  list.RoundedRect({10, 20, 30, 10}, 4, Color::white());
+  list.Line({5, 50}, {25, 50}, 6, Color::white());  // bounded 3 px around: half its width
+  list.Polygon({{40, 15}, {50, 25}, {45, 60}}, Color::white());
+  list.EndGroup(g);
+  const size_t empty = list.BeginGroup(7);
+  list.EndGroup(empty);  // nothing in it: no markers at all
+  ASSERT_EQ(list.cmds.size(), 6u);
+  const DrawCmd& m = list.cmds[g];
+  EXPECT_EQ(m.count, 3u);
+  EXPECT_EQ(list.cmds[5].type, CmdType::GroupEnd);
+  EXPECT_FLOAT_EQ(m.rect.x, 2);
+  EXPECT_FLOAT_EQ(m.rect.y, 15);
+  EXPECT_FLOAT_EQ(m.rect.width, 48);
+  EXPECT_FLOAT_EQ(m.rect.height, 45);
+
+  render::PackedDrawList packed;
+  packed.Pack(list);
+  using P = render::PackedDrawList;
+  const uint32_t* w = packed.commands().data() + g * P::kCommandWords;
+  EXPECT_EQ(w[P::kType], uint32_t(CmdType::GroupBegin));
+  EXPECT_EQ(w[P::kCount], 3u);
+  EXPECT_EQ(w[P::kKeyLow], 0x9abcdef0u);
+  EXPECT_EQ(w[P::kKeyHigh], 0x12345678u);
+  EXPECT_FLOAT_EQ(P::AsFloat(w[P::kX]), 2);
+  EXPECT_FLOAT_EQ(P::AsFloat(w[P::kH]), 45);
+  EXPECT_EQ(P::PackColor(m.color) >> 24, 0u) << "a marker has no colour of its own";
 }
 
 TEST(SoldierPoseTest, TheThreeAttacksReadDifferently) {

@@ -57,6 +57,8 @@ void DrawListPainter::Paint(const render::DrawList& list) {
   const auto& pts = list.points;
   const auto& runs = list.runs;
   for (const render::DrawCmd& cmd : list.cmds) {
+    // Groups only help a painter that keeps bitmaps; their commands are drawn as they come.
+    if (cmd.type == CmdType::GroupBegin || cmd.type == CmdType::GroupEnd) continue;
     const SDL_Color color = ToSdl(cmd.color);
     const bool shape = cmd.type == CmdType::FillRect || cmd.type == CmdType::RoundedRect ||
                        cmd.type == CmdType::Circle || cmd.type == CmdType::Polygon || cmd.type == CmdType::Line;

@@ -136,6 +136,15 @@ TEST(SdlPainterTest, ShapesCoverTheirAreaAndNothingElse) {
        {{12, 12}, {58, 12}}},
       {"thick line", [](DrawList& l) { l.Line({10, 30}, {90, 30}, 6, kRed); }, {{50, 30}, {50, 28}, {50, 31}},
        {{50, 24}, {50, 36}, {5, 30}}},
+      {"a group's shapes, drawn as they come",
+       [](DrawList& l) {
+         const size_t g = l.BeginGroup(42);
+         l.FillRect({10, 10, 20, 20}, kRed);
+         l.Circle({40, 10, 20, 20}, kRed);
+         l.EndGroup(g);
+       },
+       {{20, 20}, {50, 20}},
+       {{35, 20}, {20, 40}}},
   };
   for (ShapePath path : {ShapePath::Mesh, ShapePath::Raster}) {
     Canvas canvas(100, 70, path);

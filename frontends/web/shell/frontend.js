@@ -17,11 +17,11 @@
   // Packed draw list layout (render/PackedDrawList.h).
   const CMD_WORDS = 16, RUN_WORDS = 2;
   const T_FILL = 0, T_ROUNDED = 1, T_CIRCLE = 2, T_POLYGON = 3, T_LINE = 4, T_SPRITE = 5, T_TEXT = 6,
-        T_CLIP_PUSH = 7, T_CLIP_POP = 8;
+        T_CLIP_PUSH = 7, T_CLIP_POP = 8, T_GROUP = 9, T_GROUP_END = 10;
 
   const params = new URLSearchParams(location.search);
   const canvas = document.getElementById("game");
-  const ctx = canvas.getContext("2d", { alpha: false });
+  const mainCtx = canvas.getContext("2d", { alpha: false });
   const status = document.getElementById("status");
 
   let M = null;               // the module
@@ -453,6 +453,7 @@
     }
     return createImageBitmap(new Blob([bytes], { type: "image/png" })).then(function (bmp) {
       images.set(path, bmp);
+      repaint = true;  // sprites that waited for it
       return bmp;
     }, function () { console.warn("Swipe Legion: cannot read image " + path); return null; });
   }
@@ -464,6 +465,7 @@
     if (!src) { loadImage(path); return null; }
     const c = document.createElement("canvas");
     c.width = src.width; c.height = src.height;
+    repaint = true;
     const g = c.getContext("2d");
     g.drawImage(src, 0, 0);
     const d = g.getImageData(0, 0, c.width, c.height);
@@ -483,27 +485,38 @@
     return img || null;
   }
 
-  // Bounded caches that forget the least recently used entries.
+  // Bounded caches that forget entries not used lately: the oldest entry goes unless it was used since
+  // it was last looked at, in which case it gets another round (a hit only marks the entry, which
+  // costs less than reordering the map on each of a frame's hundreds of hits).
   function makeCache(maxEntries, maxPixels) {
     const map = new Map();
     let pixels = 0;
     return {
       get: function (k) {
         const v = map.get(k);
-        if (v !== undefined) { map.delete(k); map.set(k, v); }
+        if (v !== undefined) v.used = true;
         return v;
       },
       put: function (k, v, px) {
         map.set(k, v);
         v.px = px;
+        v.used = false;
         pixels += px;
         while (map.size > maxEntries || pixels > maxPixels) {
           const oldest = map.keys().next().value;
-          pixels -= map.get(oldest).px;
+          const gone = map.get(oldest);
           map.delete(oldest);
+          if (gone.used && gone !== v) {
+            gone.used = false;
+            map.set(oldest, gone);
+            continue;
+          }
+          pixels -= gone.px;
+          if (gone !== v && gone.canvas && gone.canvas.close) gone.canvas.close();
         }
       },
       size: function () { return map.size; },
+      pixels: function () { return pixels; },
     };
   }
   const tinted = makeCache(512, 16e6);
@@ -627,7 +640,7 @@
     return { canvas: c, x: minX - pad, y: -pad, height: height, w: w, h: h };
   }
 
-  function drawText(H, F, base, runsAt) {
+  function drawText(ctx, H, F, base, runsAt) {
     const first = H[base + 7], count = H[base + 8], flags = H[base + 9];
     if (!count) return;
     let px = F[base + 6];
@@ -687,7 +700,7 @@
     ctx.globalAlpha = 1;
   }
 
-  function drawSprite(H, F, base) {
+  function drawSprite(ctx, H, F, base) {
     const col = H[base + 1] >>> 0;
     const a = col >>> 24;
     if (!a) return;
@@ -732,25 +745,107 @@
       ctx.scale(dw < 0 ? -1 : 1, dh < 0 ? -1 : 1);
       ctx.drawImage(source, ox, oy, sw, sh, 0, 0, Math.abs(dw), Math.abs(dh));
       ctx.restore();
-    } else {
+    } else if (!blitShape(ctx, "s" + path + (gray ? "#g" : "") + "|" + sx + "," + sy + "," + sw + "," + sh + "|" + tint,
+                          dx, dy, dw, dh, function (g, w, h) { g.drawImage(source, ox, oy, sw, sh, 0, 0, w, h); })) {
       ctx.drawImage(source, ox, oy, sw, sh, dx, dy, dw, dh);
     }
     ctx.globalAlpha = 1;
   }
 
-  function paint(headerPtr) {
-    const H = M.HEAPU32, F = M.HEAPF32;
-    const h = headerPtr >> 2;
-    takeStrings(H, h);
-    const n = H[h], cmds = H[h + 1] >> 2, pts = H[h + 3] >> 2, runs = H[h + 5] >> 2;
-    const nPts = H[h + 2];
-    ctx.setTransform(1, 0, 0, 1, 0, 0);
-    ctx.globalAlpha = 1;
-    ctx.globalCompositeOperation = "source-over";
-    ctx.fillStyle = "#000";
-    ctx.fillRect(0, 0, canvas.width, canvas.height);
+  // Shapes and sprite pieces that come again at one size (a fort, a tile, the disc under a soldier),
+  // kept as bitmaps of their size in whole pixels and blitted at whole pixels: a scaled or filtered
+  // blit, or a path, costs the canvas more. Kept from the second frame that shows one on.
+  const shapes = makeCache(2048, 4e6);
+  const seenShapes = new Set();
+  let shapeScratch = null, shapeMisses = 0;
+  const SHAPE_MISSES_PER_FRAME = 24, SHAPE_MAX_SIDE = 512;
+  function takeBitmap(w, h, draw) {
+    if (!shapeScratch) shapeScratch = new OffscreenCanvas(w, h);
+    shapeScratch.width = w; shapeScratch.height = h;
+    const g = shapeScratch.getContext("2d");
+    draw(g, w, h);
+    return shapeScratch.transferToImageBitmap();
+  }
+  // Draws the shape of `what` at x, y, w, h from its bitmap; false when it is to be drawn directly.
+  function blitShape(ctx, what, x, y, w, h, draw) {
+    const iw = Math.round(w), ih = Math.round(h);
+    if (!(iw > 0 && ih > 0 && iw <= SHAPE_MAX_SIDE && ih <= SHAPE_MAX_SIDE) || !isFinite(x) || !isFinite(y)) return false;
+    const key = what + "@" + iw + "x" + ih;
+    let entry = shapes.get(key);
+    if (!entry) {
+      if (!seenShapes.has(key)) {
+        if (seenShapes.size >= 8192) seenShapes.clear();
+        seenShapes.add(key);
+        return false;
+      }
+      if (shapeMisses >= SHAPE_MISSES_PER_FRAME) return false;
+      ++shapeMisses;
+      seenShapes.delete(key);
+      entry = { canvas: takeBitmap(iw, ih, draw) };
+      shapes.put(key, entry, iw * ih);
+    }
+    ctx.drawImage(entry.canvas, Math.round(x + (w - iw) / 2), Math.round(y + (h - ih) / 2));
+    return true;
+  }
+
+  // Groups (a soldier in one pose, a badge): drawn once into a bitmap of their
+  // own and blitted from it while a group of the same key comes again.
+  const groups = makeCache(4096, 12e6);
+  const GROUP_PAD = 2;             // device pixels around a group's bounds for its antialiased edges
+  const GROUP_MAX_PIXELS = 512 * 512;
+  let groupMisses = 0;             // groups rendered anew this frame
+  const seenGroups = new Set();    // keys shown once, not kept yet
+  let groupScratch = null;
+  const groupCounts = { blitted: 0, rendered: 0, direct: 0 };  // since the start
+  const GROUP_MISSES_PER_FRAME = 16;  // past this the rest are drawn directly, so one frame never stalls
+
+  // Draws group b (its commands follow it) from its bitmap; false when it is to be drawn directly.
+  function drawGroup(ctx, H, F, i, list) {
+    const b = list.cmds + i * CMD_WORDS;
+    const x = F[b + 2], y = F[b + 3], w = F[b + 4], h = F[b + 5], inside = H[b + 8];
+    if (!(isFinite(x) && isFinite(y) && w > 0 && h > 0) || (w + 2 * GROUP_PAD) * (h + 2 * GROUP_PAD) > GROUP_MAX_PIXELS)
+      return false;
+    const key = (H[b + 11] & 0x1fffff) * 4294967296 + (H[b + 10] >>> 0);
+    let entry = groups.get(key);
+    if (!entry) {
+      // A picture is kept from the second frame it shows in on: one seen once (a soldier running
+      // past) costs no more than its shapes.
+      if (!seenGroups.has(key)) {
+        if (seenGroups.size >= 8192) seenGroups.clear();
+        seenGroups.add(key);
+        ++groupCounts.direct;
+        return false;
+      }
+      if (groupMisses >= GROUP_MISSES_PER_FRAME) { ++groupCounts.direct; return false; }
+      ++groupMisses;
+      ++groupCounts.rendered;
+      seenGroups.delete(key);
+      const ox = Math.floor(x) - GROUP_PAD, oy = Math.floor(y) - GROUP_PAD;
+      const cw = Math.ceil(x + w) + GROUP_PAD - ox, ch = Math.ceil(y + h) + GROUP_PAD - oy;
+      // Rendered on one scratch canvas and taken off it as an ImageBitmap: a still image the canvas
+      // draws from without copying it first.
+      if (!groupScratch) groupScratch = new OffscreenCanvas(cw, ch);
+      groupScratch.width = cw; groupScratch.height = ch;
+      const g = groupScratch.getContext("2d");
+      g.setTransform(1, 0, 0, 1, -ox, -oy);
+      drawRange(g, H, F, list, i + 1, inside);
+      entry = { canvas: groupScratch.transferToImageBitmap(), dx: ox - x, dy: oy - y, w: w, h: h };
+      groups.put(key, entry, cw * ch);
+    }
+    ++groupCounts.blitted;
+    // Blitted whole pixels apart, unscaled (a scaled or filtered blit costs the canvas more than the
+    // shapes): the same picture up to a size step away stands centred over the bottom of these bounds.
+    ctx.drawImage(entry.canvas, Math.round(x + (w - entry.w) / 2 + entry.dx), Math.round(y + h - entry.h + entry.dy));
+    return true;
+  }
+
+  // Draws `count` commands from command index `from` of the frame on `ctx`.
+  function drawRange(ctx, H, F, list, from, count) {
+    const cmds = list.cmds, pts = list.pts, nPts = list.nPts, runs = list.runs;
+    const nested = ctx !== mainCtx;
     let clips = 0;
-    for (let i = 0; i < n; ++i) {
+    const end = from + count;
+    for (let i = from; i < end; ++i) {
       const b = cmds + i * CMD_WORDS;
       const type = H[b];
       if (type <= T_LINE) {
@@ -776,6 +871,12 @@
           }
           case T_CIRCLE:
             if (!(w > 0 && hh > 0)) break;
+            if (!nested && blitShape(ctx, "e" + col, x, y, w, hh, function (g, bw, bh) {
+              g.fillStyle = css(col);
+              g.beginPath();
+              g.ellipse(bw / 2, bh / 2, bw / 2, bh / 2, 0, 0, 2 * Math.PI);
+              g.fill();
+            })) break;
             ctx.fillStyle = css(col);
             ctx.beginPath();
             ctx.ellipse(x + w / 2, y + hh / 2, w / 2, hh / 2, 0, 0, 2 * Math.PI);
@@ -808,9 +909,12 @@
           }
         }
       } else if (type === T_SPRITE) {
-        drawSprite(H, F, b);
+        drawSprite(ctx, H, F, b);
       } else if (type === T_TEXT) {
-        drawText(H, F, b, runs);
+        drawText(ctx, H, F, b, runs);
+      } else if (type === T_GROUP) {
+        const inside = Math.min(H[b + 8], end - i - 1);
+        if (!nested && drawGroup(ctx, H, F, i, list)) i += inside;
       } else if (type === T_CLIP_PUSH) {
         const x0 = Math.floor(F[b + 2]), y0 = Math.floor(F[b + 3]);
         const x1 = Math.ceil(F[b + 2] + F[b + 4]), y1 = Math.ceil(F[b + 3] + F[b + 5]);
@@ -824,6 +928,54 @@
       }
     }
     while (clips-- > 0) ctx.restore();
+  }
+
+  // The last painted frame's arrays: a frame that draws the same is not painted again.
+  let lastCmds = new Uint32Array(0), lastPts = new Uint32Array(0), lastRuns = new Uint32Array(0);
+  let lastGeneration = -1, repaint = true;
+  function sameAs(last, view) {
+    if (last.length !== view.length) return false;
+    for (let i = 0; i < view.length; ++i) if (last[i] !== view[i]) return false;
+    return true;
+  }
+  function keep(last, view, Type) {
+    const copy = last.length >= view.length && last.buffer.byteLength >= view.byteLength ? new Type(last.buffer, 0, view.length)
+                                                                                           : new Type(view.length);
+    copy.set(view);
+    return copy;
+  }
+
+  // A canvas the browser dropped and gave back is blank.
+  canvas.addEventListener("contextrestored", function () { repaint = true; });
+
+  // Paints the frame of the header; false when it is the picture already on the canvas.
+  function paint(headerPtr) {
+    const H = M.HEAPU32, F = M.HEAPF32;
+    const h = headerPtr >> 2;
+    takeStrings(H, h);
+    const n = H[h];
+    const list = { cmds: H[h + 1] >> 2, pts: H[h + 3] >> 2, nPts: H[h + 2], runs: H[h + 5] >> 2 };
+    const cmdView = H.subarray(list.cmds, list.cmds + n * CMD_WORDS);
+    const ptView = H.subarray(list.pts, list.pts + list.nPts * 2);
+    const runView = H.subarray(list.runs, list.runs + H[h + 4] * RUN_WORDS);
+    if (!repaint && stringGeneration === lastGeneration && sameAs(lastCmds, cmdView) && sameAs(lastPts, ptView) &&
+        sameAs(lastRuns, runView))
+      return false;
+    repaint = false;
+    lastGeneration = stringGeneration;
+    lastCmds = keep(lastCmds, cmdView, Uint32Array);
+    lastPts = keep(lastPts, ptView, Uint32Array);
+    lastRuns = keep(lastRuns, runView, Uint32Array);
+    const ctx = mainCtx;
+    ctx.setTransform(1, 0, 0, 1, 0, 0);
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = "source-over";
+    ctx.fillStyle = "#000";
+    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    groupMisses = 0;
+    shapeMisses = 0;
+    drawRange(ctx, H, F, list, 0, n);
+    return true;
   }
 
   // ---- size and safe area -------------------------------------------------
@@ -947,7 +1099,7 @@
 
   // ---- frame loop and statistics -----------------------------------------
   const stats = [];  // {t, update, build, paint, interval}
-  let lastTime = null, lastRaf = null, acc = 0;
+  let lastTime = null, lastRaf = null, acc = 0, paintedFrames = 0;
   function frame(t) {
     requestAnimationFrame(frame);
     const interval = lastRaf === null ? 0 : t - lastRaf;
@@ -967,14 +1119,16 @@
     const t1 = performance.now();
     const header = M._sl_build();
     const t2 = performance.now();
-    paint(header);
+    if (resized) repaint = true;
+    const painted = paint(header);
+    if (painted) ++paintedFrames;
     const t3 = performance.now();
     if (!ready) {
       ready = true;
       firstFrameMs = t3;
       if (status) status.remove();
     }
-    stats.push({ t: t3, update: t1 - t0, build: t2 - t1, paint: t3 - t2, interval: interval });
+    stats.push({ t: t3, update: t1 - t0, build: t2 - t1, paint: t3 - t2, interval: interval, painted: painted });
     while (stats.length && stats[0].t < t3 - STATS_WINDOW_MS) stats.shift();
   }
   function summary(values) {
@@ -1013,10 +1167,15 @@
         drawListMs: summary(pick("build")),
         paintMs: summary(pick("paint")),
         frameMs: summary(pick("interval").filter(function (v) { return v > 0; })),
+        painted: stats.filter(function (s) { return s.painted; }).length,
+        groups: { blitted: groupCounts.blitted, rendered: groupCounts.rendered, direct: groupCounts.direct,
+                  cached: groups.size(), pixels: groups.pixels() },
       };
     },
     storageOk: function () { return storageOk; },
     paused: function () { return paused; },
+    // Frames painted since the start (a frame that draws what is shown already is skipped).
+    paintedFrames: function () { return paintedFrames; },
   };
 
   // ---- start --------------------------------------------------------------
