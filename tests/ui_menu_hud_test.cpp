@@ -178,6 +178,10 @@ TEST_F(MenuHudTest, TheInstallButtonShowsOnlyWhileThePlatformOffersIt) {
   SettingView::SetInstallOffer(nullptr);
   Tap("UIRoot/Main/BtnSetting");
   EXPECT_FALSE(Active(button));
+  Tap("UIRoot/Setting/Panel/BtnClose");
+  SettingView::SetInstallOffer([&] { ++asked; });
+  Tap("UIRoot/Main/BtnSetting");
+  EXPECT_TRUE(Active(button)) << "an offer made while the settings are closed";
 
   SettingView::SetInstallOffer([&] {
     ++asked;

@@ -125,6 +125,42 @@ const storedFiles = (phone) => phone.evaluate(async () => {
   return names;
 });
 
+// The board's extent on the page, from its bottom-left and top-right cells.
+export async function boardBox(phone, size) {
+  const a = await hookCell(phone, [0, 0]);
+  const b = await hookCell(phone, [size - 1, size - 1]);
+  assert.ok(a && b, 'the hook reports no board cells');
+  return { x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), w: Math.abs(b.x - a.x) + a.w, h: Math.abs(b.y - a.y) + a.h, cell: a.w };
+}
+
+function swipe(phone, box, dir) {
+  const [dx, dy] = STEP[dir];
+  const from = { x: box.x + box.w / 2 - dx * box.cell * 0.7, y: box.y + box.h / 2 - dy * box.cell * 0.7 };
+  return phone.touch([from, { x: from.x + dx * box.cell * 1.6, y: from.y + dy * box.cell * 1.6 }], 16, 6);
+}
+
+// Swipes on the board of the game in play until it ends on its result screen; the last dump, and
+// whether the page held the screen awake at some time in the game.
+export async function playToEnd(phone, box) {
+  const start = Date.now();
+  let keptAwake = false;
+  for (let i = 0; ; ) {
+    const d = await hookDump(phone);
+    if (!d.playing && d.round >= 1 && (await hookRect(phone, 'UIRoot/Game/ContinueBtn'))) {
+      console.log(`the game ended in round ${d.round} after ${((Date.now() - start) / 1000).toFixed(0)} s, ` +
+        `bases ${JSON.stringify(d.baseHp)}`);
+      return { end: d, keptAwake };
+    }
+    assert.ok(Date.now() - start < GAME_LIMIT_MS, `the game did not end in ${GAME_LIMIT_MS / 1000} s: ${JSON.stringify(d)}`);
+    if (d.playing && !keptAwake) keptAwake = await phone.evaluate(() => window.swipelegionHook.awake());
+    // Swipes count while a round's countdown runs; the fight in between takes none.
+    const next = d.playing && d.countdown > 0 ? bestSwipe(d.grid, i++) : null;
+    if (next) await swipe(phone, box, next);
+    else await sleep(100);
+    await sleep(150);
+  }
+}
+
 // Plays the first game's path on `phone` against the page at `url`, as subtests of `t`.
 export async function firstGamePath(t, phone, url) {
   let finished;
@@ -142,23 +178,14 @@ export async function firstGamePath(t, phone, url) {
     await tap(phone, tutorial ? 'UIRoot/Tutorial/PlayBtn' : 'UIRoot/Main/BtnPlay');
     let d = await waitDump(phone, (x) => x.playing === true && x.round >= 1, 'a game to start');
     assert.equal(d.board, 'Swipe');
-    const size = d.grid.length;
-    const a = await hookCell(phone, [0, 0]);
-    const b = await hookCell(phone, [size - 1, size - 1]);
-    assert.ok(a && b, 'the hook reports no board cells');
-    const box = { x: Math.min(a.x, b.x), y: Math.min(a.y, b.y), w: Math.abs(b.x - a.x) + a.w, h: Math.abs(b.y - a.y) + a.h, cell: a.w };
-    const swipe = (dir) => {
-      const [dx, dy] = STEP[dir];
-      const from = { x: box.x + box.w / 2 - dx * box.cell * 0.7, y: box.y + box.h / 2 - dy * box.cell * 0.7 };
-      return phone.touch([from, { x: from.x + dx * box.cell * 1.6, y: from.y + dy * box.cell * 1.6 }], 16, 6);
-    };
+    const box = await boardBox(phone, d.grid.length);
     // The first swipe moves the tiles as the board's rule says.
     d = await waitDump(phone, (x) => x.grid.flat().some((v) => v > 0), 'the first tiles');
     await sleep(500);
     d = await hookDump(phone);
     const dir = ['left', 'right', 'up', 'down'].find((x) => !sameGrid(slide(d.grid, x), d.grid));
     assert.ok(dir, `no swipe can move ${JSON.stringify(d.grid)}`);
-    await swipe(dir);
+    await swipe(phone, box, dir);
     const expected = slide(d.grid, dir);
     await waitDump(phone, (x) => !sameGrid(x.grid, d.grid), `the tiles to move ${dir}`, 3000);
     await sleep(600);
@@ -167,20 +194,12 @@ export async function firstGamePath(t, phone, url) {
       if (v !== 0) assert.equal(after.grid[r][c], v, `cell row ${r} col ${c} after ${dir}: ${JSON.stringify(after.grid)}`);
     }));
 
-    const start = Date.now();
-    for (let i = 0; ; ) {
-      d = await hookDump(phone);
-      if (!d.playing && d.round >= 1 && (await hookRect(phone, 'UIRoot/Game/ContinueBtn'))) break;
-      assert.ok(Date.now() - start < GAME_LIMIT_MS, `the game did not end in ${GAME_LIMIT_MS / 1000} s: ${JSON.stringify(d)}`);
-      // Swipes count while a round's countdown runs; the fight in between takes none.
-      const next = d.playing && d.countdown > 0 ? bestSwipe(d.grid, i++) : null;
-      if (next) await swipe(next);
-      else await sleep(100);
-      await sleep(150);
-    }
+    const played = await playToEnd(phone, box);
+    d = played.end;
     finished = d;
-    console.log(`the game ended in round ${d.round} after ${((Date.now() - start) / 1000).toFixed(0)} s, ` +
-      `bases ${JSON.stringify(d.baseHp)}`);
+    // The screen may sleep again on the result screen, where the browser kept it awake in the game.
+    assert.equal(await phone.evaluate(() => window.swipelegionHook.awake()), false, 'the screen kept awake after the game');
+    console.log(`the screen was ${played.keptAwake ? '' : 'not '}kept awake during the game`);
     assert.ok(d.baseHp.enemy <= 0 || d.baseHp.player <= 0, `a base falls: ${JSON.stringify(d.baseHp)}`);
     assert.equal(d.player.playCount, 1);
   });

@@ -649,6 +649,12 @@
     unlockAudio();
     if (inGame()) keepAwake();
   }
+  // Hidden, the game pauses and no frame runs: the lock goes now, and comes back with the game.
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState !== "hidden") return;
+    wasInGame = false;
+    letSleep();
+  });
   for (const type of ["pointerdown", "pointerup", "touchend", "keydown"])
     window.addEventListener(type, onTap, { capture: true, passive: true });
 
