@@ -59,12 +59,13 @@ async function startGame(page, cdp) {
   return waitDump(page, (d) => d.playing === true, 'a game to start');
 }
 
-// The game played to its end by touch, then the page loaded again and its calendar closed: a
-// returning player on the menu, whose settings can be opened.
-async function finishTheGame({ page, cdp }) {
+// The game played to its end by touch (`onResult` looks at its result screen), then the page loaded
+// again and its calendar closed: a returning player on the menu, whose settings can be opened.
+async function finishTheGame({ page, cdp }, onResult) {
   const phone = { evaluate: (fn, arg) => page.evaluate(fn, arg), touch: (points, ms, steps) => touchPath(cdp, points, ms, steps) };
   const played = await playToEnd(phone, await boardBox(phone, (await dump(page)).grid.length));
   played.awakeAfter = await page.evaluate(() => window.swipelegionHook.awake());
+  if (onResult) await onResult();
   await sleep(2000);   // the end of the game's files reach the browser's storage
   await page.reload();
   await waitReady(page);
@@ -175,11 +176,18 @@ test('on an iPhone, a hint shows once how to put the game on the Home Screen', a
   });
   const phone = await onTheMenu(devices['iPhone 14']);
   const { page, cdp } = phone;
-  assert.match((await hint(page)) ?? '', /Share.*Add to Home Screen/s, 'the steps at the first start');
+  assert.equal(await hint(page), null, 'the hint before a game was played');
   await startGame(page, cdp);
-  await until('the hint gone when the game starts', async () => (await hint(page)) === null);
-  await finishTheGame(phone);
+  await finishTheGame(phone, async () => {
+    await until('the hint on the result screen', async () => (await hint(page)) !== null);
+    assert.match(await hint(page), /Share.*Add to Home Screen/s, 'the steps');
+  });
   assert.equal(await hint(page), null, 'the hint by itself a second time');
+  await startGame(page, cdp);
+  await finishTheGame(phone, async () => {
+    await sleep(500);
+    assert.equal(await hint(page), null, 'the hint after the second game');
+  });
   // The settings' Install button shows it on demand; its close button takes it away.
   await tap(page, cdp, 'UIRoot/Main/BtnSetting');
   await tap(page, cdp, INSTALL);

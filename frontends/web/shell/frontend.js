@@ -643,7 +643,13 @@
     const now = inGame();
     if (now === wasInGame) return;
     wasInGame = now;
-    if (now) { keepAwake(); hideIosHint(); } else letSleep();
+    if (now) {
+      keepAwake();
+      hideIosHint();
+    } else {
+      letSleep();
+      maybeShowIosHint();  // after a game, on its result
+    }
   }
   function onTap() {
     unlockAudio();
@@ -660,7 +666,8 @@
 
   // Installing: where the browser offers it, the settings' Install button
   // asks the browser; Safari on an iPhone or iPad offers none, so there the
-  // button and, once, a hint by itself show how: Share, then "Add to Home Screen".
+  // button and, once after the first game, a hint by itself show how: Share,
+  // then "Add to Home Screen".
   const IOS_HINT_KEY = "swipelegion-install-hint-shown";
   let installPrompt = null, iosHint = null;
   const standalone = navigator.standalone === true ||
@@ -719,7 +726,7 @@
     document.body.appendChild(box);
     iosHint = box;
   }
-  // Once by itself, on an iPhone that has not put the game on its Home Screen yet.
+  // Once by itself, at the end of a game on an iPhone that has not put the game on its Home Screen yet.
   function maybeShowIosHint() {
     if (!ios || standalone) return;
     let shown = false;
@@ -846,7 +853,6 @@
       fitCanvas();
       if (paused) M._sl_pause(1);
       offerInstall();
-      maybeShowIosHint();
       requestSync(false);  // the log and any file written at start-up
       requestAnimationFrame(frame);
     }).catch(function (e) {
