@@ -619,8 +619,9 @@
   window.addEventListener("pageshow", function () { if (document.visibilityState !== "hidden") setPaused(false); });
 
   // ---- the phone's habits: screen awake in a game, installing ------------
-  // The screen stays on while a game runs. The browser lets the lock go when
-  // the page is hidden; the next tap in a game takes it again.
+  // The screen stays on while a game runs. The lock goes when the page is
+  // hidden and comes back when the game runs on, or with the next tap in the
+  // game where the browser wants a tap for it.
   let wakeLock = null, wakePending = false, wasInGame = false;
   function inGame() { return booted && !paused && M._sl_in_game() === 1; }
   function keepAwake() {
@@ -752,8 +753,9 @@
     const resized = fitCanvas();
     if (!steps && !resized && ready) return;
     const t0 = performance.now();
-    if (steps) { M._sl_step(steps); watchGame(); }
+    if (steps) M._sl_step(steps);
     const t1 = performance.now();
+    watchGame();
     const header = M._sl_build();
     const t2 = performance.now();
     paint(header);
