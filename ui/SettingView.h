@@ -42,8 +42,8 @@ class SettingView : public UIBoxBase {
   static constexpr float kKnobZone = 56;
 
   // Adds the screen to its object, binds "Panel/BtnClose",
-  // "Panel/SoundRow/BtnSound" and the two buttons of "Panel/BoardRow", and
-  // applies the stored sound switch.
+  // "Panel/SoundRow/BtnSound", the two buttons of "Panel/BoardRow" and
+  // "Panel/InstallRow/BtnInstall", and applies the stored sound switch.
   static bool Wire(GameObject& screen, std::string& error);
 
   // Whether sound is on (stored; on by default).

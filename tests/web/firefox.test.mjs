@@ -58,6 +58,8 @@ const phone = {
 };
 
 test('a new player in Firefox', { timeout: 600000 }, async (t) => {
+  const shown = await page.evaluate(() => `${innerWidth} x ${innerHeight} at ${devicePixelRatio} device pixels a pixel`);
+  console.log(`the page is ${shown}`);
   await firstGamePath(t, phone, `${server.url}?seed=1`);
   await t.test('its touches reach the page as touch events', async () => {
     const kinds = await tapKinds(phone);

@@ -161,6 +161,12 @@ export async function playToEnd(phone, box) {
   }
 }
 
+// The game writes its files at the end of a game; the page stores them in the browser after.
+export const waitStored = (phone, file) => until(`${file} in IndexedDB`, 15000, async () => {
+  const names = await storedFiles(phone);
+  return { ok: names.includes(file), value: names };
+});
+
 // Plays the first game's path on `phone` against the page at `url`, as subtests of `t`.
 export async function firstGamePath(t, phone, url) {
   let finished;
@@ -206,11 +212,7 @@ export async function firstGamePath(t, phone, url) {
 
   await t.test('a reload keeps the progress, and the service worker controls the page', async () => {
     assert.ok(finished, 'no finished game');
-    // The game writes its files at the end of a game; the page stores them in the browser after.
-    await until('fakeplayer.dat in IndexedDB', 15000, async () => {
-      const names = await storedFiles(phone);
-      return { ok: names.includes('fakeplayer.dat'), value: names };
-    });
+    await waitStored(phone, 'fakeplayer.dat');
     await phone.reload();
     await waitReady(phone);
     const d = await hookDump(phone);

@@ -7,7 +7,7 @@ import { devices } from 'playwright-core';
 import {
   sleep, startServer, launchBrowser, newPhone, waitReady, dump, waitDump, rect, cellRect, centre, tap, tapAt, touchPath,
 } from './support.mjs';
-import { boardBox, playToEnd } from './firstgame.mjs';
+import { boardBox, playToEnd, waitStored } from './firstgame.mjs';
 
 let server;
 let browser;
@@ -66,7 +66,7 @@ async function finishTheGame({ page, cdp }, onResult) {
   const played = await playToEnd(phone, await boardBox(phone, (await dump(page)).grid.length));
   played.awakeAfter = await page.evaluate(() => window.swipelegionHook.awake());
   if (onResult) await onResult();
-  await sleep(2000);   // the end of the game's files reach the browser's storage
+  await waitStored(phone, 'fakeplayer.dat');
   await page.reload();
   await waitReady(page);
   await closeCalendar(page, cdp);
