@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # Builds the browser page, then plays it in Debian's chromium with a phone profile and measures its
-# size, first frame and frame time against their budgets (figures in build/web-figures.txt).
+# size, first frame and frame time against their budgets (figures in build/web-figures.txt); plays the
+# first game's path in Firefox ESR and in WebKitGTK (on an Xvfb display) too.
 # SWIPELEGION_SCREENSHOTS=1 also saves docs/screenshots/phone-menu.png and phone-fight.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-# The browser, node with npm, and Pillow for the home screen icons. A node that is already there
+# The browsers, node with npm, and Pillow for the home screen icons. A node that is already there
 # (with its own npm) is kept: Debian's npm package would replace it.
 missing=()
-for p in chromium python3-pil; do
+for p in chromium firefox-esr webkit2gtk-driver xvfb python3-pil; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 command -v node >/dev/null || missing+=(nodejs)
@@ -22,11 +23,16 @@ fi
 
 bash scripts/web.sh
 
-# playwright-core only drives the browser: it has no browser of its own to download, and this makes sure.
-export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1
+# playwright-core and puppeteer-core only drive the browsers: they have none of their own to download,
+# and this makes sure.
+export PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 PUPPETEER_SKIP_DOWNLOAD=1
 (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
 
 cd tests/web
 timeout 900 node --test play.test.mjs
 timeout 600 node --test storage.test.mjs
+timeout 600 node --test habits.test.mjs
 timeout 300 node measure.mjs
+# The other engines: each run is bounded on its own, and a stuck browser is killed with it.
+timeout -k 10 600 node --test firefox.test.mjs
+timeout -k 10 600 node --test webkit.test.mjs

@@ -153,6 +153,51 @@ TEST_F(MenuHudTest, NoSwitchKnobCoversItsLabelAndTheBoardChoiceIsOneControl) {
   }
 }
 
+// The install button is there only while the platform offers an install, also
+// when the offer comes or goes with the settings open; it sits in the panel
+// under the board row, and a press asks the platform once, even a platform
+// that takes its offer back while answering.
+TEST_F(MenuHudTest, TheInstallButtonShowsOnlyWhileThePlatformOffersIt) {
+  struct NoOfferAfter {
+    ~NoOfferAfter() { SettingView::SetInstallOffer(nullptr); }
+  } noOfferAfter;
+  const std::string button = "UIRoot/Setting/Panel/InstallRow/BtnInstall";
+  BootReturningPlayer();
+  Tap("UIRoot/Main/BtnSetting");
+  EXPECT_FALSE(Active(button));
+  EXPECT_NE(Click(button), Button::ClickResult::Clicked);
+
+  int asked = 0;
+  SettingView::SetInstallOffer([&] { ++asked; });
+  ASSERT_TRUE(Active(button));
+  const Rect panel = Widget<RectTransform>("UIRoot/Setting/Panel").WorldRect();
+  const Rect board = Widget<RectTransform>("UIRoot/Setting/Panel/BoardRow").WorldRect();
+  const Rect install = Widget<RectTransform>(button).WorldRect();
+  EXPECT_GE(install.y, panel.y);
+  EXPECT_LE(install.y + install.height, board.y) << "below the board row, not over it";
+  Frame();
+  EXPECT_EQ(TextDraws("Install").size(), 1u);
+  Tap(button);
+  EXPECT_EQ(asked, 1);
+
+  Tap("UIRoot/Setting/Panel/BtnClose");
+  SettingView::SetInstallOffer(nullptr);
+  Tap("UIRoot/Main/BtnSetting");
+  EXPECT_FALSE(Active(button));
+  Tap("UIRoot/Setting/Panel/BtnClose");
+  SettingView::SetInstallOffer([&] { ++asked; });
+  Tap("UIRoot/Main/BtnSetting");
+  EXPECT_TRUE(Active(button)) << "an offer made while the settings are closed";
+
+  SettingView::SetInstallOffer([&] {
+    ++asked;
+    SettingView::SetInstallOffer(nullptr);
+  });
+  Tap(button);
+  EXPECT_EQ(asked, 2);
+  EXPECT_FALSE(Active(button)) << "an offer taken back hides the button at once";
+}
+
 // After a lost or a won game, the menu shows both bases full again, as the
 // next game starts them (the lost game left the player's bar empty).
 class MenuBasesTest : public MenuHudTest, public ::testing::WithParamInterface<bool> {};

@@ -17,8 +17,16 @@ constexpr const char* kSoundButton = "Panel/SoundRow/BtnSound";
 constexpr const char* kSwipeButton = "Panel/BoardRow/BtnSwipe";
 constexpr const char* kLinkButton = "Panel/BoardRow/BtnLink";
 constexpr const char* kBoardHighlight = "Panel/BoardRow/Highlight";
+constexpr const char* kInstallButton = "Panel/InstallRow/BtnInstall";
 constexpr Color kChosenLabel{1, 1, 1, 1};
 constexpr Color kOtherLabel{0.62f, 0.7f, 0.8f, 1};
+
+std::function<void()>& InstallOffer() {
+  static std::function<void()> offer;
+  return offer;
+}
+// The wired screen, so that an offer that comes or goes while it is open shows at once.
+SettingView* gView = nullptr;
 }  // namespace
 
 bool SettingView::Wire(GameObject& screen, std::string& error) {
@@ -34,11 +42,15 @@ bool SettingView::Wire(GameObject& screen, std::string& error) {
   if (!view.SwipeText) return false;
   view.LinkText = FindScreenWidget<Text>(screen, std::string(kLinkButton) + "/Label", error, "text");
   if (!view.LinkText) return false;
+  if (!(view.InstallObj = FindScreenObject(screen, "Panel/InstallRow", error))) return false;
   if (!BindScreenButton(screen, "Panel/BtnClose", view, &SettingView::OnBtnClose_Clicked, error) ||
       !BindScreenButton(screen, kSoundButton, view, &SettingView::OnBtnSound_Clicked, error) ||
       !BindScreenButton(screen, kSwipeButton, view, &SettingView::OnBtnSwipe_Clicked, error) ||
-      !BindScreenButton(screen, kLinkButton, view, &SettingView::OnBtnLink_Clicked, error))
+      !BindScreenButton(screen, kLinkButton, view, &SettingView::OnBtnLink_Clicked, error) ||
+      !BindScreenButton(screen, kInstallButton, view, &SettingView::OnBtnInstall_Clicked, error))
     return false;
+  view.RefreshInstall();
+  gView = &view;
   // The screen starts hidden; the switch must hold from the first sound on.
   ApplySound();
   return true;
@@ -54,9 +66,21 @@ void SettingView::SetSoundEnable(bool bEnable) {
 
 void SettingView::ApplySound() { AudioPlayer::SetMute(!SoundEnable()); }
 
+void SettingView::SetInstallOffer(std::function<void()> install) {
+  InstallOffer() = std::move(install);
+  if (gView) gView->RefreshInstall();
+}
+
+bool SettingView::InstallOffered() { return static_cast<bool>(InstallOffer()); }
+
 void SettingView::OnEnable() {
   RefreshSound();
   RefreshBoard();
+  RefreshInstall();
+}
+
+SettingView::~SettingView() {
+  if (gView == this) gView = nullptr;
 }
 
 void SettingView::OnBtnClose_Clicked() { HideBox(); }
@@ -71,6 +95,14 @@ void SettingView::OnBtnSound_Clicked() {
 void SettingView::OnBtnSwipe_Clicked() { ChooseBoard(false); }
 
 void SettingView::OnBtnLink_Clicked() { ChooseBoard(true); }
+
+void SettingView::OnBtnInstall_Clicked() {
+  AudioPlayer::Play("Button");
+  // A copy: the platform may take its offer back while answering.
+  if (std::function<void()> install = InstallOffer()) install();
+}
+
+void SettingView::RefreshInstall() { InstallObj->SetActive(InstallOffered()); }
 
 void SettingView::ChooseBoard(bool bLink) {
   BoardChoice::SetLink(bLink);

@@ -4,9 +4,11 @@
 // the board choice is kept there too and counts from the next game on. The
 // board choice is one two-way control: a track with a "Swipe" and a "Link"
 // half, the chosen half lit. The switch's label sits beside its knob, never
-// under it.
+// under it. Where the platform can install the game (a browser that offers
+// it), an "Install" button below them hands the press to the platform.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "ui/UIBoxBase.h"
@@ -19,6 +21,8 @@ class Text;
 
 class SettingView : public UIBoxBase {
  public:
+  ~SettingView() override;
+
   static constexpr const char* SoundEnableKey = "SoundEnable";
   static constexpr const char* kSoundOnSprite = "Toggle_On";
   static constexpr const char* kSoundOffSprite = "Toggle_Off";
@@ -38,8 +42,8 @@ class SettingView : public UIBoxBase {
   static constexpr float kKnobZone = 56;
 
   // Adds the screen to its object, binds "Panel/BtnClose",
-  // "Panel/SoundRow/BtnSound" and the two buttons of "Panel/BoardRow", and
-  // applies the stored sound switch.
+  // "Panel/SoundRow/BtnSound", the two buttons of "Panel/BoardRow" and
+  // "Panel/InstallRow/BtnInstall", and applies the stored sound switch.
   static bool Wire(GameObject& screen, std::string& error);
 
   // Whether sound is on (stored; on by default).
@@ -49,12 +53,19 @@ class SettingView : public UIBoxBase {
   // Applies the stored switch to the cue player.
   static void ApplySound();
 
+  // The platform's way to install the game, or none (the default): the
+  // "Panel/InstallRow" button shows only while there is one, and its press
+  // calls it.
+  static void SetInstallOffer(std::function<void()> install);
+  static bool InstallOffered();
+
   void OnBtnClose_Clicked();
   // Flips the sound switch.
   void OnBtnSound_Clicked();
   // Chooses the board of the next games.
   void OnBtnSwipe_Clicked();
   void OnBtnLink_Clicked();
+  void OnBtnInstall_Clicked();
 
  protected:
   void OnEnable() override;
@@ -62,6 +73,9 @@ class SettingView : public UIBoxBase {
  private:
   void RefreshSound();
   void RefreshBoard();
+  void RefreshInstall();
+
+  GameObject* InstallObj = nullptr;
   void ChooseBoard(bool bLink);
 };
 

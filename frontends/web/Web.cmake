@@ -31,6 +31,8 @@ set_target_properties(swipelegion_web PROPERTIES OUTPUT_NAME swipelegion SUFFIX 
   RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/out)
 set(web_exports _sl_boot _sl_resize _sl_step _sl_build _sl_pointer _sl_key _sl_pause _sl_dump _sl_rect
   _sl_cell_rect _sl_storage_failed _malloc _free)
+# The page's phone habits: the screen kept awake in a game, the install button.
+list(APPEND web_exports _sl_in_game _sl_set_install)
 list(JOIN web_exports "," web_exports)
 target_link_options(swipelegion_web PRIVATE
   --no-entry

@@ -15,6 +15,7 @@
 #include "app/FightFixture.h"
 #include "app/GameApp.h"
 #include "app/ScriptRunner.h"
+#include "battle/BattleGameManager.h"
 #include "board/Game2048Manager.h"
 #include "frontends/sdl/FrameSource.h"
 #include "frontends/sdl/Viewport.h"
@@ -36,6 +37,7 @@
 #include "render/DrawList.h"
 #include "render/PackedDrawList.h"
 #include "ui/UIBoxType.h"
+#include "ui/SettingView.h"
 #include "ui/UIManager.h"
 
 // The page's side (frontend.js).
@@ -44,6 +46,7 @@ EM_JS(void, sl_js_add_cue, (const char* name, const int16_t* samples, int count,
 });
 EM_JS(void, sl_js_play_cue, (const char* name), { Module.slPlayCue(UTF8ToString(name)); });
 EM_JS(void, sl_js_request_sync, (const char* path, int played), { Module.slRequestSync(UTF8ToString(path), played); });
+EM_JS(void, sl_js_install, (), { Module.slInstall(); });
 
 namespace sl::web {
 
@@ -243,6 +246,18 @@ EMSCRIPTEN_KEEPALIVE void sl_storage_failed(const char* why) {
   if (!gGame) return;
   Debug::Log(std::string("browser storage: ") + why);
   SaveStatus::Report(DataFolder::Path(), false, why);
+}
+
+// 1 while a game runs (not on the menu, a result or a pause): the page keeps the screen awake then.
+EMSCRIPTEN_KEEPALIVE int sl_in_game() {
+  return gGame && BattleGameManager::Instance && !BattleGameManager::Instance->GamePause ? 1 : 0;
+}
+
+// Whether the page can install the game (1) or not (0): the settings show their install button
+// while it can, and its press asks the page.
+EMSCRIPTEN_KEEPALIVE void sl_set_install(int available) {
+  if (!gGame) return;
+  SettingView::SetInstallOffer(available ? std::function<void()>([] { sl_js_install(); }) : nullptr);
 }
 
 // The hook's dump: the headless `dump` line.

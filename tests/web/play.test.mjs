@@ -13,6 +13,7 @@ import {
   REPO, WEB_DIR, sleep, startServer, launchBrowser, newPhone, waitReady, dump, waitDump, rect, cellRect,
   centre, touchPath, tap,
 } from './support.mjs';
+import { slide, sameGrid, bestSwipe } from './firstgame.mjs';
 
 const SEED = 1;
 const GAME_LIMIT_MS = 300000;   // the first game takes two or three minutes
@@ -39,60 +40,6 @@ after(async () => {
   await browser?.close();
   await server?.stop();
 });
-
-// The swipe board after a slide, before new tiles come in: rows from the top, 0 empty, n a tile of 2^n;
-// tiles of one level that meet merge once into the next level.
-function slide(grid, dir) {
-  const n = grid.length;
-  const lines = [];
-  for (let i = 0; i < n; i++) {
-    const cells = [];
-    for (let j = 0; j < n; j++) {
-      // Each line lists its cells from the side the tiles move to.
-      if (dir === 'left') cells.push([i, j]);
-      if (dir === 'right') cells.push([i, n - 1 - j]);
-      if (dir === 'up') cells.push([j, i]);
-      if (dir === 'down') cells.push([n - 1 - j, i]);
-    }
-    lines.push(cells);
-  }
-  const out = grid.map((row) => row.map(() => 0));
-  for (const cells of lines) {
-    const values = cells.map(([r, c]) => grid[r][c]).filter((v) => v !== 0);
-    const merged = [];
-    for (let k = 0; k < values.length; k++) {
-      if (k + 1 < values.length && values[k] === values[k + 1]) {
-        merged.push(values[k] + 1);
-        k++;
-      } else {
-        merged.push(values[k]);
-      }
-    }
-    merged.forEach((v, k) => { const [r, c] = cells[k]; out[r][c] = v; });
-  }
-  return out;
-}
-
-const sameGrid = (a, b) => JSON.stringify(a) === JSON.stringify(b);
-
-// A player who keeps the big tiles in the bottom corner and takes the swipe that merges most: every
-// merge sends a soldier, so the game ends sooner than with swipes at random. Null when none moves.
-function bestSwipe(grid, turn) {
-  const tiles = (g) => g.flat().filter((v) => v > 0).length;
-  const order = turn % 2 ? ['down', 'left', 'right', 'up'] : ['left', 'down', 'right', 'up'];
-  let best = null;
-  let bestScore = -1;
-  for (const dir of order) {
-    const next = slide(grid, dir);
-    if (sameGrid(next, grid)) continue;
-    const score = tiles(grid) - tiles(next);   // one less tile for each merge
-    if (score > bestScore) {
-      best = dir;
-      bestScore = score;
-    }
-  }
-  return best;
-}
 
 // The board's extent on the page, from its bottom-left and top-right cells.
 async function boardBox(page, size) {

@@ -68,9 +68,11 @@ export async function launchBrowser() {
   });
 }
 
-// A new phone with empty storage: touch, a phone's viewport and pixel ratio, mobile.
-export async function newPhone(browser) {
-  const context = await browser.newContext({ ...PHONE, serviceWorkers: 'allow' });
+// A new phone with empty storage: touch, a phone's viewport and pixel ratio, mobile (another
+// phone's, such as an iPhone's user agent, from `device`).
+export async function newPhone(browser, device = PHONE) {
+  const { defaultBrowserType, ...profile } = device;
+  const context = await browser.newContext({ ...profile, serviceWorkers: 'allow' });
   const page = await context.newPage();
   const log = [];
   page.on('console', (msg) => log.push(`${msg.type()}: ${msg.text()}`));

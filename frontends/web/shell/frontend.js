@@ -43,12 +43,19 @@
   let audio = null;
   function unlockAudio() {
     try {
+      if (audio && audio.state === "closed") audio = null;
       if (!audio) {
+        for (const cue of cues.values()) cue.buffer = null;  // buffers of the context that closed
         const AC = window.AudioContext || window.webkitAudioContext;
         if (!AC) return;
         audio = new AC();
       }
-      if (audio.state === "suspended") audio.resume();
+      // Suspended before the first touch, or after the phone took the sound away (a call, the
+      // screen locked; Safari then says "interrupted"): a touch brings it back.
+      if (audio.state !== "running") {
+        const p = audio.resume();
+        if (p && p.catch) p.catch(function () { /* tried again on the next touch */ });
+      }
     } catch (e) { audio = null; }
   }
   function addCue(name, int16, rate) {
@@ -1097,6 +1104,123 @@
   window.addEventListener("pagehide", function () { setPaused(true); });
   window.addEventListener("pageshow", function () { if (!shouldPause()) setPaused(false); });
 
+  // ---- the phone's habits: screen awake in a game, installing ------------
+  // The screen stays on while a game runs. The lock goes when the page is
+  // hidden and comes back when the game runs on, or with the next tap in the
+  // game where the browser wants a tap for it.
+  let wakeLock = null, wakePending = false, wasInGame = false;
+  function inGame() { return booted && !paused && M._sl_in_game() === 1; }
+  function keepAwake() {
+    if (wakeLock || wakePending || !navigator.wakeLock || document.visibilityState !== "visible") return;
+    wakePending = true;
+    navigator.wakeLock.request("screen").then(function (lock) {
+      wakePending = false;
+      if (!inGame()) { lock.release().catch(function () {}); return; }  // the game ended meanwhile
+      wakeLock = lock;
+      lock.addEventListener("release", function () { if (wakeLock === lock) wakeLock = null; });
+    }, function () { wakePending = false; /* refused: tried again on the next tap */ });
+  }
+  function letSleep() {
+    const lock = wakeLock;
+    wakeLock = null;
+    if (lock) lock.release().catch(function () {});
+  }
+  // Each frame: a game that starts takes the lock, one that ends lets it go.
+  function watchGame() {
+    const now = inGame();
+    if (now === wasInGame) return;
+    wasInGame = now;
+    if (now) {
+      keepAwake();
+      hideIosHint();
+    } else {
+      letSleep();
+      maybeShowIosHint();  // after a game, on its result
+    }
+  }
+  function onTap() {
+    unlockAudio();
+    if (inGame()) keepAwake();
+  }
+  // Hidden, the game pauses and no frame runs: the lock goes now, and comes back with the game.
+  document.addEventListener("visibilitychange", function () {
+    if (document.visibilityState !== "hidden") return;
+    wasInGame = false;
+    letSleep();
+  });
+  for (const type of ["pointerdown", "pointerup", "touchend", "keydown"])
+    window.addEventListener(type, onTap, { capture: true, passive: true });
+
+  // Installing: where the browser offers it, the settings' Install button
+  // asks the browser; Safari on an iPhone or iPad offers none, so there the
+  // button and, once after the first game, a hint by itself show how: Share,
+  // then "Add to Home Screen".
+  const IOS_HINT_KEY = "swipelegion-install-hint-shown";
+  let installPrompt = null, iosHint = null;
+  const standalone = navigator.standalone === true ||
+                     (window.matchMedia && window.matchMedia("(display-mode: standalone)").matches);
+  const ios = /iPhone|iPad|iPod/.test(navigator.userAgent) ||
+              (navigator.platform === "MacIntel" && navigator.maxTouchPoints > 1);
+  function offerInstall() {
+    if (booted) M._sl_set_install(installPrompt || (ios && !standalone) ? 1 : 0);
+  }
+  window.addEventListener("beforeinstallprompt", function (e) {
+    e.preventDefault();  // offered in the settings instead of the browser's own banner
+    installPrompt = e;
+    offerInstall();
+  });
+  window.addEventListener("appinstalled", function () { installPrompt = null; offerInstall(); });
+  // The settings' Install button (called by the game a frame after the tap).
+  function install() {
+    const prompt = installPrompt;
+    if (!prompt) { if (ios && !standalone) showIosHint(); return; }
+    let asked;
+    try { asked = prompt.prompt(); } catch (e) { return; }
+    // One offer asks once; the browser makes a new one if the player says no.
+    installPrompt = null;
+    offerInstall();
+    Promise.resolve(asked).catch(function () {
+      // Not asked after all (the tap was too long ago): the offer stands.
+      if (!installPrompt) { installPrompt = prompt; offerInstall(); }
+    });
+  }
+  function hideIosHint() {
+    if (iosHint) iosHint.remove();
+    iosHint = null;
+  }
+  function showIosHint() {
+    if (iosHint) return;
+    try { localStorage.setItem(IOS_HINT_KEY, "1"); } catch (e) { /* shown again next time */ }
+    const box = document.createElement("div");
+    box.id = "install-hint";
+    box.setAttribute("role", "dialog");
+    box.style.cssText = "position:fixed;left:50%;transform:translateX(-50%);" +
+      "bottom:calc(env(safe-area-inset-bottom) + 16px);width:min(88vw,420px);box-sizing:border-box;" +
+      "padding:14px 44px 14px 16px;border-radius:14px;background:rgba(24,20,30,0.94);color:#fff;" +
+      "font:15px/1.45 -apple-system,sans-serif;touch-action:manipulation;z-index:2";
+    const share = '<svg width="16" height="20" viewBox="0 0 16 20" style="vertical-align:-3px" aria-hidden="true">' +
+      '<path d="M8 1v12M4 5l4-4 4 4M3 8H1v11h14V8h-2" fill="none" stroke="#4da3ff" stroke-width="1.8"/></svg>';
+    box.innerHTML = "<b>Play from your Home Screen</b><br>1. Tap Share " + share +
+      " in Safari's bar.<br>2. Choose <b>Add to Home Screen</b>.";
+    const close = document.createElement("button");
+    close.id = "install-hint-close";
+    close.textContent = "\u2715";
+    close.setAttribute("aria-label", "Close");
+    close.style.cssText = "position:absolute;right:4px;top:4px;width:40px;height:40px;border:0;" +
+      "background:none;color:#ccc;font-size:20px";
+    close.addEventListener("click", hideIosHint);
+    box.appendChild(close);
+    document.body.appendChild(box);
+    iosHint = box;
+  }
+  // Once by itself, at the end of a game on an iPhone that has not put the game on its Home Screen yet.
+  function maybeShowIosHint() {
+    if (!ios || standalone) return;
+    let shown = false;
+    try { shown = localStorage.getItem(IOS_HINT_KEY) === "1"; } catch (e) { shown = true; }
+    if (!shown) showIosHint();
+  }
+
   // ---- frame loop and statistics -----------------------------------------
   const stats = [];  // {t, update, build, paint, interval}
   let lastTime = null, lastRaf = null, acc = 0, paintedFrames = 0;
@@ -1117,6 +1241,7 @@
     const t0 = performance.now();
     if (steps) M._sl_step(steps);
     const t1 = performance.now();
+    watchGame();
     const header = M._sl_build();
     const t2 = performance.now();
     if (resized) repaint = true;
@@ -1176,6 +1301,8 @@
     paused: function () { return paused; },
     // Frames painted since the start (a frame that draws what is shown already is skipped).
     paintedFrames: function () { return paintedFrames; },
+    awake: function () { return wakeLock !== null; },
+    audioState: function () { return audio ? audio.state : null; },
   };
 
   // ---- start --------------------------------------------------------------
@@ -1192,6 +1319,7 @@
       slAddCue: addCue,
       slPlayCue: playCue,
       slRequestSync: function (path, played) { requestSync(false, path, played); },
+      slInstall: install,
       print: function (t) { console.log(t); },
       printErr: function (t) { console.warn(t); },
     }).then(function (module) {
@@ -1221,6 +1349,7 @@
       fitCanvas();
       if (paused) M._sl_pause(1);
       if (!loaded) tellPlayer("Browser storage is not available: progress is not kept");
+      offerInstall();
       requestSync(false);  // the log and any file written at start-up
       requestAnimationFrame(frame);
     }).catch(function (e) {
