@@ -200,7 +200,7 @@ bool ReadBattle(const json& data, BattleData& out, std::string& error) {
     }
     const int state = out.soldier.animator->FindParameter(CharactorEntity::kStateParameter);
     if (state < 0 || out.soldier.animator->parameters[static_cast<size_t>(state)].type != AnimatorParameterType::Int) {
-      error = "SoldierAnimator: needs the integer parameter \"state\"";
+      error = "SoldierAnimator needs the integer parameter \"state\"";
       return false;
     }
   }
@@ -226,10 +226,8 @@ bool ReadBattle(const json& data, BattleData& out, std::string& error) {
                                 kOptional);
                   },
                   1);
-  if (ok && out.maps.size() > static_cast<size_t>(BattleGameManager::kMapCount)) {
-    error = "MapPrefabList: at most " + std::to_string(BattleGameManager::kMapCount) + " maps";
-    return false;
-  }
+  if (ok && out.maps.size() > static_cast<size_t>(BattleGameManager::kMapCount))
+    return root.Fail("MapPrefabList", "must hold at most " + std::to_string(BattleGameManager::kMapCount) + " maps");
   ok = ok && root.Object("ParticleManager", [&](Reader& r) {
     return r.Int("PoolCount", out.poolCount, 1) &&
            r.Object("DeathParticleObj", [&](Reader& er) { return ReadEffect(er, out.death, false); }) &&
@@ -413,11 +411,8 @@ void Build(Scene& scene, const BattleData& data) {
 
 bool BuildBattleScene(Scene& scene, const nlohmann::json& data, std::string& error) {
   BattleData parsed;
-  std::string why;
-  if (!ReadBattle(data, parsed, why)) {
-    error = std::string(kDataFile) + ": " + why;
-    return false;
-  }
+  error.clear();
+  if (!ReadBattle(data, parsed, error)) return false;
   Build(scene, parsed);
   return true;
 }
@@ -425,7 +420,11 @@ bool BuildBattleScene(Scene& scene, const nlohmann::json& data, std::string& err
 bool BuildBattleScene(Scene& scene, std::string& error) {
   json data;
   if (!Assets::ReadJson(kDataFile, data, error)) return false;
-  return BuildBattleScene(scene, data, error);
+  if (!BuildBattleScene(scene, data, error)) {
+    error = std::string(kDataFile) + ": " + error;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace sl
