@@ -142,7 +142,8 @@ def check(root, report):
 
     if report:
         print("includes between folders (from -> to: count), upward ones marked ^")
-        for (src, dst), n in sorted(edges.items(), key=lambda e: (ranks[e[0][0]], e[0][0], ranks.get(e[0][1], -1), e[0][1])):
+        order = lambda e: (ranks[e[0][0]], e[0][0], ranks.get(e[0][1], -1), e[0][1])
+        for (src, dst), n in sorted(edges.items(), key=order):
             up = dst not in ranks or ranks[dst] >= ranks[src]
             print("  %-10s -> %-10s %3d%s" % (src, dst, n, "  ^" if up else ""))
         print("known debts: %d includes in %d folder pairs" %

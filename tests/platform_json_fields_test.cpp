@@ -55,7 +55,8 @@ TEST(JsonFields, EveryFaultNamesTheMemberAndWhatItMustBe) {
        "Root.N must be a whole number from 1 to 10"},
       {"text", R"({"N": "3"})", [&](auto& r) { return r.Int("N", i, 1, 10); },
        "Root.N must be a whole number from 1 to 10"},
-      {"below", R"({"N": 0})", [&](auto& r) { return r.Int("N", i, 1, 10); }, "Root.N must be a whole number from 1 to 10"},
+      {"below", R"({"N": 0})", [&](auto& r) { return r.Int("N", i, 1, 10); },
+       "Root.N must be a whole number from 1 to 10"},
       {"above", R"({"N": 11})", [&](auto& r) { return r.Int("N", i, 1, 10); },
        "Root.N must be a whole number from 1 to 10"},
       {"past 32 bits", R"({"N": 2147483648})", [&](auto& r) { return r.Int("N", i); },
@@ -98,7 +99,9 @@ TEST(JsonFields, EveryFaultNamesTheMemberAndWhatItMustBe) {
       {"object as list", R"({"O": []})", [&](auto& r) { return r.Object("O", [](auto&) { return true; }); },
        "Root.O must be an object"},
       {"inside an object", R"({"O": {"In": {}}})",
-       [&](auto& r) { return r.Object("O", [&](auto& o) { return o.Object("In", [&](auto& n) { return n.Int("N", i); }); }); },
+       [&](auto& r) {
+         return r.Object("O", [&](auto& o) { return o.Object("In", [&](auto& n) { return n.Int("N", i); }); });
+       },
        "Root.O.In.N is missing"},
       {"list too short", R"({"L": [{}]})", [&](auto& r) { return r.List("L", [](auto&) { return true; }, 2); },
        "Root.L must be a list of at least 2 entries"},

@@ -45,7 +45,8 @@ class LayerCheckTest(unittest.TestCase):
 
     def test_faults_are_each_named_with_the_file_and_the_include(self):
         cases = [
-            ("up", {"model/M.cpp": '#include "ui/UIManager.h"\n'}, "model/M.cpp: #include \"ui/UIManager.h\": points up"),
+            ("up", {"model/M.cpp": '#include "ui/UIManager.h"\n'},
+             "model/M.cpp: #include \"ui/UIManager.h\": points up"),
             ("sideways", {"board/B.cpp": '#include "linkboard/L.h"\n'}, "are one layer"),
             ("relative path up", {"core/C.cpp": '#  include "../ui/X.h"\n'}, "core/C.cpp: #include \"ui/X.h\""),
             ("into the tests", {"battle/B.cpp": '#include "tests/TestSupport.h"\n'}, "game code includes tests/"),
