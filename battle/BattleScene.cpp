@@ -19,6 +19,7 @@
 #include "platform/AnimatorController.h"
 #include "platform/Assets.h"
 #include "platform/AvoidanceAgent.h"
+#include "platform/JsonFields.h"
 #include "platform/ParticleSystem.h"
 #include "platform/Scene.h"
 #include "platform/SpriteRenderer.h"
@@ -109,177 +110,61 @@ struct BattleData {
 
 // ---- reading, with the place of every fault in the message
 
-class Reader {
- public:
-  Reader(const json& rObj, std::string rWhere, std::string& rError)
-      : mObj(rObj), mWhere(std::move(rWhere)), mError(rError) {}
+using Reader = JsonFields;
+constexpr auto kOptional = JsonFields::Need::Optional;
+constexpr auto kRequired = JsonFields::Need::Required;
 
-  bool Fail(const std::string& rKey, const std::string& rWhat) {
-    mError = mWhere + rKey + ": " + rWhat;
-    return false;
-  }
-  const json* Get(const char* key, bool required) {
-    auto it = mObj.find(key);
-    if (it == mObj.end() || it->is_null()) {
-      if (required) Fail(key, "is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-  std::string Where(const char* key) const { return mWhere + key; }
-
-  bool Object(const char* key, const std::function<bool(Reader&)>& each) {
-    const json* v = Get(key, true);
-    if (!v) return false;
-    if (!v->is_object()) return Fail(key, "must be an object");
-    Reader r(*v, mWhere + key + ".", mError);
-    return each(r);
-  }
-  bool List(const char* key, size_t minCount, const std::function<bool(Reader&)>& each, bool required = true) {
-    const json* v = Get(key, required);
-    if (!v) return !required;
-    if (!v->is_array()) return Fail(key, "must be a list");
-    if (v->size() < minCount) return Fail(key, "needs at least " + std::to_string(minCount) + " entries");
-    for (size_t i = 0; i < v->size(); ++i) {
-      const std::string where = mWhere + key + "[" + std::to_string(i) + "]";
-      if (!(*v)[i].is_object()) {
-        mError = where + ": must be an object";
-        return false;
-      }
-      Reader r((*v)[i], where + ".", mError);
-      if (!each(r)) return false;
-    }
-    return true;
-  }
-  bool String(const char* key, std::string& out, bool required = true) {
-    const json* v = Get(key, required);
-    if (!v) return !required;
-    if (!v->is_string() || v->get<std::string>().empty()) return Fail(key, "must be a non-empty text");
-    out = v->get<std::string>();
-    return true;
-  }
-  bool Number(const char* key, float& out, bool required = true) {
-    const json* v = Get(key, required);
-    if (!v) return !required;
-    if (!v->is_number() || !std::isfinite(v->get<double>())) return Fail(key, "must be a number");
-    out = v->get<float>();
-    return true;
-  }
-  bool Positive(const char* key, float& out, bool required = true) {
-    if (!Number(key, out, required)) return false;
-    if (Get(key, false) && !(out > 0)) return Fail(key, "must be above 0");
-    return true;
-  }
-  bool Integer(const char* key, int& out, int minValue, bool required = true) {
-    const json* v = Get(key, required);
-    if (!v) return !required;
-    if (!v->is_number_integer() || v->get<int64_t>() < minValue || v->get<int64_t>() > INT32_MAX)
-      return Fail(key, "must be a whole number of at least " + std::to_string(minValue));
-    out = v->get<int>();
-    return true;
-  }
-  bool Bool(const char* key, bool& out) {
-    const json* v = Get(key, false);
-    if (!v) return true;
-    if (!v->is_boolean()) return Fail(key, "must be true or false");
-    out = v->get<bool>();
-    return true;
-  }
-  bool Colour(const char* key, Color& out) {
-    const json* v = Get(key, true);
-    if (!v) return false;
-    if (!v->is_string() || !Color::TryParseHtml(v->get<std::string>().c_str(), out))
-      return Fail(key, "must be a colour like \"#RRGGBB\" or \"#RRGGBBAA\"");
-    return true;
-  }
-  static bool Numbers(const json& rValue, float* out, size_t n) {
-    if (!rValue.is_array() || rValue.size() != n) return false;
-    for (size_t i = 0; i < n; ++i) {
-      if (!rValue[i].is_number() || !std::isfinite(rValue[i].get<double>())) return false;
-      out[i] = rValue[i].get<float>();
-    }
-    return true;
-  }
-  bool Vec3(const char* key, Vector3& out, bool required = true) {
-    const json* v = Get(key, required);
-    if (!v) return !required;
-    float f[3];
-    if (!Numbers(*v, f, 3)) return Fail(key, "must be a list of three numbers [x, y, z]");
-    out = {f[0], f[1], f[2]};
-    return true;
-  }
-  bool Size(const char* key, Vector2& out) {
-    const json* v = Get(key, true);
-    if (!v) return false;
-    float f[2];
-    if (!Numbers(*v, f, 2) || !(f[0] > 0) || !(f[1] > 0)) return Fail(key, "must be two numbers above 0 [w, h]");
-    out = {f[0], f[1]};
-    return true;
-  }
-  bool Vec3List(const char* key, std::vector<Vector3>& out) {
-    const json* v = Get(key, true);
-    if (!v) return false;
-    if (!v->is_array() || v->empty()) return Fail(key, "must be a non-empty list of [x, y, z] points");
-    for (size_t i = 0; i < v->size(); ++i) {
-      float f[3];
-      if (!Numbers((*v)[i], f, 3)) return Fail(std::string(key) + "[" + std::to_string(i) + "]", "must be [x, y, z]");
-      out.push_back({f[0], f[1], f[2]});
-    }
-    return true;
-  }
-  bool Camp(const char* key, CampType& out) {
-    std::string name;
-    if (!String(key, name)) return false;
-    if (name == "Player")
-      out = CampType::Player;
-    else if (name == "Enemy")
-      out = CampType::Enemy;
-    else
-      return Fail(key, "must be \"Player\" or \"Enemy\"");
-    return true;
-  }
-  const json& object() const { return mObj; }
-
- private:
-  const json& mObj;
-  std::string mWhere;
-  std::string& mError;
-};
+bool ReadCamp(Reader& r, const char* key, CampType& out) {
+  std::string name;
+  if (!r.NonEmptyString(key, name)) return false;
+  if (name == "Player")
+    out = CampType::Player;
+  else if (name == "Enemy")
+    out = CampType::Enemy;
+  else
+    return r.Fail(key, "must be \"Player\" or \"Enemy\"");
+  return true;
+}
 
 bool ReadPart(Reader& r, PartData& out, bool needsPosition = true) {
   out.name = "Part";
-  return r.String("Name", out.name, false) && r.String("Shape", out.shape) && r.Colour("Color", out.color) &&
-         r.Vec3("Position", out.position, needsPosition) && r.Size("Size", out.size) && r.Bool("Flat", out.flat) &&
-         r.Integer("Order", out.order, INT32_MIN + 1, false);
+  return r.NonEmptyString("Name", out.name, kOptional) && r.NonEmptyString("Shape", out.shape) &&
+         r.Colour("Color", out.color) && r.Vec3("Position", out.position, needsPosition ? kRequired : kOptional) &&
+         r.Size("Size", out.size) && r.Bool("Flat", out.flat, kOptional) &&
+         r.Int("Order", out.order, INT32_MIN + 1, INT32_MAX, kOptional);
 }
 
 bool ReadParts(Reader& r, const char* key, std::vector<PartData>& out, size_t minCount) {
-  return r.List(key, minCount, [&](Reader& pr) { return ReadPart(pr, out.emplace_back()); });
+  return r.List(key, [&](Reader& pr) { return ReadPart(pr, out.emplace_back()); }, minCount);
 }
 
 bool ReadPlacement(Reader& r, const char* key, PlacementData& out) {
-  return r.Object(
-      key, [&](Reader& pr) { return pr.Vec3("Position", out.position) && pr.Vec3("Rotation", out.rotation, false); });
+  return r.Object(key, [&](Reader& pr) {
+    return pr.Vec3("Position", out.position) && pr.Vec3("Rotation", out.rotation, kOptional);
+  });
 }
 
 bool ReadBar(Reader& r, const char* key, BarData& out) {
   return r.Object(key, [&](Reader& br) {
-    return br.Camp("Camp", out.camp) && br.Vec3("Position", out.position) && br.Positive("Width", out.width) &&
+    return ReadCamp(br, "Camp", out.camp) && br.Vec3("Position", out.position) && br.Positive("Width", out.width) &&
            br.Positive("Height", out.height) && br.Colour("BackColor", out.back) && br.Colour("FillColor", out.fill) &&
            br.Colour("EmptyColor", out.empty);
   });
 }
 
 bool ReadLooks(Reader& r, const char* key, std::vector<LookData>& out) {
-  return r.List(key, 1, [&](Reader& lr) {
-    LookData& look = out.emplace_back();
-    return lr.String("Name", look.name) && ReadParts(lr, "Parts", look.parts, 1);
-  });
+  return r.List(
+      key,
+      [&](Reader& lr) {
+        LookData& look = out.emplace_back();
+        return lr.NonEmptyString("Name", look.name) && ReadParts(lr, "Parts", look.parts, 1);
+      },
+      1);
 }
 
 bool ReadEffect(Reader& r, EffectData& out, bool needsPosition) {
-  return r.String("Kind", out.kind) && r.Colour("Color", out.color) && r.Positive("Duration", out.duration) &&
-         r.Integer("Count", out.count, 1) && r.Vec3("Position", out.position, needsPosition);
+  return r.NonEmptyString("Kind", out.kind) && r.Colour("Color", out.color) && r.Positive("Duration", out.duration) &&
+         r.Int("Count", out.count, 1) && r.Vec3("Position", out.position, needsPosition ? kRequired : kOptional);
 }
 
 bool ReadBattle(const json& data, BattleData& out, std::string& error) {
@@ -289,22 +174,23 @@ bool ReadBattle(const json& data, BattleData& out, std::string& error) {
   }
   Reader root(data, "", error);
   bool ok = root.Object("BattleGameManager", [&](Reader& r) {
-    return r.Integer("SpawnStandard", out.spawnStandard, 1) &&
+    return r.Int("SpawnStandard", out.spawnStandard, 1) &&
            ReadPlacement(r, "PlayerContainer", out.playerContainer) &&
            ReadPlacement(r, "EnemyContainer", out.enemyContainer) &&
-           ReadPlacement(r, "MapContainer", out.mapContainer) && r.Vec3List("SpawnPosition", out.spawnPosition) &&
+           ReadPlacement(r, "MapContainer", out.mapContainer) && r.Vec3List("SpawnPosition", out.spawnPosition, 1) &&
            ReadBar(r, "PlayerHp", out.playerHp) && ReadBar(r, "EnemyHp", out.enemyHp);
   });
-  ok = ok && root.List("Bases", 0, [&](Reader& r) {
+  ok = ok && root.List("Bases", [&](Reader& r) {
     SceneryData& base = out.bases.emplace_back();
-    return r.String("Name", base.name) && r.Vec3("Position", base.position) && ReadParts(r, "Parts", base.parts, 0);
+    return r.NonEmptyString("Name", base.name) && r.Vec3("Position", base.position) &&
+           ReadParts(r, "Parts", base.parts, 0);
   });
   ok = ok && root.Object("Soldier", [&](Reader& r) {
     return r.Positive("Radius", out.soldier.radius) &&
            r.Object("Shadow", [&](Reader& sr) { return ReadPart(sr, out.soldier.shadow, false); });
   });
   if (ok) {
-    const json* animator = root.Get("SoldierAnimator", true);
+    const json* animator = root.Get("SoldierAnimator");
     if (!animator) return false;
     std::string why;
     out.soldier.animator = AnimatorController::FromJson(*animator, why);
@@ -314,34 +200,39 @@ bool ReadBattle(const json& data, BattleData& out, std::string& error) {
     }
     const int state = out.soldier.animator->FindParameter(CharactorEntity::kStateParameter);
     if (state < 0 || out.soldier.animator->parameters[static_cast<size_t>(state)].type != AnimatorParameterType::Int) {
-      error = "SoldierAnimator: needs the integer parameter \"state\"";
+      error = "SoldierAnimator needs the integer parameter \"state\"";
       return false;
     }
   }
   ok = ok && ReadLooks(root, "PlayerPrefabList", out.playerLooks) && ReadLooks(root, "EnemyPrefabList", out.enemyLooks);
-  ok = ok && root.List("MapPrefabList", 1, [&](Reader& r) {
-    MapData& map = out.maps.emplace_back();
-    return r.String("Name", map.name) && r.Object("Ground", [&](Reader& gr) {
-      return gr.Colour("Color", map.ground.color) && gr.Size("Size", map.ground.size);
-    }) && r.Object("Lane", [&](Reader& lr) {
-      return lr.Colour("Color", map.lane.color) && lr.Size("Size", map.lane.size);
-    }) && r.List("Props", 0, [&](Reader& pr) {
-      return ReadPart(pr, map.props.emplace_back()) && pr.Vec3("Rotation", map.turns.emplace_back(), false);
-    }) && (!r.Get("Sky", false) || r.Object("Sky", [&](Reader& sr) {
-      map.hasSky = true;
-      return sr.Colour("Top", map.skyTop) && sr.Colour("Horizon", map.skyHorizon) &&
-             (!sr.Get("Land", false) || sr.Colour("Land", map.land));
-    }));
-  });
-  if (ok && out.maps.size() > static_cast<size_t>(BattleGameManager::kMapCount)) {
-    error = "MapPrefabList: at most " + std::to_string(BattleGameManager::kMapCount) + " maps";
-    return false;
-  }
+  ok = ok && root.List(
+                  "MapPrefabList",
+                  [&](Reader& r) {
+                    MapData& map = out.maps.emplace_back();
+                    return r.NonEmptyString("Name", map.name) && r.Object("Ground", [&](Reader& gr) {
+                      return gr.Colour("Color", map.ground.color) && gr.Size("Size", map.ground.size);
+                    }) && r.Object("Lane", [&](Reader& lr) {
+                      return lr.Colour("Color", map.lane.color) && lr.Size("Size", map.lane.size);
+                    }) && r.List("Props", [&](Reader& pr) {
+                      return ReadPart(pr, map.props.emplace_back()) &&
+                             pr.Vec3("Rotation", map.turns.emplace_back(), kOptional);
+                    }) && r.Object(
+                                "Sky",
+                                [&](Reader& sr) {
+                                  map.hasSky = true;
+                                  return sr.Colour("Top", map.skyTop) && sr.Colour("Horizon", map.skyHorizon) &&
+                                         sr.Colour("Land", map.land, kOptional);
+                                },
+                                kOptional);
+                  },
+                  1);
+  if (ok && out.maps.size() > static_cast<size_t>(BattleGameManager::kMapCount))
+    return root.Fail("MapPrefabList", "must hold at most " + std::to_string(BattleGameManager::kMapCount) + " maps");
   ok = ok && root.Object("ParticleManager", [&](Reader& r) {
-    return r.Integer("PoolCount", out.poolCount, 1) &&
+    return r.Int("PoolCount", out.poolCount, 1) &&
            r.Object("DeathParticleObj", [&](Reader& er) { return ReadEffect(er, out.death, false); }) &&
            r.Object("FightParticleObj", [&](Reader& er) { return ReadEffect(er, out.fight, false); }) &&
-           r.List("WinParticleArray", 0, [&](Reader& er) { return ReadEffect(er, out.win.emplace_back(), true); });
+           r.List("WinParticleArray", [&](Reader& er) { return ReadEffect(er, out.win.emplace_back(), true); });
   });
   return ok;
 }
@@ -520,11 +411,8 @@ void Build(Scene& scene, const BattleData& data) {
 
 bool BuildBattleScene(Scene& scene, const nlohmann::json& data, std::string& error) {
   BattleData parsed;
-  std::string why;
-  if (!ReadBattle(data, parsed, why)) {
-    error = "scene data Battle: " + why;
-    return false;
-  }
+  error.clear();
+  if (!ReadBattle(data, parsed, error)) return false;
   Build(scene, parsed);
   return true;
 }
@@ -532,7 +420,11 @@ bool BuildBattleScene(Scene& scene, const nlohmann::json& data, std::string& err
 bool BuildBattleScene(Scene& scene, std::string& error) {
   json data;
   if (!Assets::ReadJson(kDataFile, data, error)) return false;
-  return BuildBattleScene(scene, data, error);
+  if (!BuildBattleScene(scene, data, error)) {
+    error = std::string(kDataFile) + ": " + error;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace sl

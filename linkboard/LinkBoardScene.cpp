@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "platform/Assets.h"
 #include "platform/Canvas.h"
 #include "platform/HitArea.h"
+#include "platform/JsonFields.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/SpriteRenderer.h"
@@ -28,6 +28,8 @@ using nlohmann::json;
 constexpr float kTablePitch = 1.8f;
 constexpr int kMaxGridSide = 16;
 constexpr float kMaxDuration = 10;
+// Sorting orders of the link board data lie within +-kOrderLimit.
+constexpr int64_t kOrderLimit = 1000000;
 
 struct BlockLook {
   float unit = 1;  // pixels per tile unit
@@ -78,130 +80,20 @@ struct LinkBoardData {
   BackgroundLook background;
 };
 
-// Reads the members of one JSON object; a failure names "<where><key>".
-class Reader {
- public:
-  Reader(const json& obj, std::string where, std::string& error) : mObj(obj), mWhere(std::move(where)), mError(error) {}
+// The largest coordinate or size the link board data may hold.
+constexpr double kLimit = 1e6;
 
-  bool OnlyKnown(std::initializer_list<const char*> known) {
-    for (auto& [key, value] : mObj.items()) {
-      bool found = false;
-      for (const char* k : known) found = found || key == k;
-      if (!found) return Fail(key, "is not a known field");
-    }
-    return true;
-  }
-  const json* Get(const char* key) {
-    auto it = mObj.find(key);
-    if (it == mObj.end()) {
-      Fail(key, "is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-  bool Has(const char* key) const { return mObj.contains(key); }
-  bool Float(const char* key, float& out, float min, float max) {
-    const json* v = Get(key);
-    if (!v) return false;
-    if (!v->is_number()) return Fail(key, "must be a number");
-    const double d = v->get<double>();
-    if (!std::isfinite(d) || d < min || d > max)
-      return Fail(key, "must be a number from " + Number(min) + " to " + Number(max));
-    out = static_cast<float>(d);
-    return true;
-  }
-  bool Positive(const char* key, float& out) {
-    if (!Float(key, out, 0, 1e6f)) return false;
-    if (out <= 0) return Fail(key, "must be above 0");
-    return true;
-  }
-  bool Int(const char* key, int& out) {
-    const json* v = Get(key);
-    if (!v) return false;
-    if (!v->is_number_integer() || (v->is_number_unsigned() && v->get<uint64_t>() > 1000000) ||
-        (!v->is_number_unsigned() && std::llabs(v->get<int64_t>()) > 1000000))
-      return Fail(key, "must be an integer from -1000000 to 1000000");
-    out = static_cast<int>(v->get<int64_t>());
-    return true;
-  }
-  bool String(const char* key, std::string& out) {
-    const json* v = Get(key);
-    if (!v) return false;
-    if (!v->is_string()) return Fail(key, "must be a string");
-    out = v->get<std::string>();
-    return true;
-  }
-  bool Colour(const char* key, Color& out) {
-    std::string text;
-    if (!String(key, text)) return false;
-    if (!Color::TryParseHtml(text.c_str(), out)) return Fail(key, "must be a colour \"#RRGGBB\" or \"#RRGGBBAA\"");
-    return true;
-  }
-  // [x, y] (or [x, y, z] into `z`) of finite numbers within +-1e6.
-  static bool Numbers(const json& v, size_t count, float* out) {
-    if (!v.is_array() || v.size() != count) return false;
-    for (size_t i = 0; i < count; ++i) {
-      if (!v[i].is_number()) return false;
-      const double d = v[i].get<double>();
-      if (!std::isfinite(d) || std::fabs(d) > 1e6) return false;
-      out[i] = static_cast<float>(d);
-    }
-    return true;
-  }
-  bool Pair(const char* key, Vector2& out, bool positive) {
-    const json* v = Get(key);
-    if (!v) return false;
-    float xy[2];
-    if (!Numbers(*v, 2, xy)) return Fail(key, "must be a pair of finite numbers [x, y]");
-    if (positive && (xy[0] <= 0 || xy[1] <= 0)) return Fail(key, "must hold sizes above 0");
-    out = {xy[0], xy[1]};
-    return true;
-  }
-  bool GridSize(const char* key, Vector2Int& out) {
-    const json* v = Get(key);
-    if (!v) return false;
-    const std::string why = "must be a pair of counts [columns, rows] from 1 to " + std::to_string(kMaxGridSide);
-    if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number_integer() || !(*v)[1].is_number_integer())
-      return Fail(key, why);
-    const int64_t x = (*v)[0].get<int64_t>(), y = (*v)[1].get<int64_t>();
-    if (x < 1 || y < 1 || x > kMaxGridSide || y > kMaxGridSide) return Fail(key, why);
-    out = {static_cast<int32_t>(x), static_cast<int32_t>(y)};
-    return true;
-  }
-  bool Fail(const std::string& key, const std::string& what) {
-    mError = mWhere + key + " " + what;
-    return false;
-  }
-
- private:
-  static std::string Number(float f) {
-    std::string s = std::to_string(f);
-    while (s.size() > 1 && s.back() == '0') s.pop_back();
-    if (!s.empty() && s.back() == '.') s.pop_back();
-    return s;
-  }
-  const json& mObj;
-  std::string mWhere;
-  std::string& mError;
-};
-
-bool IsObject(const json& obj, const char* name, std::string& error) {
-  if (obj.is_object()) return true;
-  error = std::string(name) + " must be an object";
-  return false;
-}
-
-bool ReadBlock(const json& obj, BlockLook& out, std::string& error) {
-  if (!IsObject(obj, "Block", error)) return false;
-  Reader f(obj, "Block.", error);
+bool ReadBlock(JsonFields& f, BlockLook& out, std::string& error) {
   if (!f.OnlyKnown({"FaceSprite", "FaceSize", "FaceSortingOrder", "LabelColor", "LabelFontSize", "LabelSortingOrder",
                     "LinkLineSprite", "LinkLineColor", "LinkLineSize", "LinkLineSortingOrder", "HitSize", "Animator"}) ||
-      !f.String("FaceSprite", out.faceSprite) || !f.Pair("FaceSize", out.faceSize, true) ||
-      !f.Int("FaceSortingOrder", out.faceOrder) || !f.Colour("LabelColor", out.labelColor) ||
-      !f.Positive("LabelFontSize", out.labelFontSize) || !f.Int("LabelSortingOrder", out.labelOrder) ||
+      !f.String("FaceSprite", out.faceSprite) || !f.Size("FaceSize", out.faceSize, kLimit) ||
+      !f.Int("FaceSortingOrder", out.faceOrder, -kOrderLimit, kOrderLimit) ||
+      !f.Colour("LabelColor", out.labelColor) || !f.Positive("LabelFontSize", out.labelFontSize, kLimit) ||
+      !f.Int("LabelSortingOrder", out.labelOrder, -kOrderLimit, kOrderLimit) ||
       !f.String("LinkLineSprite", out.lineSprite) || !f.Colour("LinkLineColor", out.lineColor) ||
-      !f.Pair("LinkLineSize", out.lineSize, true) || !f.Int("LinkLineSortingOrder", out.lineOrder) ||
-      !f.Pair("HitSize", out.hitSize, true))
+      !f.Size("LinkLineSize", out.lineSize, kLimit) ||
+      !f.Int("LinkLineSortingOrder", out.lineOrder, -kOrderLimit, kOrderLimit) ||
+      !f.Size("HitSize", out.hitSize, kLimit))
     return false;
   const json* animator = f.Get("Animator");
   if (!animator) return false;
@@ -219,38 +111,28 @@ bool ReadBlock(const json& obj, BlockLook& out, std::string& error) {
   return true;
 }
 
-bool ReadParticle(const json& obj, ParticleLook& out, std::string& error) {
-  if (!IsObject(obj, "Particle", error)) return false;
-  Reader f(obj, "Particle.", error);
+bool ReadParticle(JsonFields& f, ParticleLook& out) {
   return f.OnlyKnown({"Sprite", "Color", "Size", "SortingOrder"}) && f.String("Sprite", out.sprite) &&
-         f.Colour("Color", out.color) && f.Pair("Size", out.size, true) && f.Int("SortingOrder", out.order);
+         f.Colour("Color", out.color) && f.Size("Size", out.size, kLimit) &&
+         f.Int("SortingOrder", out.order, -kOrderLimit, kOrderLimit);
 }
 
-bool ReadBackground(const json& obj, BackgroundLook& out, std::string& error) {
-  if (!IsObject(obj, "Background", error)) return false;
-  Reader f(obj, "Background.", error);
+bool ReadBackground(JsonFields& f, BackgroundLook& out) {
   return f.OnlyKnown({"Sprite", "Color", "Position", "Size", "SortingOrder", "CellSprite", "CellColor", "CellSize",
                       "CellSortingOrder"}) &&
-         f.String("Sprite", out.sprite) && f.Colour("Color", out.color) && f.Pair("Position", out.position, false) &&
-         f.Pair("Size", out.size, true) && f.Int("SortingOrder", out.order) && f.String("CellSprite", out.cellSprite) &&
-         f.Colour("CellColor", out.cellColor) && f.Pair("CellSize", out.cellSize, true) &&
-         f.Int("CellSortingOrder", out.cellOrder);
+         f.String("Sprite", out.sprite) && f.Colour("Color", out.color) && f.Vec2("Position", out.position, kLimit) &&
+         f.Size("Size", out.size, kLimit) && f.Int("SortingOrder", out.order, -kOrderLimit, kOrderLimit) &&
+         f.String("CellSprite", out.cellSprite) && f.Colour("CellColor", out.cellColor) &&
+         f.Size("CellSize", out.cellSize, kLimit) &&
+         f.Int("CellSortingOrder", out.cellOrder, -kOrderLimit, kOrderLimit);
 }
 
-bool ReadEndPositions(Reader& f, LinkBoardData& out, std::string& error) {
+bool ReadEndPositions(JsonFields& f, LinkBoardData& out) {
   const json* list = f.Get("ParticleEndPos");
   if (!list) return false;
   if (!list->is_array() || list->size() != static_cast<size_t>(out.gridSize.x))
     return f.Fail("ParticleEndPos", "must hold one position [x, y, z] per column (" + std::to_string(out.gridSize.x) + ")");
-  for (size_t i = 0; i < list->size(); ++i) {
-    float p[3];
-    if (!Reader::Numbers((*list)[i], 3, p)) {
-      error = "ParticleEndPos[" + std::to_string(i) + "] must be three finite numbers [x, y, z]";
-      return false;
-    }
-    out.particleEndPos.push_back({p[0], p[1], p[2]});
-  }
-  return true;
+  return f.Vec3List("ParticleEndPos", out.particleEndPos, 1, kLimit);
 }
 
 bool ReadLinkBoard(const json& data, LinkBoardData& out, std::string& error) {
@@ -258,21 +140,22 @@ bool ReadLinkBoard(const json& data, LinkBoardData& out, std::string& error) {
     error = "link board data must be a JSON object of fields";
     return false;
   }
-  Reader f(data, "", error);
+  JsonFields f(data, "", error);
   if (!f.OnlyKnown({"Note", "GridSize", "GridStartPosition", "GridDistance", "BlockSpawnTime", "BlockMoveTime",
                     "ParticleMoveTime", "ParticleEndPos", "Block", "Particle", "Background"}) ||
-      !f.GridSize("GridSize", out.gridSize) || !f.Pair("GridStartPosition", out.gridStartPosition, false) ||
-      !f.Positive("GridDistance", out.gridDistance) || !f.Float("BlockSpawnTime", out.blockSpawnTime, 0, kMaxDuration) ||
-      !f.Float("BlockMoveTime", out.blockMoveTime, 0, kMaxDuration) ||
-      !f.Float("ParticleMoveTime", out.particleMoveTime, 0, kMaxDuration) || !ReadEndPositions(f, out, error))
+      !f.IntPair("GridSize", out.gridSize, 1, kMaxGridSide) ||
+      !f.Vec2("GridStartPosition", out.gridStartPosition, kLimit) ||
+      !f.Positive("GridDistance", out.gridDistance, kLimit) ||
+      !f.Number("BlockSpawnTime", out.blockSpawnTime, 0, kMaxDuration) ||
+      !f.Number("BlockMoveTime", out.blockMoveTime, 0, kMaxDuration) ||
+      !f.Number("ParticleMoveTime", out.particleMoveTime, 0, kMaxDuration) || !ReadEndPositions(f, out))
     return false;
-  const json* block = f.Get("Block");
-  if (!block || !ReadBlock(*block, out.block, error)) return false;
+  if (!f.Object("Block", [&](JsonFields& bf) { return ReadBlock(bf, out.block, error); })) return false;
   out.block.unit = out.gridDistance / kTablePitch;
-  const json* particle = f.Get("Particle");
-  if (!particle || !ReadParticle(*particle, out.particle, error)) return false;
+  if (!f.Object("Particle", [&](JsonFields& pf) { return ReadParticle(pf, out.particle); })) return false;
   out.hasBackground = f.Has("Background");
-  return !out.hasBackground || ReadBackground(data.at("Background"), out.background, error);
+  return f.Object("Background", [&](JsonFields& bf) { return ReadBackground(bf, out.background); },
+                  JsonFields::kOptional);
 }
 
 SpriteRenderer& AddSprite(GameObject& obj, const std::string& sprite, Color color, Vector2 size, int order) {
@@ -353,7 +236,7 @@ bool BuildLinkBoardScene(Scene& scene, std::string& error) {
   json data;
   if (!Assets::ReadJson("scene/LinkBoard.json", data, error)) return false;
   if (!BuildLinkBoardScene(scene, data, error)) {
-    error = "scene data LinkBoard: " + error;
+    error = "scene/LinkBoard.json: " + error;
     return false;
   }
   return true;

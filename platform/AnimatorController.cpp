@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Assets.h"
+#include "platform/JsonFields.h"
 
 namespace sl {
 
@@ -21,101 +22,29 @@ int IndexByName(const std::vector<T>& items, std::string_view name) {
   return -1;
 }
 
-// Readers of optional members; each fails with "<where>.<key>: <what>".
-class Reader {
- public:
-  Reader(const json& obj, std::string where, std::string& error) : mObj(obj), mWhere(std::move(where)), mError(error) {}
+using Reader = JsonFields;
+constexpr auto kOptional = JsonFields::Need::Optional;
 
-  bool String(const char* key, std::string& out, bool required = false) {
-    const json* v = Get(key, required);
-    if (!v) return mError.empty();
-    if (!v->is_string()) return Fail(key, "must be a string");
-    out = v->get<std::string>();
-    return true;
-  }
-  bool Number(const char* key, float& out, bool required = false) {
-    const json* v = Get(key, required);
-    if (!v) return mError.empty();
-    if (!v->is_number() || !std::isfinite(v->get<float>())) return Fail(key, "must be a number");
-    out = v->get<float>();
-    return true;
-  }
-  bool Number(const char* key, std::optional<float>& out) {
-    float value = 0;
-    if (!Get(key, false)) return true;
-    if (!Number(key, value)) return false;
-    out = value;
-    return true;
-  }
-  bool Integer(const char* key, int& out) {
-    const json* v = Get(key, false);
-    if (!v) return true;
-    const bool fits = v->is_number_unsigned() ? v->get<uint64_t>() <= INT32_MAX
-                      : v->is_number_integer()  ? v->get<int64_t>() >= INT32_MIN && v->get<int64_t>() <= INT32_MAX
-                                                : false;
-    if (!fits) return Fail(key, "must be a 32-bit integer");
-    out = v->get<int>();
-    return true;
-  }
-  bool Bool(const char* key, bool& out) {
-    const json* v = Get(key, false);
-    if (!v) return true;
-    if (!v->is_boolean()) return Fail(key, "must be true or false");
-    out = v->get<bool>();
-    return true;
-  }
-  // An optional array; `each` reads one element given its reader.
-  template <class F>
-  bool Array(const char* key, F&& each) {
-    const json* v = Get(key, false);
-    if (!v) return true;
-    if (!v->is_array()) return Fail(key, "must be a list");
-    for (size_t i = 0; i < v->size(); ++i) {
-      const json& item = (*v)[i];
-      std::string where = mWhere + key + "[" + std::to_string(i) + "]";
-      if (!item.is_object()) {
-        mError = where + ": must be an object";
-        return false;
-      }
-      Reader r(item, where + ".", mError);
-      if (!each(r)) return false;
-    }
-    return true;
-  }
-  bool Fail(const char* key, const std::string& what) {
-    mError = mWhere + key + ": " + what;
-    return false;
-  }
-
- private:
-  const json* Get(const char* key, bool required) {
-    auto it = mObj.find(key);
-    if (it == mObj.end() || it->is_null()) {
-      if (required) Fail(key, "is missing");
-      return nullptr;
-    }
-    return &*it;
-  }
-
-  const json& mObj;
-  std::string mWhere;
-  std::string& mError;
-};
+// An optional list of objects; `each` reads one element.
+template <class F>
+bool Entries(Reader& r, const char* key, F&& each) {
+  return r.List(key, std::forward<F>(each), 0, kOptional);
+}
 
 bool ReadParameter(Reader& r, AnimatorParameter& p) {
   std::string type;
-  if (!r.String("name", p.name, true) || !r.String("type", type, true)) return false;
+  if (!r.String("name", p.name) || !r.String("type", type)) return false;
   if (type == "int") {
     p.type = AnimatorParameterType::Int;
-    return r.Integer("default", p.defaultInt);
+    return r.Int("default", p.defaultInt, kOptional);
   }
   if (type == "float") {
     p.type = AnimatorParameterType::Float;
-    return r.Number("default", p.defaultFloat);
+    return r.Number("default", p.defaultFloat, kOptional);
   }
   if (type == "bool") {
     p.type = AnimatorParameterType::Bool;
-    return r.Bool("default", p.defaultBool);
+    return r.Bool("default", p.defaultBool, kOptional);
   }
   if (type == "trigger") {
     p.type = AnimatorParameterType::Trigger;
@@ -125,12 +54,12 @@ bool ReadParameter(Reader& r, AnimatorParameter& p) {
 }
 
 bool ReadClip(Reader& r, AnimationClip& c) {
-  if (!r.String("name", c.name, true) || !r.Number("length", c.length, true) || !r.Bool("loop", c.loop)) return false;
-  return r.Array("events", [&](Reader& er) {
+  if (!r.String("name", c.name) || !r.Number("length", c.length) || !r.Bool("loop", c.loop, kOptional)) return false;
+  return Entries(r, "events", [&](Reader& er) {
     AnimationEvent& e = c.events.emplace_back();
-    return er.Number("time", e.time, true) && er.String("function", e.functionName, true) &&
-           er.String("string", e.stringParameter) && er.Integer("int", e.intParameter) &&
-           er.Number("float", e.floatParameter);
+    return er.Number("time", e.time) && er.String("function", e.functionName) &&
+           er.String("string", e.stringParameter, kOptional) && er.Int("int", e.intParameter, kOptional) &&
+           er.Number("float", e.floatParameter, kOptional);
   });
 }
 
@@ -140,7 +69,7 @@ bool ReadCondition(Reader& r, AnimatorCondition& c) {
       {"equals", AnimatorConditionMode::Equals},   {"notEqual", AnimatorConditionMode::NotEqual},
       {"greater", AnimatorConditionMode::Greater}, {"less", AnimatorConditionMode::Less}};
   std::string mode;
-  if (!r.String("parameter", c.parameter, true) || !r.String("mode", mode, true) || !r.Number("value", c.threshold))
+  if (!r.String("parameter", c.parameter) || !r.String("mode", mode) || !r.Number("value", c.threshold, kOptional))
     return false;
   for (auto& [name, value] : kModes)
     if (name == mode) {
@@ -151,10 +80,15 @@ bool ReadCondition(Reader& r, AnimatorCondition& c) {
 }
 
 bool ReadTransition(Reader& r, AnimatorTransition& t) {
-  if (!r.String("from", t.from, true) || !r.String("to", t.to, true) ||
-      !r.Bool("canTransitionToSelf", t.canTransitionToSelf) || !r.Number("exitTime", t.exitTime))
+  if (!r.String("from", t.from) || !r.String("to", t.to) ||
+      !r.Bool("canTransitionToSelf", t.canTransitionToSelf, kOptional))
     return false;
-  return r.Array("conditions", [&](Reader& cr) { return ReadCondition(cr, t.conditions.emplace_back()); });
+  if (r.Has("exitTime")) {
+    float exitTime = 0;
+    if (!r.Number("exitTime", exitTime)) return false;
+    t.exitTime = exitTime;
+  }
+  return Entries(r, "conditions", [&](Reader& cr) { return ReadCondition(cr, t.conditions.emplace_back()); });
 }
 
 bool ConditionFits(AnimatorConditionMode mode, AnimatorParameterType type) {
@@ -234,14 +168,16 @@ std::shared_ptr<const AnimatorController> AnimatorController::FromJson(const jso
   }
   auto c = std::make_shared<AnimatorController>();
   Reader r(data, "", error);
-  if (!r.Array("parameters", [&](Reader& pr) { return ReadParameter(pr, c->parameters.emplace_back()); }) ||
-      !r.Array("clips", [&](Reader& cr) { return ReadClip(cr, c->clips.emplace_back()); }) ||
-      !r.Array("states", [&](Reader& sr) {
-        AnimatorState& s = c->states.emplace_back();
-        return sr.String("name", s.name, true) && sr.String("clip", s.clip) && sr.Number("speed", s.speed);
-      }) ||
-      !r.String("defaultState", c->defaultState) ||
-      !r.Array("transitions", [&](Reader& tr) { return ReadTransition(tr, c->transitions.emplace_back()); }))
+  if (!Entries(r, "parameters", [&](Reader& pr) { return ReadParameter(pr, c->parameters.emplace_back()); }) ||
+      !Entries(r, "clips", [&](Reader& cr) { return ReadClip(cr, c->clips.emplace_back()); }) ||
+      !Entries(r, "states",
+               [&](Reader& sr) {
+                 AnimatorState& s = c->states.emplace_back();
+                 return sr.String("name", s.name) && sr.String("clip", s.clip, kOptional) &&
+                        sr.Number("speed", s.speed, kOptional);
+               }) ||
+      !r.String("defaultState", c->defaultState, kOptional) ||
+      !Entries(r, "transitions", [&](Reader& tr) { return ReadTransition(tr, c->transitions.emplace_back()); }))
     return nullptr;
   if (!c->Resolve(error)) return nullptr;
   return c;

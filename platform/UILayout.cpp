@@ -15,6 +15,7 @@
 #include "platform/Debug.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
+#include "platform/JsonFields.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
@@ -75,120 +76,20 @@ struct Node {
   std::vector<Node> children;
 };
 
-// Reads the members of one JSON object; each failure names "<where>.<key>".
-class Reader {
- public:
-  Reader(const json& obj, std::string where, std::string& error) : mObj(obj), mWhere(std::move(where)), mError(error) {}
-
-  bool OnlyKeys(std::initializer_list<const char*> allowed) {
-    for (auto it = mObj.begin(); it != mObj.end(); ++it) {
-      bool known = false;
-      for (const char* key : allowed) known = known || it.key() == key;
-      if (!known) return Fail(it.key(), "unknown member");
-    }
-    return true;
-  }
-  const json* Get(const char* key) const {
-    auto it = mObj.find(key);
-    return it == mObj.end() ? nullptr : &*it;
-  }
-  bool Bool(const char* key, bool& out) {
-    const json* v = Get(key);
-    if (!v) return true;
-    if (!v->is_boolean()) return Fail(key, "must be true or false");
-    out = v->get<bool>();
-    return true;
-  }
-  bool String(const char* key, std::string& out) {
-    const json* v = Get(key);
-    if (!v) return true;
-    if (!v->is_string()) return Fail(key, "must be a string");
-    out = v->get<std::string>();
-    return true;
-  }
-  bool Number(const char* key, float& out, float min = -INFINITY, float max = INFINITY) {
-    const json* v = Get(key);
-    if (!v) return true;
-    if (!v->is_number()) return Fail(key, "must be a number");
-    const double d = v->get<double>();
-    if (!std::isfinite(d) || d < min || d > max) return Fail(key, "out of range");
-    out = static_cast<float>(d);
-    return true;
-  }
-  bool Integer(const char* key, int& out, int64_t min = INT32_MIN, int64_t max = INT32_MAX) {
-    const json* v = Get(key);
-    if (!v) return true;
-    const bool integer = v->is_number_integer() || v->is_number_unsigned();
-    if (!integer) return Fail(key, "must be a whole number");
-    // Non-negative numbers come as unsigned: compare them without a cast that could wrap.
-    const bool fits = v->is_number_unsigned()
-                          ? v->get<uint64_t>() <= uint64_t(max) && int64_t(v->get<uint64_t>()) >= min
-                          : v->get<int64_t>() >= min && v->get<int64_t>() <= max;
-    if (!fits) return Fail(key, "out of range");
-    out = static_cast<int>(v->get<int64_t>());
-    return true;
-  }
-  bool Vec2(const char* key, Vector2& out) {
-    const json* v = Get(key);
-    if (!v) return true;
-    if (!v->is_array() || v->size() != 2 || !(*v)[0].is_number() || !(*v)[1].is_number())
-      return Fail(key, "must be a list of two numbers");
-    const double x = (*v)[0].get<double>(), y = (*v)[1].get<double>();
-    if (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e9 || std::fabs(y) > 1e9)
-      return Fail(key, "out of range");
-    out = {float(x), float(y)};
-    return true;
-  }
-  bool ColorValue(const char* key, Color& out) {
-    const json* v = Get(key);
-    if (!v) return true;
-    if (v->is_string()) {
-      if (!Color::TryParseHtml(v->get<std::string>().c_str(), out))
-        return Fail(key, "not a colour (\"#RRGGBB\" or \"#RRGGBBAA\")");
-      return true;
-    }
-    if (v->is_array() && (v->size() == 3 || v->size() == 4)) {
-      float c[4] = {1, 1, 1, 1};
-      for (size_t i = 0; i < v->size(); ++i) {
-        const json& e = (*v)[i];
-        if (!e.is_number() || !(e.get<double>() >= 0 && e.get<double>() <= 1))
-          return Fail(key, "colour components must be numbers from 0 to 1");
-        c[i] = e.get<float>();
-      }
-      out = {c[0], c[1], c[2], c[3]};
-      return true;
-    }
-    return Fail(key, "not a colour (\"#RRGGBB\", \"#RRGGBBAA\" or [r, g, b, a])");
-  }
-  // A member that must be an object, handed to `read` with its own reader.
-  template <class F>
-  bool Object(const char* key, F&& read) {
-    const json* v = Get(key);
-    if (!v) return true;
-    if (!v->is_object()) return Fail(key, "must be an object");
-    Reader r(*v, mWhere + "." + key, mError);
-    return read(r);
-  }
-  bool Fail(const std::string& key, const std::string& what) {
-    mError = mWhere + "." + key + ": " + what;
-    return false;
-  }
-  const std::string& where() const { return mWhere; }
-
- private:
-  const json& mObj;
-  std::string mWhere;
-  std::string& mError;
-};
+// Every member of a description is optional.
+using Reader = JsonFields;
+constexpr auto kOptional = JsonFields::Need::Optional;
 
 bool ReadGraphic(Reader& r, GraphicDesc& g) {
-  return r.ColorValue("color", g.color) && r.String("material", g.material) &&
-         r.Bool("raycastTarget", g.raycastTarget) && r.Bool("enabled", g.enabled);
+  return r.Colour("color", g.color, kOptional) && r.String("material", g.material, kOptional) &&
+         r.Bool("raycastTarget", g.raycastTarget, kOptional) && r.Bool("enabled", g.enabled, kOptional);
 }
 
 bool ReadImage(Reader& r, ImageDesc& d) {
-  if (!r.OnlyKeys({"sprite", "color", "material", "raycastTarget", "preserveAspect", "enabled"})) return false;
-  if (!ReadGraphic(r, d) || !r.String("sprite", d.sprite) || !r.Bool("preserveAspect", d.preserveAspect)) return false;
+  if (!r.OnlyKnown({"sprite", "color", "material", "raycastTarget", "preserveAspect", "enabled"})) return false;
+  if (!ReadGraphic(r, d) || !r.String("sprite", d.sprite, kOptional) ||
+      !r.Bool("preserveAspect", d.preserveAspect, kOptional))
+    return false;
   if (!d.sprite.empty()) {
     const size_t slash = d.sprite.find('/');
     if (slash == std::string::npos || slash == 0 || slash + 1 == d.sprite.size())
@@ -198,20 +99,22 @@ bool ReadImage(Reader& r, ImageDesc& d) {
 }
 
 bool ReadText(Reader& r, TextDesc& d) {
-  if (!r.OnlyKeys({"text", "fontSize", "alignment", "color", "richText", "raycastTarget", "material", "enabled"}))
+  if (!r.OnlyKnown({"text", "fontSize", "alignment", "color", "richText", "raycastTarget", "material", "enabled"}))
     return false;
   std::string alignment;
-  if (!ReadGraphic(r, d) || !r.String("text", d.text) || !r.Integer("fontSize", d.fontSize, 1, 4096) ||
-      !r.Bool("richText", d.richText) || !r.String("alignment", alignment))
+  if (!ReadGraphic(r, d) || !r.String("text", d.text, kOptional) ||
+      !r.Int("fontSize", d.fontSize, 1, 4096, kOptional) || !r.Bool("richText", d.richText, kOptional) ||
+      !r.String("alignment", alignment, kOptional))
     return false;
-  if (r.Get("alignment")) {
+  if (r.Has("alignment")) {
     bool found = false;
     for (int i = 0; i < 9 && !found; ++i)
       if (alignment == kAlignmentNames[i]) {
         d.alignment = static_cast<TextAnchor>(i);
         found = true;
       }
-    if (!found) return r.Fail("alignment", "unknown alignment \"" + alignment + "\"");
+    if (!found)
+      return r.Fail("alignment", "must be a TextAnchor name such as \"MiddleCenter\", not \"" + alignment + "\"");
   }
   return true;
 }
@@ -228,48 +131,49 @@ bool ReadNode(const json& data, const std::string& where, int depth, Node& node,
   // Until the name is known, messages name the place in the parent.
   Reader first(data, where, error);
   const json* name = first.Get("name");
-  if (!name) return first.Fail("name", "missing");
+  if (!name) return false;
   if (!name->is_string() || name->get<std::string>().empty() ||
       name->get<std::string>().find('/') != std::string::npos)
-    return first.Fail("name", "must be a non-empty text without '/'");
+    return first.Fail("name", "must be a non-empty string without '/'");
   node.name = name->get<std::string>();
   const std::string path = depth == 0 ? node.name : where.substr(0, where.rfind('.')) + "/" + node.name;
   Reader r(data, path, error);
-  if (!r.OnlyKeys({"name", "active", "anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta", "scale",
+  if (!r.OnlyKnown({"name", "active", "anchorMin", "anchorMax", "pivot", "anchoredPosition", "sizeDelta", "scale",
                    "canvas", "image", "text", "emptyGraphic", "button", "children"}))
     return false;
-  if (!r.Bool("active", node.active) || !r.Vec2("anchorMin", node.anchorMin) || !r.Vec2("anchorMax", node.anchorMax) ||
-      !r.Vec2("pivot", node.pivot) || !r.Vec2("anchoredPosition", node.anchoredPosition) ||
-      !r.Vec2("sizeDelta", node.sizeDelta) || !r.Vec2("scale", node.scale))
+  if (!r.Bool("active", node.active, kOptional) || !r.Vec2("anchorMin", node.anchorMin, kOptional) ||
+      !r.Vec2("anchorMax", node.anchorMax, kOptional) || !r.Vec2("pivot", node.pivot, kOptional) ||
+      !r.Vec2("anchoredPosition", node.anchoredPosition, kOptional) ||
+      !r.Vec2("sizeDelta", node.sizeDelta, kOptional) || !r.Vec2("scale", node.scale, kOptional))
     return false;
   if (!r.Object("canvas", [&](Reader& c) {
         CanvasDesc& d = node.canvas.emplace();
-        return c.OnlyKeys({"sortingOrder", "referenceResolution", "matchWidthOrHeight"}) &&
-               c.Integer("sortingOrder", d.sortingOrder, -32768, 32767) &&
-               c.Vec2("referenceResolution", d.referenceResolution) &&
-               (d.referenceResolution.x > 0 && d.referenceResolution.y > 0
-                    ? true
-                    : c.Fail("referenceResolution", "must be positive")) &&
-               c.Number("matchWidthOrHeight", d.matchWidthOrHeight, 0, 1);
-      }))
+        return c.OnlyKnown({"sortingOrder", "referenceResolution", "matchWidthOrHeight"}) &&
+               c.Int("sortingOrder", d.sortingOrder, -32768, 32767, kOptional) &&
+               c.Size("referenceResolution", d.referenceResolution, JsonFields::kBound, kOptional) &&
+               c.Number("matchWidthOrHeight", d.matchWidthOrHeight, 0, 1, kOptional);
+      },
+      kOptional))
     return false;
-  if (!r.Object("image", [&](Reader& c) { return ReadImage(c, node.image.emplace()); })) return false;
-  if (!r.Object("text", [&](Reader& c) { return ReadText(c, node.text.emplace()); })) return false;
+  if (!r.Object("image", [&](Reader& c) { return ReadImage(c, node.image.emplace()); }, kOptional)) return false;
+  if (!r.Object("text", [&](Reader& c) { return ReadText(c, node.text.emplace()); }, kOptional)) return false;
   if (!r.Object("emptyGraphic", [&](Reader& c) {
         GraphicDesc& d = node.emptyGraphic.emplace();
-        return c.OnlyKeys({"raycastTarget", "enabled"}) && c.Bool("raycastTarget", d.raycastTarget) &&
-               c.Bool("enabled", d.enabled);
-      }))
+        return c.OnlyKnown({"raycastTarget", "enabled"}) && c.Bool("raycastTarget", d.raycastTarget, kOptional) &&
+               c.Bool("enabled", d.enabled, kOptional);
+      },
+      kOptional))
     return false;
   if (int(node.image.has_value()) + int(node.text.has_value()) + int(node.emptyGraphic.has_value()) > 1)
-    return r.Fail("image", "an object carries one graphic: image, text or emptyGraphic");
+    return r.FailAt(path, "carries more than one graphic: an object has one image, text or emptyGraphic");
   if (!r.Object("button", [&](Reader& c) {
         ButtonDesc& d = node.button.emplace();
-        return c.OnlyKeys({"interactable", "enabled"}) && c.Bool("interactable", d.interactable) &&
-               c.Bool("enabled", d.enabled);
-      }))
+        return c.OnlyKnown({"interactable", "enabled"}) && c.Bool("interactable", d.interactable, kOptional) &&
+               c.Bool("enabled", d.enabled, kOptional);
+      },
+      kOptional))
     return false;
-  if (const json* children = r.Get("children")) {
+  if (const json* children = r.Get("children", kOptional)) {
     if (!children->is_array()) return r.Fail("children", "must be a list");
     node.children.resize(children->size());
     for (size_t i = 0; i < children->size(); ++i)

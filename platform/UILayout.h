@@ -25,7 +25,7 @@
 //
 // Bad data (wrong types, unknown members, missing names, nesting deeper
 // than kMaxDepth) builds nothing and gives a message naming the object path
-// and member, e.g. "Hud/BtnShop.image.color: not a colour".
+// and member, e.g. "Hud/BtnShop.image.color must be a colour ...".
 #pragma once
 
 #include <string>

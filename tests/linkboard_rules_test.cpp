@@ -363,7 +363,7 @@ TEST_F(LinkSceneDataTest, BadDataIsRefusedWithItsReasonAndBuildsNothing) {
   };
   const Case cases[] = {
       {"no grid size", [](auto& d) { d.erase("GridSize"); }, "GridSize is missing"},
-      {"empty grid", [](auto& d) { d["GridSize"] = {0, 5}; }, "GridSize must be a pair of counts"},
+      {"empty grid", [](auto& d) { d["GridSize"] = {0, 5}; }, "GridSize must be a pair of whole numbers [columns, rows] from 1 to 16"},
       {"one end point short", [](auto& d) { d["ParticleEndPos"].erase(0); }, "one position [x, y, z] per column (5)"},
       {"an end point of two numbers", [](auto& d) { d["ParticleEndPos"][2] = {1, 2}; }, "ParticleEndPos[2]"},
       {"a negative time", [](auto& d) { d["BlockMoveTime"] = -1; }, "BlockMoveTime must be a number from 0"},

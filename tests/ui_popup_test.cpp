@@ -286,7 +286,7 @@ TEST_F(ScreenDataTest, ADamagedScreenFileStopsTheBootWithItsReason) {
       {"ui/Game.json", "\"name\": \"Game\"", "\"name\": \"Play\"", "ui/Game.json: the layout's root is \"Play\""},
       {"ui/Game.json", "\"name\": \"ContinueBtn\"", "\"name\": \"Continue\"",
        "Canvas/UIRoot/Game/ContinueBtn: missing"},
-      {"ui/Hud.json", "\"sprite\": \"GUI/Btn_Shop\"", "\"sprite\": 7", "Hud/BtnShop.image.sprite: must be a string"},
+      {"ui/Hud.json", "\"sprite\": \"GUI/Btn_Shop\"", "\"sprite\": 7", "ui/Hud.json: Hud/BtnShop.image.sprite must be a string"},
       {"ui/Hud.json", "\"name\": \"Icon\"", "\"name\": \"TrophyText\"",
        "Canvas/UIRoot/Hud/BtnTrophy/TrophyText: has no text"},
       {"ui/Main.json", "\"name\": \"BtnSetting\",", "\"name\": \"BtnGear\",", "Canvas/UIRoot/Main/BtnSetting: missing"},

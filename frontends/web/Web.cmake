@@ -14,13 +14,10 @@ add_compile_options(-fwasm-exceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fwasm-exceptions)
 
 list(REMOVE_ITEM GAME_SOURCES ${CMAKE_SOURCE_DIR}/app/CommandLine.cpp)
-add_library(swipelegion_game STATIC ${GAME_SOURCES})
-target_include_directories(swipelegion_game PUBLIC ${CMAKE_SOURCE_DIR})
+set(GAME_SOURCE_ASSETS "/assets")
+set(GAME_INSTALL_ASSETS "/assets")
+add_game_library()
 target_include_directories(swipelegion_game SYSTEM PUBLIC ${json_include})
-target_compile_definitions(swipelegion_game PUBLIC
-  SWIPELEGION_VERSION="${PROJECT_VERSION}"
-  SWIPELEGION_SOURCE_ASSETS="/assets"
-  SWIPELEGION_INSTALL_ASSETS="/assets")
 
 add_executable(swipelegion_web
   ${CMAKE_SOURCE_DIR}/frontends/web/WebMain.cpp
