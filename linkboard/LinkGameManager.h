@@ -6,9 +6,9 @@
 // level. A tap on a single tile removes it. The tiles above emptied cells
 // then fall, and empty cells are refilled with random low tiles.
 //
-// Dormant unless the player chose it: the battle calls Initialize once,
-// StartGame when a game on it begins, PauseGame around each countdown, and
-// GameFail, GameSuccess or ExitGame when the game ends. Tiles take pointer
+// Dormant unless the player chose it: the battle, through its board port,
+// calls Initialize once, StartGame when a game on it begins, PauseGame around
+// each countdown, and GameFail, GameSuccess or ExitGame when the game ends. Tiles take pointer
 // input only while GameOn, and never while a fall is being computed or runs
 // (IsLinkEnable false), so a tile never starts a second fall before its
 // first has ended. The battle starts a fight only when IsAtRest.
@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "battle/BoardPort.h"
 #include "core/Pooling.h"
 #include "linkboard/LinkBlock.h"
 #include "linkboard/LinkParticle.h"
@@ -31,7 +32,7 @@
 
 namespace sl {
 
-class LinkGameManager : public Component {
+class LinkGameManager : public Component, public BoardPort {
  public:
   static inline LinkGameManager* Instance = nullptr;
 
@@ -94,6 +95,23 @@ class LinkGameManager : public Component {
   // The game ended: the board stops and empties.
   void GameFail();
   void GameSuccess();
+
+  // The board port: the board takes input only during a countdown of a running battle, and never jams.
+  void InitializeBoard() override { Initialize(); }
+  void StartBoard() override { StartGame(); }
+  void CountDownFrame() override {}  // its tiles read the pointer themselves
+  void PauseBoard(bool bPause, bool bCountDown) override { PauseGame(bPause || !bCountDown); }
+  void AllowInput(bool bAllow) override { PauseGame(!bAllow); }
+  bool ReadyForFight(bool) override { return IsAtRest(); }
+  bool IsJammed() const override { return false; }
+  void EndBoard(bool bWon) override {
+    if (bWon)
+      GameSuccess();
+    else
+      GameFail();
+  }
+  void LeaveBoard() override { ExitGame(); }
+  bool IsLinkBoard() const override { return true; }
 
   // Fills every empty cell.
   void SpawnGrid();

@@ -66,15 +66,14 @@ TEST_F(BattleFlowTest, FightStartsOnlyOnceTheBoardIsAtRest) {
     ASSERT_NO_FATAL_FAILURE(StartAndRunCountdown());
     const int before = events.fights;
     PlayerAt(3, {0, 0, -5});
-    board->mMoveCount = c.moves;
-    board->mMergeCount = c.merges;
+    board->SetCountsForTesting(c.moves, c.merges);
     Step(90);
     EXPECT_EQ(events.fights, before);
     EXPECT_TRUE(manager->FightStart());
-    board->mMoveCount = 0;
+    board->SetCountsForTesting(0, board->MergeCount());
     Step(30);
     EXPECT_EQ(events.fights, before + (c.merges ? 0 : 1));
-    board->mMergeCount = 0;
+    board->SetCountsForTesting(board->MoveCount(), 0);
     Step();
     EXPECT_EQ(events.fights, before + 1);
     EXPECT_FALSE(manager->FightStart());

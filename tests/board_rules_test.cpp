@@ -112,7 +112,7 @@ TEST_F(BoardRulesTest, LinesMoveAndMergeTowardTheirWallInEveryDirection) {
       EXPECT_EQ(board->MergeCount(), c.merges);
       // Nothing leaves the line.
       EXPECT_EQ(TileCount(), CountTiles(c.after));
-      board->mMoveCount = board->mMergeCount = 0;  // the tiles never heard of this swipe
+      board->SetCountsForTesting(0, 0);  // the tiles never heard of this swipe
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(BoardRulesTest, LinesOfAWholeBoardMoveIndependently) {
     EXPECT_EQ(Rows(true), c.after);
     EXPECT_EQ(board->MoveCount(), c.moves);
     EXPECT_EQ(board->MergeCount(), c.merges);
-    board->mMoveCount = board->mMergeCount = 0;
+    board->SetCountsForTesting(0, 0);
   }
 }
 
