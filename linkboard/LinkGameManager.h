@@ -25,6 +25,7 @@
 #include "battle/BoardPort.h"
 #include "core/Pooling.h"
 #include "linkboard/LinkBlock.h"
+#include "linkboard/LinkGrid.h"
 #include "linkboard/LinkParticle.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -117,7 +118,7 @@ class LinkGameManager : public Component, public BoardPort {
   void SpawnGrid();
   // One new random tile at the (empty) cell rGrid.
   void SpawnLinkBlock(Vector2Int rGrid);
-  // A random level: 1, 2, 3, 4 with 399, 300, 200, 100 chances in 999.
+  // A random level: 1, 2, 3, 4 with 399, 300, 200, 100 chances in 999 (LinkRules).
   static int RandomNumber();
   // Releases every tile and empties the grid.
   void ClearGrid();
@@ -156,11 +157,6 @@ class LinkGameManager : public Component, public BoardPort {
   void Awake() override { Instance = this; }
 
  private:
-  bool InGrid(Vector2Int rGrid) const;
-  LinkBlock*& Cell(Vector2Int rGrid) { return mLinkBlockGrid[CellIndex(rGrid)]; }
-  size_t CellIndex(Vector2Int rGrid) const {
-    return static_cast<size_t>(rGrid.x) * static_cast<size_t>(GridSize.y) + static_cast<size_t>(rGrid.y);
-  }
   // Unlinks every tile of the chain and empties it.
   void CancelLink();
   // Takes a tile out of its cell and back to the pool.
@@ -173,10 +169,8 @@ class LinkGameManager : public Component, public BoardPort {
   Pooling<LinkBlock> mLinkBlockPool;
   Pooling<LinkParticle> mLinkParticlePool;
   std::vector<LinkBlock*> mLinkBlockList;
-  // [columns, rows] stored column by column; nullptr is an empty cell.
-  std::vector<LinkBlock*> mLinkBlockGrid;
-  // Per column, the lowest empty row found by the running fall scan (-1: none).
-  std::vector<int> mLowestEmpty;
+  // The tiles in their cells, under the board's fall and refill rules; nullptr is an empty cell.
+  LinkGrid<LinkBlock*> mLinkBlockGrid;
 };
 
 }  // namespace sl
