@@ -11,6 +11,7 @@
 #include "core/GameEvent.h"
 #include "linkboard/LinkBlock.h"
 #include "linkboard/LinkGameManager.h"
+#include "linkboard/LinkGrid.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
 #include "platform/Application.h"
@@ -123,11 +124,11 @@ std::vector<Vector2Int> AutoPlayer::ChooseChain(const LinkGrid& grid) {
   std::vector<Vector2Int> best, path;
   std::vector<char> used(static_cast<size_t>(columns * rows), 0);
   auto isUsed = [&](Vector2Int c) { return used[static_cast<size_t>(c.x * rows + c.y)] != 0; };
-  // A chain of n tiles of level L leaves one tile of L + n - 1 where it ends and
+  // A chain of n tiles of level L leaves one tile of L + n - 1 (LinkRules) where it ends and
   // sends a soldier of that level: the highest result first, then an end beside
   // tiles of the new level (the next chain's start), then the longer chain.
   auto score = [&](const std::vector<Vector2Int>& chain) {
-    const int result = level(chain[0]) + static_cast<int>(chain.size()) - 1;
+    const int result = LinkRules::ChainLevel(level(chain[0]), static_cast<int>(chain.size()));
     int partners = 0;
     for (Vector2Int d : kSteps) {
       const Vector2Int n = chain.back() + d;

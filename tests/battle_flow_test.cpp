@@ -112,6 +112,24 @@ TEST_F(BattleFlowTest, ASwipeHeldWhenTheCountdownEndsIsCarriedOutBeforeTheFight)
   EXPECT_EQ(moves, 1);
 }
 
+// The battle reaches a board only through what it was handed: without one,
+// rounds go on and the scene's board is never started, paused or tested.
+TEST_F(BattleFlowTest, ABattleHandedNoBoardPlaysItsRoundsWithoutTouchingTheScenesBoard) {
+  manager->SetBoards({}, nullptr);
+  JamBoard();
+  manager->StartGame();
+  Step(10);
+  EXPECT_TRUE(board->GamePause);
+  for (int i = 0; i < 60 * 60 && manager->CountDownEnable(); ++i) Step();
+  manager->ClearCharactor();
+  Step();  // nothing to wait for: the empty fight ends the round at once
+  EXPECT_EQ(manager->Round, 2);
+  EXPECT_EQ(events.fails, 0);  // the jammed board was not asked
+  manager->PauseGame(false);
+  EXPECT_TRUE(board->GamePause);
+  manager->ExitGame();
+}
+
 TEST_F(BattleFlowTest, EmptyRoundGoesStraightToTheNextRound) {
   ASSERT_NO_FATAL_FAILURE(StartAndRunCountdown());
   const size_t before = events.countdown.size();
