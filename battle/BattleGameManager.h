@@ -9,7 +9,8 @@
 // pays nothing itself.
 //
 // Owns the soldier pools (one per template), the live soldier tables, the
-// two bases, the battle maps and the ghost record. Scene singleton.
+// two bases, the battle maps and the ghost record. Scene singleton. It knows
+// the boards only through their BoardPort, handed in by the scene builder.
 //
 // Calls nest on purpose: a hit can kill its target, end the round, test the
 // board and end the game (clearing every soldier, the attacker included)

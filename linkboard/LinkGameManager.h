@@ -4,7 +4,8 @@
 // gains one level per extra tile, and a particle flies from it to its
 // column's end point, where it asks the battle for a soldier of the new
 // level. A tap on a single tile removes it. The tiles above emptied cells
-// then fall, and empty cells are refilled with random low tiles.
+// then fall, and empty cells are refilled with random low tiles. The rules
+// themselves are LinkRules and the LinkGrid that holds the tiles.
 //
 // Dormant unless the player chose it: the battle, through its board port,
 // calls Initialize once, StartGame when a game on it begins, PauseGame around
@@ -38,7 +39,7 @@ class LinkGameManager : public Component, public BoardPort {
   static inline LinkGameManager* Instance = nullptr;
 
   // Direction from a newly linked tile to the tile linked before it, and the
-  // local position or scale of its link bar; also the adjacency test.
+  // local position or scale of its link bar.
   template <class V>
   using DirectionTable = std::vector<std::pair<Vector2, V>>;
 
