@@ -95,8 +95,6 @@ class BattleGameManager : public Component {
   // Until the first game the first board counts as the one in play. Handed in
   // by whoever builds the scene; the boards outlive the battle's use of them.
   void SetBoards(std::vector<BoardPort*> rBoards, std::function<BoardPort*()> rChooseBoard);
-  // The board of the current game (of the next one before any game), or null.
-  BoardPort* Board() const { return mBoard; }
 
   // Once, from start-up: pools, bases, ghost record, map, bars, boards.
   void Initialize();
@@ -197,6 +195,7 @@ class BattleGameManager : public Component {
 
   std::vector<BoardPort*> mBoards;
   std::function<BoardPort*()> mChooseBoard;
+  // The board of the current game, or of the next one before any game.
   BoardPort* mBoard = nullptr;
   int mMaxCharactorLevel = 1;
   int mPoolEnemyCount = 0;
