@@ -7,9 +7,11 @@
 #include "battle/BattleGameManager.h"
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
+#include "board/MergeGrid.h"
 #include "core/GameEvent.h"
 #include "linkboard/LinkBlock.h"
 #include "linkboard/LinkGameManager.h"
+#include "linkboard/LinkGrid.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
 #include "platform/Application.h"
@@ -58,38 +60,23 @@ AutoPlayer::~AutoPlayer() {
 }
 
 AutoPlayer::Grid AutoPlayer::Apply(const Grid& grid, Move move, int& mergeScore) {
+  // The board's own rules, on a copy of the layout; made once, so choosing a move does not touch the heap.
+  static MergeGrid rules({4, 4});
+  static std::vector<MergeGrid::Step> steps = [] {
+    std::vector<MergeGrid::Step> made;
+    made.reserve(16);
+    return made;
+  }();
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) rules.SetLevel({x, y}, grid[x][y]);
+  static constexpr MergeGrid::Move kMoves[] = {MergeGrid::Move::Left, MergeGrid::Move::Right, MergeGrid::Move::Up,
+                                               MergeGrid::Move::Down};
+  rules.Slide(kMoves[static_cast<int>(move)], steps);
+  for (const MergeGrid::Step& step : steps)
+    if (step.merge) mergeScore += rules.Level(step.to);
   Grid out{};
-  for (int line = 0; line < 4; ++line) {
-    // Cells of the line from the wall outward.
-    auto cell = [&](int i) -> std::pair<int, int> {
-      switch (move) {
-        case Move::Left: return {i, line};
-        case Move::Right: return {3 - i, line};
-        case Move::Down: return {line, i};
-        case Move::Up: return {line, 3 - i};
-      }
-      return {0, 0};
-    };
-    int write = 0;
-    bool lastMerged = false;
-    for (int i = 0; i < 4; ++i) {
-      auto [x, y] = cell(i);
-      int v = grid[x][y];
-      if (v == 0) continue;
-      if (write > 0) {
-        auto [px, py] = cell(write - 1);
-        if (!lastMerged && out[px][py] == v) {
-          out[px][py] = v + 1;
-          mergeScore += v + 1;
-          lastMerged = true;
-          continue;
-        }
-      }
-      auto [wx, wy] = cell(write++);
-      out[wx][wy] = v;
-      lastMerged = false;
-    }
-  }
+  for (int x = 0; x < 4; ++x)
+    for (int y = 0; y < 4; ++y) out[x][y] = rules.Level({x, y});
   return out;
 }
 
@@ -137,11 +124,11 @@ std::vector<Vector2Int> AutoPlayer::ChooseChain(const LinkGrid& grid) {
   std::vector<Vector2Int> best, path;
   std::vector<char> used(static_cast<size_t>(columns * rows), 0);
   auto isUsed = [&](Vector2Int c) { return used[static_cast<size_t>(c.x * rows + c.y)] != 0; };
-  // A chain of n tiles of level L leaves one tile of L + n - 1 where it ends and
+  // A chain of n tiles of level L leaves one tile of L + n - 1 (LinkRules) where it ends and
   // sends a soldier of that level: the highest result first, then an end beside
   // tiles of the new level (the next chain's start), then the longer chain.
   auto score = [&](const std::vector<Vector2Int>& chain) {
-    const int result = level(chain[0]) + static_cast<int>(chain.size()) - 1;
+    const int result = LinkRules::ChainLevel(level(chain[0]), static_cast<int>(chain.size()));
     int partners = 0;
     for (Vector2Int d : kSteps) {
       const Vector2Int n = chain.back() + d;
@@ -265,8 +252,8 @@ void AutoPlayer::Frame() {
     LinkFrame();
   } else if (mGestureStep == 1) {
     LiftFinger();
-  } else if (MayMove() && battle->CountDownEnable() && !board->GamePause && board->mMoveCount == 0 &&
-             board->mMergeCount == 0) {
+  } else if (MayMove() && battle->CountDownEnable() && !board->GamePause && board->MoveCount() == 0 &&
+             board->MergeCount() == 0) {
     Grid grid;
     ReadGrid(grid);
     if (ChooseMove(grid, mMove)) {

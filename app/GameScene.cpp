@@ -1,12 +1,18 @@
 #include "app/GameScene.h"
 
+#include <utility>
+#include <vector>
+
 #include <nlohmann/json.hpp>
 
+#include "battle/BattleGameManager.h"
 #include "battle/BattleScene.h"
 #include "board/BoardScene.h"
+#include "board/Game2048Manager.h"
 #include "core/GameEntry.h"
 #include "linkboard/BoardChoice.h"
 #include "linkboard/LinkBoardScene.h"
+#include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "platform/Assets.h"
 #include "platform/Scene.h"
@@ -19,7 +25,24 @@ bool ReadSceneData(const std::string& name, nlohmann::json& out, std::string& er
   return Assets::ReadJson("scene/" + name + ".json", out, error);
 }
 
+template <class T>
+T* ComponentAt(Scene& scene, const char* path) {
+  GameObject* object = scene.Find(path);
+  return object ? object->GetComponent<T>() : nullptr;
+}
+
 }  // namespace
+
+void HandBoardsToBattle(Scene& scene) {
+  auto* battle = ComponentAt<BattleGameManager>(scene, "BattleGameManager");
+  if (!battle) return;
+  BoardPort* swipe = ComponentAt<Game2048Manager>(scene, "Board");
+  BoardPort* link = ComponentAt<LinkGameManager>(scene, "LinkBoard");
+  std::vector<BoardPort*> boards;
+  for (BoardPort* board : {swipe, link})
+    if (board) boards.push_back(board);
+  battle->SetBoards(std::move(boards), [swipe, link]() { return BoardChoice::IsLink() && link ? link : swipe; });
+}
 
 bool BuildGameScene(Scene& scene, std::string& error) {
   nlohmann::json constants;
@@ -34,6 +57,7 @@ bool BuildGameScene(Scene& scene, std::string& error) {
   if (!BuildBattleScene(scene, error)) return false;
   if (!BuildBoardScene(scene, error)) return false;
   if (!BuildLinkBoardScene(scene, error)) return false;
+  HandBoardsToBattle(scene);
   scene.CreateObject("GameEntry").AddComponent<GameEntry>();
   return true;
 }

@@ -13,4 +13,10 @@ class Scene;
 // data cannot be read.
 bool BuildGameScene(Scene& scene, std::string& error);
 
+// Hands the boards built into `scene` (the swipe board first, then the link
+// board) to its battle, the stored board choice picking each game's board:
+// the link board when chosen and present, else the swipe board. Does nothing
+// without a battle. Scenes built piece by piece (the tests) call it too.
+void HandBoardsToBattle(Scene& scene);
+
 }  // namespace sl

@@ -10,10 +10,7 @@
 #include "battle/ParticleManager.h"
 #include "battle/RoundSpawnData.h"
 #include "battle/SpawnSeris.h"
-#include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
-#include "linkboard/BoardChoice.h"
-#include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
@@ -85,8 +82,15 @@ void BattleGameManager::Initialize() {
   SpawnMap(Game().MapIndex());
   if (PlayerHp) PlayerHp->SetActive(true);
   if (EnemyHp) EnemyHp->SetActive(true);
-  if (Game2048Manager* board = Game2048Manager::Instance) board->Initialize();
-  if (LinkGameManager* link = LinkGameManager::Instance) link->Initialize();
+  for (BoardPort* board : mBoards)
+    if (board) board->InitializeBoard();
+}
+
+void BattleGameManager::SetBoards(std::vector<BoardPort*> rBoards, std::function<BoardPort*()> rChooseBoard) {
+  mBoards = std::move(rBoards);
+  mChooseBoard = std::move(rChooseBoard);
+  mBoard = mBoards.empty() ? nullptr : mBoards.front();
+  mLinkBoardGame = false;
 }
 
 void BattleGameManager::StartGame() {
@@ -103,13 +107,11 @@ void BattleGameManager::StartGame() {
   if (PlayerBuilding) PlayerBuilding->Initialize(pc, lvl);
   if (EnemyBuilding) EnemyBuilding->Initialize(pc, lvl);
   Game().SetPlayCount(pc + 1);
-  mLinkBoardGame = BoardChoice::IsLink() && LinkGameManager::Instance;
+  mBoard = mChooseBoard ? mChooseBoard() : nullptr;
+  mLinkBoardGame = mBoard && mBoard->IsLinkBoard();
   Tween::DelayedCall(0.1f, [this] {
     if (GamePause) return;
-    if (LinkGameManager* link = LinkBoard())
-      link->StartGame();
-    else if (Game2048Manager* board = Game2048Manager::Instance)
-      board->StartGame();
+    if (mBoard) mBoard->StartBoard();
   }).SetTarget(*this);
   HudClickedEnable(false);
   AudioPlayer::Play("RoundStart");
@@ -124,13 +126,9 @@ void BattleGameManager::StartGame() {
 
 void BattleGameManager::Update() {
   if (mSuspended) return;
-  Game2048Manager* board = mLinkBoardGame ? nullptr : Game2048Manager::Instance;
-  LinkGameManager* link = LinkBoard();
-  // The fight waits for the board to come to rest, paused or not: on the link
-  // board also for the particles that still owe their soldiers.
-  if (mFightStart && (!board || (board->mMoveCount == 0 && board->mMergeCount == 0)) && (!link || link->IsAtRest()) &&
-      // A swipe made in the countdown's last moments is still carried out; the fight waits for it.
-      !(board && !GamePause && board->PlayHeldSwipe())) {
+  // The fight waits for the board to come to rest, paused or not, and for
+  // every soldier it still owes.
+  if (mFightStart && (!mBoard || mBoard->ReadyForFight(!GamePause))) {
     mFightStart = false;
     if (!mLivePlayerDict.empty() || !mLiveEnemyDict.empty()) {
       AudioPlayer::Play("FightStart");
@@ -142,7 +140,7 @@ void BattleGameManager::Update() {
   }
 
   if (GamePause || !mCountDownEnable) return;
-  if (board) board->CheckSwipe();
+  if (mBoard) mBoard->CountDownFrame();
   mTimer += Time::deltaTime();
   if (mTimer + kTickTolerance >= 1.0f) {
     AutoSpawnEnemy();  // still sees the second that is ending
@@ -152,15 +150,14 @@ void BattleGameManager::Update() {
     if (mCountDownTimer <= 0) {
       mCountDownEnable = false;
       mFightStart = true;
-      if (link) link->PauseGame(true);  // its tiles take input only during a countdown
+      if (mBoard) mBoard->AllowInput(false);
     }
   }
 }
 
 void BattleGameManager::NextRound() {
   Debug::Log(std::to_string(Round) + "回合结束");
-  // The link board never jams.
-  if (Game2048Manager* board = Game2048Manager::Instance; board && !mLinkBoardGame && board->IsGameFail()) {
+  if (mBoard && mBoard->IsJammed()) {
     GameFail();
     return;
   }
@@ -175,7 +172,7 @@ void BattleGameManager::NextRound() {
   AudioPlayer::Play("RoundStart");
   GameEvent::MergeCountDown.Invoke(mRountTime);
   mCountDownEnable = true;
-  if (LinkGameManager* link = LinkBoard()) link->PauseGame(GamePause);
+  if (mBoard) mBoard->AllowInput(!GamePause);
 }
 
 void BattleGameManager::GameFail() {
@@ -183,10 +180,7 @@ void BattleGameManager::GameFail() {
   GamePause = true;
   ClearCharactor();
   SaveSpawnSeris();
-  if (LinkGameManager* link = LinkBoard())
-    link->GameFail();
-  else if (Game2048Manager* board = Game2048Manager::Instance)
-    board->GameFail();
+  if (mBoard) mBoard->EndBoard(false);
   AudioPlayer::Play("Defeat");  // however the game was lost: a base fallen or a jammed board
   AudioPlayer::Play("Fail");
   GameEvent::GameFail.Invoke();
@@ -201,10 +195,7 @@ void BattleGameManager::GameSuccess() {
   mWinCount += 1;
   ClearCharactor();
   SaveSpawnSeris();
-  if (LinkGameManager* link = LinkBoard())
-    link->GameSuccess();
-  else if (Game2048Manager* board = Game2048Manager::Instance)
-    board->GameSuccess();
+  if (mBoard) mBoard->EndBoard(true);
   AudioPlayer::Play("Victory");
   AudioPlayer::Play("Win");
   if (ParticleManager* particles = ParticleManager::Instance) particles->PlayWinParticle();
@@ -216,10 +207,7 @@ void BattleGameManager::GameSuccess() {
 
 void BattleGameManager::PauseGame(bool bPause) {
   GamePause = bPause;
-  if (LinkGameManager* link = LinkBoard())
-    link->PauseGame(bPause || !mCountDownEnable);
-  else if (Game2048Manager* board = Game2048Manager::Instance)
-    board->GamePause = bPause;
+  if (mBoard) mBoard->PauseBoard(bPause, mCountDownEnable);
 }
 
 void BattleGameManager::SuspendGame(bool bSuspend) {
@@ -230,19 +218,14 @@ void BattleGameManager::SuspendGame(bool bSuspend) {
     for (const auto& entry : *table)
       if (CharactorEntity* entity = entry.second->Entity(); entity && entity->Anim)
         entity->Anim->SetSpeed(bSuspend ? 0.0f : 1.0f);
-  if (LinkGameManager* link = LinkBoard()) link->PauseGame(bSuspend || GamePause || !mCountDownEnable);
+  if (mBoard) mBoard->AllowInput(!(bSuspend || GamePause || !mCountDownEnable));
 }
 
 void BattleGameManager::ExitGame() {
   GamePause = true;
   ClearCharactor();
-  if (LinkGameManager* link = LinkBoard())
-    link->ExitGame();
-  else if (Game2048Manager* board = Game2048Manager::Instance)
-    board->GamePause = true;
+  if (mBoard) mBoard->LeaveBoard();
 }
-
-LinkGameManager* BattleGameManager::LinkBoard() const { return mLinkBoardGame ? LinkGameManager::Instance : nullptr; }
 
 void BattleGameManager::HudClickedEnable(bool bEnable) {
   if (UIManager::instance) UIManager::instance->HudClickedEnable = bEnable;

@@ -9,7 +9,8 @@
 // pays nothing itself.
 //
 // Owns the soldier pools (one per template), the live soldier tables, the
-// two bases, the battle maps and the ghost record. Scene singleton.
+// two bases, the battle maps and the ghost record. Scene singleton. It knows
+// the boards only through their BoardPort, handed in by the scene builder.
 //
 // Calls nest on purpose: a hit can kill its target, end the round, test the
 // board and end the game (clearing every soldier, the attacker included)
@@ -19,10 +20,12 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
 
+#include "battle/BoardPort.h"
 #include "battle/CampType.h"
 #include "battle/Charactor.h"
 #include "core/Event.h"
@@ -35,7 +38,6 @@ namespace sl {
 
 class Building;
 class FakePlayer;
-class LinkGameManager;
 class RoundSpawnData;
 class SpawnSeris;
 
@@ -88,7 +90,13 @@ class BattleGameManager : public Component {
   // The built map of each map index, or null.
   std::array<GameObject*, kMapCount> MapArray{};
 
-  // Once, from start-up: pools, bases, ghost record, map, bars, board.
+  // The boards a game can be played on, in the order Initialize sets them up,
+  // and the choice of the one each new game is played on (null: no board).
+  // Until the first game the first board counts as the one in play. Handed in
+  // by whoever builds the scene; the boards outlive the battle's use of them.
+  void SetBoards(std::vector<BoardPort*> rBoards, std::function<BoardPort*()> rChooseBoard);
+
+  // Once, from start-up: pools, bases, ghost record, map, bars, boards.
   void Initialize();
   // A new game at round 1.
   void StartGame();
@@ -166,8 +174,6 @@ class BattleGameManager : public Component {
   // Takes a soldier of that level and side from its pool and puts it on the field.
   Charactor* Spawn(int nLevel, CampType rCamp);
   static void HudClickedEnable(bool bEnable);
-  // The link board when the current game is played on it, else null.
-  LinkGameManager* LinkBoard() const;
   static void Remove(LiveTable& rTable, int32_t nID);
   // The first soldier of the table nearest to `own`; `positions` holds the
   // table's world positions in table order.
@@ -187,6 +193,10 @@ class BattleGameManager : public Component {
     LiveTable mTable;
   };
 
+  std::vector<BoardPort*> mBoards;
+  std::function<BoardPort*()> mChooseBoard;
+  // The board of the current game, or of the next one before any game.
+  BoardPort* mBoard = nullptr;
   int mMaxCharactorLevel = 1;
   int mPoolEnemyCount = 0;
   int mPoolPlayerCount = 0;

@@ -6,9 +6,7 @@
 #include <string>
 
 #include "core/GameEvent.h"
-#include "core/ParamPool.h"
 #include "core/PlayerPrefManager.h"
-#include "core/Utility.h"
 #include "model/GameConst.h"
 #include "model/Model.h"
 #include "model/TutorialModel.h"
@@ -34,9 +32,6 @@ const std::string& GridKey(int nColumn, int nRow) {
   return keys[static_cast<size_t>(nColumn * Game2048Manager::kSavedGridSize + nRow)];
 }
 
-// Equal tiles merge, up to the highest level a tile can have.
-bool Mergeable(int nA, int nB) { return nA == nB && nA < GameConst::kMaxLevel; }
-
 }  // namespace
 
 Game2048Manager::~Game2048Manager() {
@@ -49,15 +44,18 @@ void Game2048Manager::Initialize() {
   const int columns = GridSize.x > 0 ? GridSize.x : 0;
   const int rows = GridSize.y > 0 ? GridSize.y : 0;
   mBasicBlockGrid.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), nullptr);
+  mGrid.Resize({columns, rows});
   // Room for every cell and every tile, so play never grows these lists.
   mEmptyGridList.clear();
   mEmptyGridList.reserve(mBasicBlockGrid.size());
+  mSteps.clear();
+  mSteps.reserve(mBasicBlockGrid.size());
   BasicBlockPool.reserve(mBasicBlockGrid.size() + 1);
 }
 
 void Game2048Manager::StartGame() {
   mMoveCount = 0;
-  mSpawnCount = 0;
+  mGrid.RestartSpawnCycle();
   mMouseDown = false;
   mHeldSwipe = false;
   GamePause = false;
@@ -74,21 +72,7 @@ void Game2048Manager::StartSpawnGrid() {
 }
 
 void Game2048Manager::RandomSpawnGrid(int nCount) {
-  mEmptyGridList.clear();
-  for (int x = 0; x < GridSize.x; ++x)
-    for (int y = 0; y < GridSize.y; ++y)
-      if (!Cell({x, y})) {
-        Vector2Int cell = ParamPool::AllocVector2Int();
-        cell.x = x;
-        cell.y = y;
-        mEmptyGridList.push_back(cell);
-      }
-  Utility::Shuffle(mEmptyGridList);
-  for (int i = 0; i < nCount && i < static_cast<int>(mEmptyGridList.size()); ++i) {
-    mSpawnCount = mSpawnCount + 1 == kSpawnCycle ? 0 : mSpawnCount + 1;
-    SpawnGrid(mSpawnCount == 0 ? 2 : 1, mEmptyGridList[static_cast<size_t>(i)]);
-  }
-  ParamPool::ReleaseVector2IntList(mEmptyGridList);
+  mGrid.RandomSpawn(nCount, mEmptyGridList, [this](Vector2Int rCell, int nLevel) { SpawnGrid(nLevel, rCell); });
 }
 
 void Game2048Manager::NoteSend(Vector3 rFrom, Vector3 rTo, int nLevel) {
@@ -105,63 +89,33 @@ void Game2048Manager::SpawnGrid(int nNumber, Vector2Int rGrid) {
   block->Initialize(nNumber, rGrid);
   block->PopIn();
   Cell(rGrid) = block;
+  mGrid.SetLevel(rGrid, nNumber);
 }
 
-bool Game2048Manager::CanAbsorb(const BasicBlock& rLast, const BasicBlock& rTile) {
-  return rLast.TargetNumber != 0 && rLast.TargetNumber <= rLast.Number && Mergeable(rLast.Number, rTile.Number);
-}
-
-void Game2048Manager::MoveLine(Vector2Int rWall, Vector2Int rStep, int nLength) {
-  // Markers as distances from the wall; -1 is none.
-  int free = -1;
-  int last = -1;
-  auto at = [&](int i) { return Vector2Int{rWall.x + rStep.x * i, rWall.y + rStep.y * i}; };
-  for (int i = 0; i < nLength; ++i) {
-    const Vector2Int cell = at(i);
-    BasicBlock* tile = Cell(cell);
-    if (!tile) {
-      if (free < 0) free = i;
-      continue;
-    }
-    BasicBlock* settled = last >= 0 ? Cell(at(last)) : nullptr;
-    if (settled && CanAbsorb(*settled, *tile)) {
-      // Into the cell where the absorbing tile ends the swipe, not where it is shown now.
-      settled->TargetNumber += 1;
+void Game2048Manager::ApplyMove(MergeGrid::Move eMove) {
+  mGrid.Slide(eMove, mSteps);
+  // The steps come in the order of the scan, so each tile is still in the cell the step names.
+  for (const MergeGrid::Step& step : mSteps) {
+    BasicBlock* tile = Cell(step.from);
+    Cell(step.from) = nullptr;
+    if (!tile) continue;
+    tile->TargetGrid = step.to;
+    ++mMoveCount;
+    if (step.merge) {
+      // The absorbing tile ends the swipe there already.
+      if (BasicBlock* settled = Cell(step.to)) settled->TargetNumber += 1;
       tile->TargetNumber = 0;
-      tile->TargetGrid = at(last);
-      Cell(cell) = nullptr;
-      ++mMoveCount;
       ++mMergeCount;
-      if (free < 0) free = i;
-    } else if (free < 0) {
-      last = i;
     } else {
-      const Vector2Int to = at(free);
-      tile->TargetGrid = to;
-      Cell(to) = tile;
-      Cell(cell) = nullptr;
-      ++mMoveCount;
-      last = free;
-      ++free;
+      Cell(step.to) = tile;
     }
   }
 }
 
-void Game2048Manager::LeftMove() {
-  for (int y = GridSize.y - 1; y >= 0; --y) MoveLine({0, y}, {1, 0}, GridSize.x);
-}
-
-void Game2048Manager::RightMove() {
-  for (int y = GridSize.y - 1; y >= 0; --y) MoveLine({GridSize.x - 1, y}, {-1, 0}, GridSize.x);
-}
-
-void Game2048Manager::UpMove() {
-  for (int x = 0; x < GridSize.x; ++x) MoveLine({x, GridSize.y - 1}, {0, -1}, GridSize.y);
-}
-
-void Game2048Manager::DownMove() {
-  for (int x = 0; x < GridSize.x; ++x) MoveLine({x, 0}, {0, 1}, GridSize.y);
-}
+void Game2048Manager::LeftMove() { ApplyMove(MergeGrid::Move::Left); }
+void Game2048Manager::RightMove() { ApplyMove(MergeGrid::Move::Right); }
+void Game2048Manager::UpMove() { ApplyMove(MergeGrid::Move::Up); }
+void Game2048Manager::DownMove() { ApplyMove(MergeGrid::Move::Down); }
 
 void Game2048Manager::OnMoveEnd() {
   mMoveCount -= 1;
@@ -170,20 +124,7 @@ void Game2048Manager::OnMoveEnd() {
 
 void Game2048Manager::OnMergeEnd() { mMergeCount -= 1; }
 
-bool Game2048Manager::IsGameFail() const {
-  for (int x = 0; x < GridSize.x; ++x)
-    for (int y = 0; y < GridSize.y; ++y) {
-      const BasicBlock* tile = GetBlock({x, y});
-      if (!tile) return false;
-      const Vector2Int neighbours[] = {{x - 1, y}, {x + 1, y}, {x, y + 1}, {x, y - 1}};
-      for (const Vector2Int& n : neighbours) {
-        if (!InGrid(n)) continue;
-        const BasicBlock* other = GetBlock(n);
-        if (!other || Mergeable(other->Number, tile->Number)) return false;
-      }
-    }
-  return true;
-}
+bool Game2048Manager::IsGameFail() const { return mGrid.IsJammed(); }
 
 void Game2048Manager::GameFail() {
   GamePause = true;
@@ -206,6 +147,20 @@ void Game2048Manager::ExitGame() {
 }
 
 void Game2048Manager::PauseGame(bool bPause) { GamePause = bPause; }
+
+void Game2048Manager::PauseBoard(bool bPause, bool) { GamePause = bPause; }
+
+bool Game2048Manager::ReadyForFight(bool bBattleRuns) {
+  // A swipe made in the countdown's last moments is still carried out; the fight waits for it.
+  return mMoveCount == 0 && mMergeCount == 0 && !(bBattleRuns && PlayHeldSwipe());
+}
+
+void Game2048Manager::EndBoard(bool bWon) {
+  if (bWon)
+    GameSuccess();
+  else
+    GameFail();
+}
 
 Vector3 Game2048Manager::GridToPosition(Vector2Int rGrid) const {
   return {GridStartPosition.x + GridDistance * static_cast<float>(rGrid.x),
@@ -290,6 +245,7 @@ void Game2048Manager::SpawnSaveGrid() {
 void Game2048Manager::ClearGrid() {
   BasicBlockPool.ReleaseAll();
   for (BasicBlock*& cell : mBasicBlockGrid) cell = nullptr;
+  mGrid.Clear();
 }
 
 BasicBlock* Game2048Manager::GetBlock(Vector2Int rGrid) const {

@@ -1,19 +1,20 @@
-// The swipe merge board: a grid of cells, each empty or holding one numbered
-// tile. A swipe pushes every tile as far as it goes toward one edge; two
-// tiles of one level that meet merge into one of the next level, and every
-// upgrade asks the battle for a soldier. After a swipe that moved anything a
-// new tile comes into a random empty cell: level 1, and level 2 for every
-// twentieth tile of a game. The board is jammed when it is full and no two
-// neighbouring tiles match. It turns a pointer drag into one of its four
-// moves, and keeps its layout in the preference store between games and runs.
+// The swipe merge board in the scene: a grid of cells, each empty or holding
+// one numbered tile. Its rules (the moves, the spawns, the jam test) are a
+// MergeGrid kept in step with the tiles; the board turns the steps of a move
+// into the tiles' slides and merges, and every upgrade asks the battle for a
+// soldier. After a swipe that moved anything a new tile comes into a random
+// empty cell once the last slide has ended. It turns a pointer drag into one
+// of its four moves, and keeps its layout in the preference store between
+// games and runs.
 // A swipe that ends while the previous one still settles is held (the latest
 // one only) and carried out as soon as the board is at rest, so quick swipes
 // are not lost.
 //
-// The battle drives it: Initialize once, StartGame when a game begins,
-// CheckSwipe each frame of a countdown, IsGameFail at each round's end, and
-// GameFail or GameSuccess at the end of a game. The battle starts a round's
-// fight only while both counters are 0 (the board at rest).
+// The battle drives it through its board port: Initialize once, StartGame
+// when a game begins, CheckSwipe each frame of a countdown, IsGameFail at
+// each round's end, and GameFail or GameSuccess at the end of a game. The
+// battle starts a round's fight only while both counters are 0 (the board at
+// rest); only the board and its tiles change them.
 //
 // Cells: x is the column counted from the left, y the row counted from the
 // bottom; cell (x, y) sits at GridStartPosition + GridDistance * (x, y) in
@@ -22,7 +23,9 @@
 
 #include <vector>
 
+#include "battle/BoardPort.h"
 #include "board/BasicBlock.h"
+#include "board/MergeGrid.h"
 #include "core/Pooling.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -30,14 +33,14 @@
 
 namespace sl {
 
-class Game2048Manager : public Component {
+class Game2048Manager : public Component, public BoardPort {
  public:
   static inline Game2048Manager* Instance = nullptr;
 
   // Side of the saved layout: it always covers 4 columns by 4 rows.
   static constexpr int kSavedGridSize = 4;
   // Spawned tiles per spawn cycle; the last of each cycle has level 2.
-  static constexpr int kSpawnCycle = 20;
+  static constexpr int kSpawnCycle = MergeGrid::kSpawnCycle;
 
   ~Game2048Manager() override;
 
@@ -59,13 +62,16 @@ class Game2048Manager : public Component {
   bool FirstOpen = true;
   Pooling<BasicBlock> BasicBlockPool;
 
-  // Tiles of the current swipe whose slide has not ended; the tiles lower it.
-  int mMoveCount = 0;
-  // Merges of the current swipe whose upgrade has not ended.
-  int mMergeCount = 0;
-
+  // Tiles of the current swipe whose slide has not ended, and merges whose upgrade has not.
   int MoveCount() const { return mMoveCount; }
   int MergeCount() const { return mMergeCount; }
+  // Tests stand in for tiles still on their way.
+  void SetCountsForTesting(int nMoves, int nMerges) {
+    mMoveCount = nMoves;
+    mMergeCount = nMerges;
+  }
+  // The rules' view of the board: the levels after the latest swipe.
+  const MergeGrid& Rules() const { return mGrid; }
 
   // Once, at start-up: the tile pool and the empty grid.
   void Initialize();
@@ -123,6 +129,18 @@ class Game2048Manager : public Component {
   // The tile in cell rGrid, or nullptr for an empty cell or one outside the grid.
   BasicBlock* GetBlock(Vector2Int rGrid) const;
 
+  // The board port: what the battle asks of the board in play.
+  void InitializeBoard() override { Initialize(); }
+  void StartBoard() override { StartGame(); }
+  void CountDownFrame() override { CheckSwipe(); }
+  void PauseBoard(bool bPause, bool bCountDown) override;
+  void AllowInput(bool) override {}  // it reads input only in CountDownFrame
+  bool ReadyForFight(bool bBattleRuns) override;
+  bool IsJammed() const override { return IsGameFail(); }
+  void EndBoard(bool bWon) override;
+  void LeaveBoard() override { GamePause = true; }
+  bool IsLinkBoard() const override { return false; }
+
   // A merge that sent a soldier, kept for a moment so the picture can show the
   // soldier travelling from its tile (board position) to where it stands (world).
   struct Send {
@@ -145,17 +163,21 @@ class Game2048Manager : public Component {
   size_t CellIndex(Vector2Int rGrid) const {
     return static_cast<size_t>(rGrid.x) * static_cast<size_t>(GridSize.y) + static_cast<size_t>(rGrid.y);
   }
-  // One line of a move, scanned from its wall cell outward by `step`.
-  void MoveLine(Vector2Int rWall, Vector2Int rStep, int nLength);
-  // Whether the tile at `last` can take in `tile` in this swipe.
-  static bool CanAbsorb(const BasicBlock& rLast, const BasicBlock& rTile);
+  // The rules' move, then the tiles' targets and the counters from its steps.
+  void ApplyMove(MergeGrid::Move eMove);
   // The move of a drag d (screen pixels), announced to the tiles.
   void Move(Vector3 rDrag);
 
   // The grid, [columns, rows] stored column by column; nullptr is an empty cell.
   std::vector<BasicBlock*> mBasicBlockGrid;
-  // Position in the spawn cycle, 0 .. kSpawnCycle - 1.
-  int mSpawnCount = 0;
+  // The rules, with the levels of the tiles above.
+  MergeGrid mGrid;
+  // The steps of the latest move, reused from move to move.
+  std::vector<MergeGrid::Step> mSteps;
+  // Tiles of the current swipe whose slide has not ended; the tiles lower it.
+  int mMoveCount = 0;
+  // Merges of the current swipe whose upgrade has not ended.
+  int mMergeCount = 0;
   bool mMouseDown = false;
   Vector3 mBeginMousePos;
   std::vector<Send> mSends;

@@ -1,12 +1,8 @@
 #include "linkboard/LinkGameManager.h"
 
-#include <algorithm>
-
-#include "model/GameConst.h"
 #include "model/Model.h"
 #include "model/TutorialModel.h"
 #include "platform/Audio.h"
-#include "platform/Random.h"
 
 namespace sl {
 
@@ -38,11 +34,10 @@ void LinkGameManager::Initialize() {
   mLinkParticlePool.Initialize(LinkParticlePrefab, &gameObject());
   const int columns = GridSize.x > 0 ? GridSize.x : 0;
   const int rows = GridSize.y > 0 ? GridSize.y : 0;
-  mLinkBlockGrid.assign(static_cast<size_t>(columns) * static_cast<size_t>(rows), nullptr);
-  mLowestEmpty.assign(static_cast<size_t>(columns), -1);
+  mLinkBlockGrid.Resize({columns, rows});
   mLinkBlockList.clear();
-  mLinkBlockList.reserve(mLinkBlockGrid.size());
-  mLinkBlockPool.reserve(mLinkBlockGrid.size() + 1);
+  mLinkBlockList.reserve(mLinkBlockGrid.Cells().size());
+  mLinkBlockPool.reserve(mLinkBlockGrid.Cells().size() + 1);
   if (Background) Background->SetActive(false);
 }
 
@@ -82,17 +77,15 @@ void LinkGameManager::GameSuccess() { GameFail(); }
 
 void LinkGameManager::SpawnGrid() {
   int placed = 0;
-  for (int x = 0; x < GridSize.x; ++x)
-    for (int y = 0; y < GridSize.y; ++y)
-      if (InGrid({x, y}) && !Cell({x, y})) {
-        SpawnLinkBlock({x, y});
-        if (Cell({x, y})) ++placed;
-      }
+  mLinkBlockGrid.Refill([this, &placed](Vector2Int rCell) {
+    SpawnLinkBlock(rCell);
+    if (mLinkBlockGrid.Get(rCell)) ++placed;
+  });
   if (placed > 0) SetGridBlockCount(mGridBlockCount + placed);
 }
 
 void LinkGameManager::SpawnLinkBlock(Vector2Int rGrid) {
-  if (!InGrid(rGrid) || Cell(rGrid)) return;
+  if (!mLinkBlockGrid.InGrid(rGrid) || mLinkBlockGrid.Get(rGrid)) return;
   LinkBlock* block = mLinkBlockPool.Collect(nullptr, GridToPosition(rGrid), true);
   if (!block) return;
   const int number = RandomNumber();
@@ -100,16 +93,13 @@ void LinkGameManager::SpawnLinkBlock(Vector2Int rGrid) {
     block->Initialize(static_cast<int>(mLinkBlockPool.size()), number, rGrid);
   else
     block->Initialize(number, rGrid);
-  Cell(rGrid) = block;
+  mLinkBlockGrid.Set(rGrid, block);
 }
 
-int LinkGameManager::RandomNumber() {
-  const int r = Random::Range(1, 1000);
-  return r < 400 ? 1 : r < 700 ? 2 : r < 900 ? 3 : 4;
-}
+int LinkGameManager::RandomNumber() { return LinkRules::RandomNumber(); }
 
 void LinkGameManager::ClearGrid() {
-  for (LinkBlock*& cell : mLinkBlockGrid) {
+  for (LinkBlock*& cell : mLinkBlockGrid.Cells()) {
     if (cell) mLinkBlockPool.Release(cell);
     cell = nullptr;
   }
@@ -122,23 +112,10 @@ void LinkGameManager::ClearGrid() {
 void LinkGameManager::MoveGrid() {
   if (!GameOn) return;
   mIsCheckMove = true;
-  for (int& row : mLowestEmpty) row = -1;
-  for (int y = 0; y < GridSize.y; ++y)
-    for (int x = 0; x < GridSize.x && static_cast<size_t>(x) < mLowestEmpty.size(); ++x) {
-      int& lowest = mLowestEmpty[static_cast<size_t>(x)];
-      LinkBlock* block = Cell({x, y});
-      if (!block) {
-        if (lowest < 0) lowest = y;
-        continue;
-      }
-      if (lowest < 0) continue;
-      const Vector2Int target{x, lowest};
-      mMovingBlockCount += 1;
-      Cell(target) = block;
-      Cell({x, y}) = nullptr;
-      block->DoMove(target);
-      lowest += 1;
-    }
+  mLinkBlockGrid.Fall([this](LinkBlock* rBlock, Vector2Int, Vector2Int rTarget) {
+    mMovingBlockCount += 1;
+    rBlock->DoMove(rTarget);
+  });
   mIsCheckMove = false;
   if (mMovingBlockCount == 0) SpawnGrid();
 }
@@ -161,7 +138,7 @@ void LinkGameManager::AddLinkBlock(LinkBlock* rBlock) {
   const Vector2Int last = mLinkBlockList.back()->Grid();
   const Vector2Int here = rBlock->Grid();
   const Vector2 d{static_cast<float>(last.x - here.x), static_cast<float>(last.y - here.y)};
-  if (!Lookup(LinkPositionsDict, d)) return;
+  if (!LinkRules::Adjacent(here, last)) return;
   rBlock->OnLink(static_cast<int>(mLinkBlockList.size()), d);
   mLinkBlockList.push_back(rBlock);
 }
@@ -186,7 +163,7 @@ void LinkGameManager::DoLink() {
   } else if (n >= 2) {
     for (int i = 0; i < n - 1; ++i) RemoveBlock(mLinkBlockList[static_cast<size_t>(i)]);
     LinkBlock* last = mLinkBlockList.back();
-    const int level = std::min(mLinkNumber + n - 1, GameConst::kMaxLevel);
+    const int level = LinkRules::ChainLevel(mLinkNumber, n);
     last->OnMerge(level);
     SetGridBlockCount(mGridBlockCount - (n - 1));
     if (LinkParticle* particle = mLinkParticlePool.Collect()) {
@@ -215,7 +192,7 @@ void LinkGameManager::CancelLink() {
 void LinkGameManager::RemoveBlock(LinkBlock* rBlock) {
   if (!rBlock) return;
   const Vector2Int cell = rBlock->Grid();
-  if (InGrid(cell) && Cell(cell) == rBlock) Cell(cell) = nullptr;
+  if (mLinkBlockGrid.Get(cell) == rBlock) mLinkBlockGrid.Set(cell, nullptr);
   mLinkBlockPool.Release(rBlock);
 }
 
@@ -224,13 +201,6 @@ Vector3 LinkGameManager::GridToPosition(Vector2Int rGrid) const {
           GridStartPosition.y + GridDistance * static_cast<float>(rGrid.y), -1};
 }
 
-LinkBlock* LinkGameManager::GetBlock(Vector2Int rGrid) const {
-  return InGrid(rGrid) ? mLinkBlockGrid[CellIndex(rGrid)] : nullptr;
-}
-
-bool LinkGameManager::InGrid(Vector2Int rGrid) const {
-  return rGrid.x >= 0 && rGrid.y >= 0 && rGrid.x < GridSize.x && rGrid.y < GridSize.y &&
-         CellIndex(rGrid) < mLinkBlockGrid.size();
-}
+LinkBlock* LinkGameManager::GetBlock(Vector2Int rGrid) const { return mLinkBlockGrid.Get(rGrid); }
 
 }  // namespace sl

@@ -4,11 +4,12 @@
 // gains one level per extra tile, and a particle flies from it to its
 // column's end point, where it asks the battle for a soldier of the new
 // level. A tap on a single tile removes it. The tiles above emptied cells
-// then fall, and empty cells are refilled with random low tiles.
+// then fall, and empty cells are refilled with random low tiles. The rules
+// themselves are LinkRules and the LinkGrid that holds the tiles.
 //
-// Dormant unless the player chose it: the battle calls Initialize once,
-// StartGame when a game on it begins, PauseGame around each countdown, and
-// GameFail, GameSuccess or ExitGame when the game ends. Tiles take pointer
+// Dormant unless the player chose it: the battle, through its board port,
+// calls Initialize once, StartGame when a game on it begins, PauseGame around
+// each countdown, and GameFail, GameSuccess or ExitGame when the game ends. Tiles take pointer
 // input only while GameOn, and never while a fall is being computed or runs
 // (IsLinkEnable false), so a tile never starts a second fall before its
 // first has ended. The battle starts a fight only when IsAtRest.
@@ -22,8 +23,10 @@
 #include <utility>
 #include <vector>
 
+#include "battle/BoardPort.h"
 #include "core/Pooling.h"
 #include "linkboard/LinkBlock.h"
+#include "linkboard/LinkGrid.h"
 #include "linkboard/LinkParticle.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"
@@ -31,12 +34,12 @@
 
 namespace sl {
 
-class LinkGameManager : public Component {
+class LinkGameManager : public Component, public BoardPort {
  public:
   static inline LinkGameManager* Instance = nullptr;
 
   // Direction from a newly linked tile to the tile linked before it, and the
-  // local position or scale of its link bar; also the adjacency test.
+  // local position or scale of its link bar.
   template <class V>
   using DirectionTable = std::vector<std::pair<Vector2, V>>;
 
@@ -95,11 +98,28 @@ class LinkGameManager : public Component {
   void GameFail();
   void GameSuccess();
 
+  // The board port: the board takes input only during a countdown of a running battle, and never jams.
+  void InitializeBoard() override { Initialize(); }
+  void StartBoard() override { StartGame(); }
+  void CountDownFrame() override {}  // its tiles read the pointer themselves
+  void PauseBoard(bool bPause, bool bCountDown) override { PauseGame(bPause || !bCountDown); }
+  void AllowInput(bool bAllow) override { PauseGame(!bAllow); }
+  bool ReadyForFight(bool) override { return IsAtRest(); }
+  bool IsJammed() const override { return false; }
+  void EndBoard(bool bWon) override {
+    if (bWon)
+      GameSuccess();
+    else
+      GameFail();
+  }
+  void LeaveBoard() override { ExitGame(); }
+  bool IsLinkBoard() const override { return true; }
+
   // Fills every empty cell.
   void SpawnGrid();
   // One new random tile at the (empty) cell rGrid.
   void SpawnLinkBlock(Vector2Int rGrid);
-  // A random level: 1, 2, 3, 4 with 399, 300, 200, 100 chances in 999.
+  // A random level: 1, 2, 3, 4 with 399, 300, 200, 100 chances in 999 (LinkRules).
   static int RandomNumber();
   // Releases every tile and empties the grid.
   void ClearGrid();
@@ -138,11 +158,6 @@ class LinkGameManager : public Component {
   void Awake() override { Instance = this; }
 
  private:
-  bool InGrid(Vector2Int rGrid) const;
-  LinkBlock*& Cell(Vector2Int rGrid) { return mLinkBlockGrid[CellIndex(rGrid)]; }
-  size_t CellIndex(Vector2Int rGrid) const {
-    return static_cast<size_t>(rGrid.x) * static_cast<size_t>(GridSize.y) + static_cast<size_t>(rGrid.y);
-  }
   // Unlinks every tile of the chain and empties it.
   void CancelLink();
   // Takes a tile out of its cell and back to the pool.
@@ -155,10 +170,8 @@ class LinkGameManager : public Component {
   Pooling<LinkBlock> mLinkBlockPool;
   Pooling<LinkParticle> mLinkParticlePool;
   std::vector<LinkBlock*> mLinkBlockList;
-  // [columns, rows] stored column by column; nullptr is an empty cell.
-  std::vector<LinkBlock*> mLinkBlockGrid;
-  // Per column, the lowest empty row found by the running fall scan (-1: none).
-  std::vector<int> mLowestEmpty;
+  // The tiles in their cells, under the board's fall and refill rules; nullptr is an empty cell.
+  LinkGrid<LinkBlock*> mLinkBlockGrid;
 };
 
 }  // namespace sl

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "app/AutoPlayer.h"
+#include "model/GameConst.h"
 #include "tests/TestSupport.h"
 
 namespace sl {
@@ -67,6 +68,12 @@ TEST(BotTest, MovesFollowTheBoardRulesAndPreferTheCorner) {
   EXPECT_EQ(left[1][0], 2);  // the new 2 does not merge again in the same move
   EXPECT_EQ(left[2][0], 0);
   EXPECT_EQ(merges, 2);
+  // The highest level merges no further, for the bot as on the board.
+  Grid top{};
+  top[0][0] = top[1][0] = GameConst::kMaxLevel;
+  merges = 0;
+  EXPECT_EQ(AutoPlayer::Apply(top, AutoPlayer::Move::Left, merges), top);
+  EXPECT_EQ(merges, 0);
   AutoPlayer::Move m;
   ASSERT_TRUE(AutoPlayer::ChooseMove(g, m));
   EXPECT_TRUE(m == AutoPlayer::Move::Left || m == AutoPlayer::Move::Right);  // the merging moves

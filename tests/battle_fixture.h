@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameScene.h"
 #include "battle/AnimationEventReceiver.h"
 #include "battle/BattleGameManager.h"
 #include "battle/BattleScene.h"
@@ -117,6 +118,7 @@ class BattleTest : public ::testing::Test {
     ASSERT_TRUE(BuildBattleScene(*mScene, error)) << error;
     ASSERT_TRUE(BuildBoardScene(*mScene, error)) << error;
     ui = &mScene->CreateObject("UIRoot").AddComponent<UIManager>();
+    HandBoardsToBattle(*mScene);
     mScene->Load();
     Model::Instance().Initialize();
     gc = GameConst::Instance;
@@ -140,7 +142,7 @@ class BattleTest : public ::testing::Test {
   void StepSeconds(float seconds) { Step(static_cast<int>(seconds * 60.0f + 0.5f)); }
 
   // Keeps the board busy (a slide in progress) or lets it rest.
-  void HoldBoard(bool bHold) { board->mMoveCount = bHold ? 1 : 0; }
+  void HoldBoard(bool bHold) { board->SetCountsForTesting(bHold ? 1 : 0, board->MergeCount()); }
 
   // Starts a game and runs its countdown out with the board held busy, so the
   // fight waits; the field is then emptied of the random enemies of the ticks.

@@ -66,15 +66,14 @@ TEST_F(BattleFlowTest, FightStartsOnlyOnceTheBoardIsAtRest) {
     ASSERT_NO_FATAL_FAILURE(StartAndRunCountdown());
     const int before = events.fights;
     PlayerAt(3, {0, 0, -5});
-    board->mMoveCount = c.moves;
-    board->mMergeCount = c.merges;
+    board->SetCountsForTesting(c.moves, c.merges);
     Step(90);
     EXPECT_EQ(events.fights, before);
     EXPECT_TRUE(manager->FightStart());
-    board->mMoveCount = 0;
+    board->SetCountsForTesting(0, board->MergeCount());
     Step(30);
     EXPECT_EQ(events.fights, before + (c.merges ? 0 : 1));
-    board->mMergeCount = 0;
+    board->SetCountsForTesting(board->MoveCount(), 0);
     Step();
     EXPECT_EQ(events.fights, before + 1);
     EXPECT_FALSE(manager->FightStart());
@@ -111,6 +110,24 @@ TEST_F(BattleFlowTest, ASwipeHeldWhenTheCountdownEndsIsCarriedOutBeforeTheFight)
   for (int i = 0; i < 60 && events.fights == 0; ++i) Step();
   EXPECT_EQ(events.fights, 1);
   EXPECT_EQ(moves, 1);
+}
+
+// The battle reaches a board only through what it was handed: without one,
+// rounds go on and the scene's board is never started, paused or tested.
+TEST_F(BattleFlowTest, ABattleHandedNoBoardPlaysItsRoundsWithoutTouchingTheScenesBoard) {
+  manager->SetBoards({}, nullptr);
+  JamBoard();
+  manager->StartGame();
+  Step(10);
+  EXPECT_TRUE(board->GamePause);
+  for (int i = 0; i < 60 * 60 && manager->CountDownEnable(); ++i) Step();
+  manager->ClearCharactor();
+  Step();  // nothing to wait for: the empty fight ends the round at once
+  EXPECT_EQ(manager->Round, 2);
+  EXPECT_EQ(events.fails, 0);  // the jammed board was not asked
+  manager->PauseGame(false);
+  EXPECT_TRUE(board->GamePause);
+  manager->ExitGame();
 }
 
 TEST_F(BattleFlowTest, EmptyRoundGoesStraightToTheNextRound) {

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameScene.h"
 #include "battle/BattleGameManager.h"
 #include "battle/BattleScene.h"
 #include "board/BasicBlock.h"
@@ -95,6 +96,7 @@ class BoardTest : public ::testing::Test {
     }
     ASSERT_TRUE(BuildBoardScene(*mScene, error)) << error;
     if (!withBattle) driver = &mScene->CreateObject("Driver").AddComponent<SwipeDriver>();
+    HandBoardsToBattle(*mScene);
     mScene->Load();
     board = Game2048Manager::Instance;
     ASSERT_NE(board, nullptr);
@@ -160,7 +162,7 @@ class BoardTest : public ::testing::Test {
   // Steps until both counters are back to 0 (at most two seconds).
   void Settle() {
     Step();
-    for (int i = 0; i < 120 && (board->mMoveCount != 0 || board->mMergeCount != 0); ++i) Step();
+    for (int i = 0; i < 120 && (board->MoveCount() != 0 || board->MergeCount() != 0); ++i) Step();
     Step(8);  // the waiting tiles' delayed calls end too
   }
 

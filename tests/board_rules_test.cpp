@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "board/MergeGrid.h"
 #include "tests/board_fixture.h"
 
 namespace sl::test {
@@ -36,6 +38,48 @@ Vector2Int LineCell(Dir d, int i) {
   return {};
 }
 
+MergeGrid::Move GridMove(Dir d) {
+  switch (d) {
+    case Dir::Left: return MergeGrid::Move::Left;
+    case Dir::Right: return MergeGrid::Move::Right;
+    case Dir::Up: return MergeGrid::Move::Up;
+    case Dir::Down: return MergeGrid::Move::Down;
+  }
+  return MergeGrid::Move::Left;
+}
+
+// A plain 4x4 grid from rows given from the top, as the fixture's Layout takes them.
+MergeGrid GridOf(const std::vector<std::string>& rows) {
+  MergeGrid grid({4, 4});
+  const int top = static_cast<int>(rows.size()) - 1;
+  for (int r = 0; r <= top; ++r) {
+    std::istringstream in(rows[static_cast<size_t>(r)]);
+    std::string cell;
+    for (int x = 0; in >> cell; ++x)
+      if (cell != "_") grid.SetLevel({x, top - r}, std::stoi(cell));
+  }
+  return grid;
+}
+
+std::vector<std::string> RowsOf(const MergeGrid& grid) {
+  std::vector<std::string> rows;
+  for (int y = grid.Size().y - 1; y >= 0; --y) {
+    std::string row;
+    for (int x = 0; x < grid.Size().x; ++x) {
+      if (x) row += ' ';
+      row += grid.Level({x, y}) ? std::to_string(grid.Level({x, y})) : "_";
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+int Merges(const std::vector<MergeGrid::Step>& steps) {
+  int n = 0;
+  for (const MergeGrid::Step& s : steps) n += s.merge ? 1 : 0;
+  return n;
+}
+
 void Apply(Game2048Manager& board, Dir d) {
   switch (d) {
     case Dir::Left: board.LeftMove(); break;
@@ -62,6 +106,16 @@ class BoardRulesTest : public BoardTest {
       const BasicBlock* b = board->GetBlock(LineCell(d, i));
       if (i) out += ' ';
       out += b ? std::to_string(b->TargetNumber) : "_";
+    }
+    return out;
+  }
+  // The same line of a plain grid.
+  static std::string ReadLine(const MergeGrid& grid, Dir d) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+      const int level = grid.Level(LineCell(d, i));
+      if (i) out += ' ';
+      out += level ? std::to_string(level) : "_";
     }
     return out;
   }
@@ -101,18 +155,27 @@ const LineCase kLineCases[] = {
     {"29 29 30 _", "30 30 _ _", 2, 1},
 };
 
+// Every case on the plain grid, and on the board, whose tiles' targets and counters follow the grid's steps.
 TEST_F(BoardRulesTest, LinesMoveAndMergeTowardTheirWallInEveryDirection) {
+  std::vector<MergeGrid::Step> steps;
   for (Dir d : {Dir::Left, Dir::Right, Dir::Up, Dir::Down})
     for (const LineCase& c : kLineCases) {
       SCOPED_TRACE(std::string(Name(d)) + ": " + c.before);
       PlaceLine(d, c.before);
+      MergeGrid grid = board->Rules();
+      ASSERT_EQ(ReadLine(grid, d), ReadLine(d));
+      grid.Slide(GridMove(d), steps);
+      EXPECT_EQ(ReadLine(grid, d), c.after);
+      EXPECT_EQ(static_cast<int>(steps.size()), c.moves);
+      EXPECT_EQ(Merges(steps), c.merges);
       Apply(*board, d);
+      EXPECT_EQ(ReadLine(board->Rules(), d), c.after);
       EXPECT_EQ(ReadLine(d), c.after);
       EXPECT_EQ(board->MoveCount(), c.moves);
       EXPECT_EQ(board->MergeCount(), c.merges);
       // Nothing leaves the line.
       EXPECT_EQ(TileCount(), CountTiles(c.after));
-      board->mMoveCount = board->mMergeCount = 0;  // the tiles never heard of this swipe
+      board->SetCountsForTesting(0, 0);  // the tiles never heard of this swipe
     }
 }
 
@@ -134,14 +197,20 @@ TEST_F(BoardRulesTest, LinesOfAWholeBoardMoveIndependently) {
       {Dir::Up, {"1 1 2 2", "4 3 4 3", "1 4 3 5", "_ 2 _ _"}, 2 + 0 + 2 + 1, 0 + 0 + 0 + 1},
       {Dir::Down, {"_ 1 _ _", "1 3 2 2", "4 4 4 3", "1 2 3 5"}, 1 + 0 + 1 + 3, 0 + 0 + 0 + 1},
   };
+  std::vector<MergeGrid::Step> steps;
   for (const BoardCase& c : cases) {
     SCOPED_TRACE(Name(c.dir));
+    MergeGrid grid = GridOf(before);
+    grid.Slide(GridMove(c.dir), steps);
+    EXPECT_EQ(RowsOf(grid), c.after);
+    EXPECT_EQ(static_cast<int>(steps.size()), c.moves);
+    EXPECT_EQ(Merges(steps), c.merges);
     Layout(before);
     Apply(*board, c.dir);
     EXPECT_EQ(Rows(true), c.after);
     EXPECT_EQ(board->MoveCount(), c.moves);
     EXPECT_EQ(board->MergeCount(), c.merges);
-    board->mMoveCount = board->mMergeCount = 0;
+    board->SetCountsForTesting(0, 0);
   }
 }
 
@@ -256,12 +325,14 @@ TEST_F(BoardRulesTest, JamTestNeedsAFullBoardWithoutEqualNeighbours) {
   };
   for (const JamCase& c : cases) {
     SCOPED_TRACE(c.what);
+    EXPECT_EQ(GridOf(c.rows).IsJammed(), c.jammed);
     Layout(c.rows);
     EXPECT_EQ(board->IsGameFail(), c.jammed);
   }
 }
 
 TEST_F(BoardRulesTest, ABoardWithoutColumnsCountsAsJammed) {
+  EXPECT_TRUE(MergeGrid({0, 4}).IsJammed());
   board->GridSize = {0, 4};
   board->Initialize();
   EXPECT_TRUE(board->IsGameFail());

@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameScene.h"
 #include "battle/BattleGameManager.h"
 #include "battle/BattleScene.h"
 #include "board/BoardScene.h"
@@ -59,6 +60,7 @@ class LinkBoardTest : public ::testing::Test {
     mScene->CreateObject("UIRoot").AddComponent<UIManager>();
     ASSERT_TRUE(BuildBoardScene(*mScene, error)) << error;
     ASSERT_TRUE(BuildLinkBoardScene(*mScene, error)) << error;
+    HandBoardsToBattle(*mScene);
     mScene->Load();
     Model::Instance().Initialize();
     battle = BattleGameManager::Instance;

@@ -9,6 +9,7 @@
 
 #include "board/Game2048Manager.h"
 #include "linkboard/BlockEntity.h"
+#include "linkboard/LinkGrid.h"
 #include "linkboard/LinkParticle.h"
 #include "platform/Assets.h"
 #include "platform/Audio.h"
@@ -416,6 +417,82 @@ TEST_F(LinkSceneDataTest, TheShippedBoardLiesWhereTheSwipeBoardIs) {
     EXPECT_LT(link->ParticleEndPos[static_cast<size_t>(x)].y, 1280);
   }
   EXPECT_FALSE(link->Background->activeSelf());
+}
+
+}  // namespace
+}  // namespace sl::test
+
+namespace sl::test {
+namespace {
+
+// The plain rules on levels (0 empty): each column closes its gaps from the
+// bottom up without touching its neighbours, and the refill takes the cells left empty.
+TEST(LinkGridTest, TilesFallIntoTheGapsBelowThemAndTheRefillTakesTheCellsLeftEmpty) {
+  struct Case {
+    const char* what;
+    std::vector<int> column, after;  // bottom first
+    int falls;
+  };
+  const Case cases[] = {
+      {"no gap", {1, 2, 3, 4}, {1, 2, 3, 4}, 0},
+      {"gap at the bottom", {0, 2, 3, 4}, {2, 3, 4, 0}, 3},
+      {"two gaps apart", {1, 0, 2, 0}, {1, 2, 0, 0}, 1},
+      {"two gaps together", {1, 0, 0, 3}, {1, 3, 0, 0}, 1},
+      {"gap at the top only", {1, 2, 3, 0}, {1, 2, 3, 0}, 0},
+      {"empty column", {0, 0, 0, 0}, {0, 0, 0, 0}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LinkGrid<int> grid;
+    grid.Resize({2, 4});
+    for (int y = 0; y < 4; ++y) {
+      grid.Set({0, y}, 9);
+      grid.Set({1, y}, c.column[static_cast<size_t>(y)]);
+    }
+    std::vector<std::pair<Vector2Int, Vector2Int>> falls;
+    EXPECT_EQ(grid.Fall([&](int, Vector2Int from, Vector2Int to) { falls.emplace_back(from, to); }), c.falls);
+    ASSERT_EQ(static_cast<int>(falls.size()), c.falls);
+    for (const auto& [from, to] : falls) {
+      EXPECT_EQ(from.x, 1);
+      EXPECT_EQ(to.x, 1);
+      EXPECT_LT(to.y, from.y);
+    }
+    std::vector<Vector2Int> filled;
+    for (int y = 0; y < 4; ++y) {
+      EXPECT_EQ(grid.Get({0, y}), 9);
+      EXPECT_EQ(grid.Get({1, y}), c.after[static_cast<size_t>(y)]) << y;
+      if (c.after[static_cast<size_t>(y)] == 0) filled.push_back({1, y});
+    }
+    std::vector<Vector2Int> refilled;
+    grid.Refill([&](Vector2Int cell) { refilled.push_back(cell); });
+    EXPECT_EQ(refilled, filled);  // bottom up
+  }
+}
+
+TEST(LinkGridTest, FallsComeRowByRowFromTheBottomAndChainsStopAtTheHighestLevel) {
+  // Columns bottom first: {_, 1, 2} and {_, 3, 4}.
+  LinkGrid<int> grid;
+  grid.Resize({2, 3});
+  for (int y = 1; y < 3; ++y) {
+    grid.Set({0, y}, y);
+    grid.Set({1, y}, 2 + y);
+  }
+  std::vector<int> order;
+  grid.Fall([&](int level, Vector2Int, Vector2Int) { order.push_back(level); });
+  EXPECT_EQ(order, (std::vector<int>{1, 3, 2, 4}));
+  EXPECT_EQ(grid.Get({5, 5}), 0);  // outside reads as empty
+
+  EXPECT_TRUE(LinkRules::Adjacent({2, 2}, {2, 3}));
+  EXPECT_TRUE(LinkRules::Adjacent({2, 2}, {1, 2}));
+  EXPECT_FALSE(LinkRules::Adjacent({2, 2}, {3, 3}));
+  EXPECT_FALSE(LinkRules::Adjacent({2, 2}, {2, 4}));
+  EXPECT_FALSE(LinkRules::Adjacent({2, 2}, {2, 2}));
+  struct Chain {
+    int level, length, made;
+  };
+  for (Chain c : {Chain{2, 3, 4}, Chain{1, 1, 1}, Chain{GameConst::kMaxLevel - 1, 3, GameConst::kMaxLevel},
+                  Chain{GameConst::kMaxLevel, 2, GameConst::kMaxLevel}})
+    EXPECT_EQ(LinkRules::ChainLevel(c.level, c.length), c.made) << c.level << " x" << c.length;
 }
 
 }  // namespace
