@@ -60,11 +60,7 @@ KNOWN_DEBTS = {
     ("model/GameModel.cpp", "ui/UIManager.h"),
     ("model/MessageBoxModel.cpp", "ui/UIManager.h"),
     ("model/TutorialModel.cpp", "ui/UIManager.h"),
-    # The battle asks which board is in play and calls the game screen; the
-    # boards are to reach it through a port the battle owns.
-    ("battle/BattleGameManager.cpp", "board/Game2048Manager.h"),
-    ("battle/BattleGameManager.cpp", "linkboard/BoardChoice.h"),
-    ("battle/BattleGameManager.cpp", "linkboard/LinkGameManager.h"),
+    # The battle calls the game screen itself, not through the event hub.
     ("battle/BattleGameManager.cpp", "ui/UIManager.h"),
     # main() sits in app/ and picks the SDL front end; it moves to the front ends.
     ("app/main.cpp", "frontends/sdl/SdlFrontEnd.h"),
