@@ -332,7 +332,9 @@ AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
   result.rounds = battle->Round;
   // Let the announcements that follow a game's end run (the win is told 1.5 s
   // late, the heads-up bar comes back 2 s after a loss); the game screen pays.
-  for (int i = 0; i < 150; ++i) mApp.Step();
+  // A game cut short by a quit request is not played on: it could end and be
+  // saved without being counted.
+  for (int i = 0; i < 150 && mEnded; ++i) mApp.Step();
   GameModel& model = Model::Instance().Game();
   result.trophies = model.PlayerTrophy();
   result.coins = model.PlayerCoin();

@@ -297,7 +297,11 @@ TEST(CommandLineTest, OneGameAtATimePlaysOnADataFolder) {
   EXPECT_GE(prefs["int"]["playercount"].get<int>(), completed);
   shown = RunGame("ghost show --data-dir " + dir.path() + " 2>/dev/null");
   ASSERT_EQ(shown.code, 0) << shown.out;
-  EXPECT_EQ(nlohmann::json::parse(shown.out)["SpawnRecord"].size(), static_cast<size_t>(std::min(completed, 20)));
+  // A game whose base fell in the last 1.5 s is saved but not yet announced,
+  // so the record may hold one game more than the run counted.
+  const size_t recorded = nlohmann::json::parse(shown.out)["SpawnRecord"].size();
+  EXPECT_GE(recorded, static_cast<size_t>(std::min(completed, 20)));
+  EXPECT_LE(recorded, static_cast<size_t>(std::min(completed + 1, 20)));
 
   // A run killed outright leaves no lock behind.
   const pid_t killed = StartLongRun(dir, out);
