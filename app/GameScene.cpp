@@ -9,7 +9,7 @@
 #include "battle/BattleScene.h"
 #include "board/BoardScene.h"
 #include "board/Game2048Manager.h"
-#include "core/GameEntry.h"
+#include "app/GameEntry.h"
 #include "linkboard/BoardChoice.h"
 #include "linkboard/LinkBoardScene.h"
 #include "linkboard/LinkGameManager.h"

@@ -3,7 +3,7 @@
 // time the clip names; the brain listens to AttackBegin.
 #pragma once
 
-#include "core/Event.h"
+#include "platform/Event.h"
 #include "platform/Component.h"
 
 namespace sl {

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "battle/BoardPort.h"
-#include "battle/CampType.h"
+#include "core/CampType.h"
 #include "battle/Charactor.h"
-#include "core/Event.h"
+#include "platform/Event.h"
 #include "core/Pooling.h"
 #include "platform/Component.h"
 #include "platform/GameObject.h"

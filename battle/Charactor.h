@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "battle/CampType.h"
+#include "core/CampType.h"
 #include "battle/CharactorState.h"
 #include "core/PoolingObject.h"
 #include "platform/Math.h"

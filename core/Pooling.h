@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/Event.h"
+#include "platform/Event.h"
 #include "core/PoolingObject.h"
 #include "platform/GameObject.h"
 #include "platform/Math.h"

@@ -19,8 +19,8 @@
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Text.h"
-#include "ui/EmptyGraphic.h"
-#include "ui/SpriteManager.h"
+#include "platform/EmptyGraphic.h"
+#include "platform/SpriteManager.h"
 
 namespace sl {
 

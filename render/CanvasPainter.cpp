@@ -8,7 +8,7 @@
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
 #include "platform/Text.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 
 namespace sl::render {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Event.h"
+#include "platform/Event.h"
 #include "core/GameEvent.h"
 
 namespace sl {

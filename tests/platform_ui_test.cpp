@@ -20,8 +20,8 @@
 #include "platform/Screen.h"
 #include "platform/Text.h"
 #include "platform/UILayout.h"
-#include "ui/EmptyGraphic.h"
-#include "ui/SpriteManager.h"
+#include "platform/EmptyGraphic.h"
+#include "platform/SpriteManager.h"
 
 namespace sl {
 

@@ -52,7 +52,7 @@
 #include "render/SceneRenderer.h"
 #include "render/SoldierPainter.h"
 #include "tests/TestSupport.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 #include "ui/UIManager.h"
 
 namespace sl {

@@ -12,7 +12,7 @@
 #include "render/SceneRenderer.h"
 #include "ui/DayCell.h"
 #include "ui/RewardAnimationView.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 
 namespace sl {
 namespace {

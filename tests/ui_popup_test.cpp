@@ -16,7 +16,7 @@
 #include "tests/ui_screen_fixture.h"
 #include "ui/GameView.h"
 #include "ui/RewardAnimationView.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 #include "ui/ToastView.h"
 
 namespace sl {

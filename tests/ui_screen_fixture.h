@@ -33,7 +33,7 @@
 #include "render/SceneRenderer.h"
 #include "services/LocalAdProvider.h"
 #include "tests/TestSupport.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 #include "ui/UIManager.h"
 
 namespace sl::test {

@@ -9,7 +9,7 @@
 #include "render/SceneRenderer.h"
 #include "tests/reward_flight_probe.h"
 #include "tests/ui_popup_fixture.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 
 namespace sl {
 namespace {

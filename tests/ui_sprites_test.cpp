@@ -14,7 +14,7 @@
 #include "model/GameConst.h"
 #include "platform/Assets.h"
 #include "tests/TestSupport.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 
 namespace sl {
 namespace {

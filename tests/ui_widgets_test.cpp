@@ -15,7 +15,7 @@
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/Text.h"
-#include "ui/EmptyGraphic.h"
+#include "platform/EmptyGraphic.h"
 #include "ui/GrayGraphic.h"
 #include "ui/PressButton.h"
 #include "ui/SafeArea.h"

@@ -14,7 +14,7 @@
 #include "platform/Text.h"
 #include "services/AdsManager.h"
 #include "ui/RewardAnimationView.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
 

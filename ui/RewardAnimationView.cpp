@@ -9,7 +9,7 @@
 #include "platform/Scene.h"
 #include "ui/GameView.h"
 #include "ui/IconFlight.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 #include "ui/UIScene.h"
 
 namespace sl {

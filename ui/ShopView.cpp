@@ -10,7 +10,7 @@
 #include "services/FirebaseManager.h"
 #include "ui/IconFlight.h"
 #include "ui/RewardAnimationView.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 #include "ui/UIScene.h"
 #include "ui/UIManager.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/Component.h"
-#include "ui/UIBoxType.h"
+#include "core/UIBoxType.h"
 
 namespace sl {
 

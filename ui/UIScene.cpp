@@ -21,7 +21,7 @@
 #include "ui/SafeArea.h"
 #include "ui/SettingView.h"
 #include "ui/ShopView.h"
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 #include "ui/ToastView.h"
 #include "ui/TutorialView.h"
 #include "ui/UIDimView.h"

@@ -14,6 +14,7 @@
 
 #include "app/FightFixture.h"
 #include "app/GameApp.h"
+#include "app/GameEntry.h"
 #include "app/ScriptRunner.h"
 #include "battle/BattleGameManager.h"
 #include "board/Game2048Manager.h"
@@ -36,7 +37,7 @@
 #include "platform/Screen.h"
 #include "render/DrawList.h"
 #include "render/PackedDrawList.h"
-#include "ui/UIBoxType.h"
+#include "core/UIBoxType.h"
 #include "ui/SettingView.h"
 #include "ui/UIManager.h"
 
@@ -130,6 +131,7 @@ extern "C" {
 // browser's storage); `bench` 1 starts a running 100-soldier fight.
 EMSCRIPTEN_KEEPALIVE int sl_boot(const char* dataDir, int hasSeed, double seed, int bench, int storageOk) {
   if (gGame) return 1;
+  InstallGameHandles();
   Assets::SetRoot("/assets");
   gGame = new WebGame();
   sdl::FrameSource::ApplyViewport(gGame->viewport);

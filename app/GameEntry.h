@@ -2,11 +2,15 @@
 // service, model and manager in one fixed order, ending with the daily
 // sign-in offer. Afterwards it flushes the preference store (and a ghost
 // record whose save failed) whenever the application is paused, resumed or quits.
+// InstallGameHandles hands the screens and the leaderboard to the rules below
+// them; every program that runs the game calls it once before anything else.
 #pragma once
 
 #include "platform/Component.h"
 
 namespace sl {
+
+void InstallGameHandles();
 
 class GameEntry : public Component {
  public:
