@@ -5,8 +5,8 @@
 #include <string>
 
 #include "core/CampType.h"
-#include "platform/Event.h"
 #include "core/RewardType.h"
+#include "platform/Event.h"
 
 namespace sl {
 

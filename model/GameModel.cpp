@@ -6,9 +6,9 @@
 #include "core/GameEvent.h"
 #include "core/GameHandles.h"
 #include "core/PlayerPrefManager.h"
+#include "core/UIBoxType.h"
 #include "model/GameConst.h"
 #include "platform/DeviceClock.h"
-#include "core/UIBoxType.h"
 
 namespace sl {
 namespace {

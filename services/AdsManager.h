@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "platform/Event.h"
 #include "core/RewardType.h"
+#include "platform/Event.h"
 
 namespace sl {
 

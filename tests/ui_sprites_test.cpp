@@ -13,8 +13,8 @@
 
 #include "model/GameConst.h"
 #include "platform/Assets.h"
-#include "tests/TestSupport.h"
 #include "platform/SpriteManager.h"
+#include "tests/TestSupport.h"
 
 namespace sl {
 namespace {

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Component.h"
 #include "core/UIBoxType.h"
+#include "platform/Component.h"
 
 namespace sl {
 

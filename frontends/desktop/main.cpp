@@ -4,14 +4,12 @@
 #include <vector>
 
 #include "app/CommandLine.h"
-#include "app/GameEntry.h"
 #include "platform/FileSystem.h"
 #ifdef SWIPELEGION_HAVE_SDL
 #include "frontends/sdl/SdlFrontEnd.h"
 #endif
 
 int main(int argc, char** argv) {
-  sl::InstallGameHandles();
   std::vector<std::string> args(argv + 1, argv + argc);
 #ifdef SWIPELEGION_HAVE_SDL
   sl::SetFrontEndModes(sl::sdl::Modes());  // the window and the screenshot tool

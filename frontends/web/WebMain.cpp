@@ -14,10 +14,10 @@
 
 #include "app/FightFixture.h"
 #include "app/GameApp.h"
-#include "app/GameEntry.h"
 #include "app/ScriptRunner.h"
 #include "battle/BattleGameManager.h"
 #include "board/Game2048Manager.h"
+#include "core/UIBoxType.h"
 #include "frontends/sdl/FrameSource.h"
 #include "frontends/sdl/Viewport.h"
 #include "linkboard/LinkGameManager.h"
@@ -37,7 +37,6 @@
 #include "platform/Screen.h"
 #include "render/DrawList.h"
 #include "render/PackedDrawList.h"
-#include "core/UIBoxType.h"
 #include "ui/SettingView.h"
 #include "ui/UIManager.h"
 
@@ -131,7 +130,6 @@ extern "C" {
 // browser's storage); `bench` 1 starts a running 100-soldier fight.
 EMSCRIPTEN_KEEPALIVE int sl_boot(const char* dataDir, int hasSeed, double seed, int bench, int storageOk) {
   if (gGame) return 1;
-  InstallGameHandles();
   Assets::SetRoot("/assets");
   gGame = new WebGame();
   sdl::FrameSource::ApplyViewport(gGame->viewport);
