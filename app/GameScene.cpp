@@ -5,11 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/GameEntry.h"
 #include "battle/BattleGameManager.h"
 #include "battle/BattleScene.h"
 #include "board/BoardScene.h"
 #include "board/Game2048Manager.h"
-#include "core/GameEntry.h"
 #include "linkboard/BoardChoice.h"
 #include "linkboard/LinkBoardScene.h"
 #include "linkboard/LinkGameManager.h"

@@ -3,8 +3,8 @@
 // time the clip names; the brain listens to AttackBegin.
 #pragma once
 
-#include "core/Event.h"
 #include "platform/Component.h"
+#include "platform/Event.h"
 
 namespace sl {
 

@@ -11,6 +11,7 @@
 #include "battle/RoundSpawnData.h"
 #include "battle/SpawnSeris.h"
 #include "core/GameEvent.h"
+#include "core/GameHandles.h"
 #include "model/GameConst.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
@@ -22,7 +23,6 @@
 #include "platform/Random.h"
 #include "platform/Scene.h"
 #include "platform/Tween.h"
-#include "ui/UIManager.h"
 
 namespace sl {
 
@@ -228,7 +228,7 @@ void BattleGameManager::ExitGame() {
 }
 
 void BattleGameManager::HudClickedEnable(bool bEnable) {
-  if (UIManager::instance) UIManager::instance->HudClickedEnable = bEnable;
+  GameHandles::SetHudClickedEnable(bEnable);
 }
 
 void BattleGameManager::ClearCharactor() {

@@ -26,11 +26,11 @@
 #include <vector>
 
 #include "battle/BoardPort.h"
-#include "battle/CampType.h"
 #include "battle/Charactor.h"
-#include "core/Event.h"
+#include "core/CampType.h"
 #include "core/Pooling.h"
 #include "platform/Component.h"
+#include "platform/Event.h"
 #include "platform/GameObject.h"
 #include "platform/Math.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "battle/CampType.h"
+#include "core/CampType.h"
 
 namespace sl {
 

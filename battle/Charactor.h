@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "battle/CampType.h"
 #include "battle/CharactorState.h"
+#include "core/CampType.h"
 #include "core/PoolingObject.h"
 #include "platform/Math.h"
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "battle/CampType.h"
+#include "core/CampType.h"
 #include "platform/Component.h"
 #include "platform/Math.h"
 

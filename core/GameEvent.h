@@ -4,9 +4,9 @@
 
 #include <string>
 
-#include "battle/CampType.h"
-#include "core/Event.h"
-#include "model/RewardType.h"
+#include "core/CampType.h"
+#include "core/RewardType.h"
+#include "platform/Event.h"
 
 namespace sl {
 

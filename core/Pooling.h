@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/Event.h"
 #include "core/PoolingObject.h"
+#include "platform/Event.h"
 #include "platform/GameObject.h"
 #include "platform/Math.h"
 #include "platform/Scene.h"

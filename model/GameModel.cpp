@@ -4,12 +4,11 @@
 #include <string>
 
 #include "core/GameEvent.h"
+#include "core/GameHandles.h"
 #include "core/PlayerPrefManager.h"
+#include "core/UIBoxType.h"
 #include "model/GameConst.h"
 #include "platform/DeviceClock.h"
-#include "services/GooglePlayGameManager.h"
-#include "ui/UIBoxType.h"
-#include "ui/UIManager.h"
 
 namespace sl {
 namespace {
@@ -17,10 +16,6 @@ namespace {
 PlayerPrefManager& Prefs() { return PlayerPrefManager::Instance(); }
 
 std::string MapLockKey(int nMapIndex) { return std::string(GameModel::MapLockStateKey) + std::to_string(nMapIndex); }
-
-void ShowScreen(UIBoxType type) {
-  if (UIManager::instance) UIManager::instance->ShowBox(type);
-}
 
 // Maps that can be selected: one per shadow colour of the balance data.
 int SelectableMapCount() {
@@ -66,7 +61,7 @@ void GameModel::SetPlayerTrophy(int nValue) {
   const int stored = std::clamp(nValue, 0, kMaxProgress);
   Prefs().SaveInt(PlayerTrophyKey, stored);
   GameEvent::PlayerTrophyChange();
-  GooglePlayGameManager::Instance().AddScoreToLeadingBoard(stored);
+  GameHandles::AddScoreToLeadingBoard(stored);
   Prefs().Save();
 }
 
@@ -139,7 +134,7 @@ void GameModel::UnlockMap(int nMapIndex) {
 
 void GameModel::CheckDailySign() {
   const int64_t now = DeviceClock::NowTicks();
-  if (now - LastSignTicks() >= TicksPerDay) ShowScreen(UIBoxType::DailySign);
+  if (now - LastSignTicks() >= TicksPerDay) GameHandles::ShowBox(UIBoxType::DailySign);
 }
 
 SignState GameModel::GetSignState(int nDay) {
@@ -199,7 +194,7 @@ void GameModel::DailySign(int nDay) {
         icon = kCoinIcon;
       } else {
         UnlockMap(LockMapIndex());
-        ShowScreen(UIBoxType::MapReward);
+        GameHandles::ShowBox(UIBoxType::MapReward);
       }
       break;
     default:

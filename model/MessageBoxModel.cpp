@@ -2,17 +2,11 @@
 
 #include <utility>
 
+#include "core/GameHandles.h"
+#include "core/UIBoxType.h"
 #include "platform/Audio.h"
-#include "ui/UIBoxType.h"
-#include "ui/UIManager.h"
 
 namespace sl {
-namespace {
-void ShowScreen(UIBoxType type) {
-  if (UIManager::instance) UIManager::instance->ShowBox(type);
-}
-}  // namespace
-
 void MessageBoxModel::ShowMessageBox(const std::string& rTxTitle, const std::string& rTxContent, bool bIsCloseBtnShow,
                                      bool bIsCancelBtnShow, bool bIsConfirmBtnShow,
                                      std::function<void()> rOnCancelEvent, std::function<void()> rOnConfirmEvent) {
@@ -23,7 +17,7 @@ void MessageBoxModel::ShowMessageBox(const std::string& rTxTitle, const std::str
   SetIsConfirmBtnShow(bIsConfirmBtnShow);
   OnCancelEvent = std::move(rOnCancelEvent);
   OnConfirmEvent = std::move(rOnConfirmEvent);
-  ShowScreen(UIBoxType::MessageBox);
+  GameHandles::ShowBox(UIBoxType::MessageBox);
 }
 
 void MessageBoxModel::ShowMessageBox(const std::string& rTxContent, std::function<void()> rOnConfirmEvent) {
@@ -32,7 +26,7 @@ void MessageBoxModel::ShowMessageBox(const std::string& rTxContent, std::functio
 
 void MessageBoxModel::ShowToast(const std::string& rTips) {
   SetToastTips(rTips);
-  ShowScreen(UIBoxType::Toast);
+  GameHandles::ShowBox(UIBoxType::Toast);
   AudioPlayer::Play("Hint");
 }
 

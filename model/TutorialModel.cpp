@@ -1,9 +1,9 @@
 #include "model/TutorialModel.h"
 
 #include "core/GameEvent.h"
+#include "core/GameHandles.h"
 #include "core/PlayerPrefManager.h"
-#include "ui/UIBoxType.h"
-#include "ui/UIManager.h"
+#include "core/UIBoxType.h"
 
 namespace sl {
 
@@ -13,7 +13,7 @@ void TutorialModel::Initialize() {
 }
 
 void TutorialModel::CheckTutorial() {
-  if (FirstGame() && UIManager::instance) UIManager::instance->ShowBox(UIBoxType::Tutorial);
+  if (FirstGame()) GameHandles::ShowBox(UIBoxType::Tutorial);
 }
 
 void TutorialModel::CheckHandHint() {
@@ -23,9 +23,8 @@ void TutorialModel::CheckHandHint() {
 }
 
 void TutorialModel::CheckLinkTutorial() {
-  UIManager* ui = UIManager::instance;
-  if (!mFirstLinkGame || !ui || ui->IsUIActive(UIBoxType::Tutorial)) return;
-  ui->ShowBox(UIBoxType::Tutorial);
+  if (!mFirstLinkGame || GameHandles::IsUIActive(UIBoxType::Tutorial)) return;
+  GameHandles::ShowBox(UIBoxType::Tutorial);
 }
 
 void TutorialModel::CheckLinkHint() {

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "core/Event.h"
+#include "platform/Event.h"
 
 namespace sl {
 

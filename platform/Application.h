@@ -3,7 +3,7 @@
 // asks for a quit, and the main loop delivers it at a frame boundary.
 #pragma once
 
-#include "core/Event.h"
+#include "platform/Event.h"
 
 namespace sl {
 

@@ -18,7 +18,7 @@
 
 #include <string_view>
 
-#include "core/Event.h"
+#include "platform/Event.h"
 #include "platform/PointerHandlers.h"
 #include "platform/Selectable.h"
 

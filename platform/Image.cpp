@@ -1,6 +1,6 @@
 #include "platform/Image.h"
 
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 
 namespace sl {
 

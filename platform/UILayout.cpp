@@ -13,14 +13,14 @@
 #include "platform/Button.h"
 #include "platform/Canvas.h"
 #include "platform/Debug.h"
+#include "platform/EmptyGraphic.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/JsonFields.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
+#include "platform/SpriteManager.h"
 #include "platform/Text.h"
-#include "ui/EmptyGraphic.h"
-#include "ui/SpriteManager.h"
 
 namespace sl {
 

@@ -13,7 +13,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "battle/CampType.h"
+#include "core/CampType.h"
 #include "platform/Math.h"
 #include "render/Camera.h"
 #include "render/DrawList.h"

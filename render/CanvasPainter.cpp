@@ -7,8 +7,8 @@
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
+#include "platform/SpriteManager.h"
 #include "platform/Text.h"
-#include "ui/SpriteManager.h"
 
 namespace sl::render {
 

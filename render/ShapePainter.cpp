@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 
 namespace sl::render {
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-#include "battle/CampType.h"
+#include "core/CampType.h"
 #include "platform/Math.h"
 #include "render/Camera.h"
 #include "render/DrawList.h"

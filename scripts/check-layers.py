@@ -31,40 +31,7 @@ LAYERS = [
 ]
 
 # Known includes that point up, tolerated for now: (including file, included header).
-KNOWN_DEBTS = {
-    # The engine's events and its sprite lookup live above it: Event in core/,
-    # the sprite registry and EmptyGraphic in ui/; they move under platform/.
-    ("platform/AdSdk.h", "core/Event.h"),
-    ("platform/Application.h", "core/Event.h"),
-    ("platform/Button.h", "core/Event.h"),
-    ("platform/Image.cpp", "ui/SpriteManager.h"),
-    ("platform/UILayout.cpp", "ui/EmptyGraphic.h"),
-    ("platform/UILayout.cpp", "ui/SpriteManager.h"),
-    # Start-up builds the whole game from core/; it moves to app/.
-    ("core/GameEntry.cpp", "battle/BattleGameManager.h"),
-    ("core/GameEntry.cpp", "model/GameModel.h"),
-    ("core/GameEntry.cpp", "model/Model.h"),
-    ("core/GameEntry.cpp", "services/AdsManager.h"),
-    ("core/GameEntry.cpp", "services/FirebaseManager.h"),
-    ("core/GameEntry.cpp", "services/GooglePlayGameManager.h"),
-    ("core/GameEntry.cpp", "ui/SpriteManager.h"),
-    ("core/GameEntry.cpp", "ui/UIManager.h"),
-    # The shared enums CampType, RewardType and UIBoxType sit above their users; they move to core/.
-    ("core/GameEvent.h", "battle/CampType.h"),
-    ("core/GameEvent.h", "model/RewardType.h"),
-    ("model/GameModel.cpp", "ui/UIBoxType.h"),
-    ("model/MessageBoxModel.cpp", "ui/UIBoxType.h"),
-    ("model/TutorialModel.cpp", "ui/UIBoxType.h"),
-    # The model shows screens and posts scores itself, not through the event hub.
-    ("model/GameModel.cpp", "services/GooglePlayGameManager.h"),
-    ("model/GameModel.cpp", "ui/UIManager.h"),
-    ("model/MessageBoxModel.cpp", "ui/UIManager.h"),
-    ("model/TutorialModel.cpp", "ui/UIManager.h"),
-    # The battle calls the game screen itself, not through the event hub.
-    ("battle/BattleGameManager.cpp", "ui/UIManager.h"),
-    # main() sits in app/ and picks the SDL front end; it moves to the front ends.
-    ("app/main.cpp", "frontends/sdl/SdlFrontEnd.h"),
-}
+KNOWN_DEBTS = set()
 
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')

@@ -12,8 +12,8 @@
 
 #include <string>
 
-#include "core/Event.h"
-#include "model/RewardType.h"
+#include "core/RewardType.h"
+#include "platform/Event.h"
 
 namespace sl {
 

@@ -10,7 +10,23 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
+#include "app/GameEntry.h"
+
 namespace sl::test {
+namespace {
+
+// The game's programs hand the screens and the leaderboard to the model and
+// the battle before anything runs; every test binary does the same.
+class GameHandlesEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { InstallGameHandles(); }
+};
+[[maybe_unused]] const ::testing::Environment* const kGameHandles =
+    ::testing::AddGlobalTestEnvironment(new GameHandlesEnvironment);
+
+}  // namespace
 
 TempDir::TempDir() {
   std::string tmpl = (std::filesystem::temp_directory_path() / "swipelegion-test-XXXXXX").string();

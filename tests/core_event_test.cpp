@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Event.h"
 #include "core/GameEvent.h"
+#include "platform/Event.h"
 
 namespace sl {
 namespace {

@@ -12,16 +12,16 @@
 #include "platform/Button.h"
 #include "platform/Canvas.h"
 #include "platform/Debug.h"
+#include "platform/EmptyGraphic.h"
 #include "platform/HitArea.h"
 #include "platform/Image.h"
 #include "platform/Input.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/SpriteManager.h"
 #include "platform/Text.h"
 #include "platform/UILayout.h"
-#include "ui/EmptyGraphic.h"
-#include "ui/SpriteManager.h"
 
 namespace sl {
 

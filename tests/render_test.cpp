@@ -21,9 +21,9 @@
 #include "battle/PlayerHp.h"
 #include "board/BasicBlock.h"
 #include "board/Game2048Manager.h"
-#include "linkboard/BoardChoice.h"
 #include "core/GameEvent.h"
 #include "linkboard/BlockEntity.h"
+#include "linkboard/BoardChoice.h"
 #include "linkboard/BoardChoice.h"
 #include "linkboard/LinkBlock.h"
 #include "linkboard/LinkGameManager.h"
@@ -32,8 +32,8 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/Animator.h"
-#include "platform/Assets.h"
 #include "platform/AnimatorController.h"
+#include "platform/Assets.h"
 #include "platform/Button.h"
 #include "platform/DeviceClock.h"
 #include "platform/GameObject.h"
@@ -44,6 +44,7 @@
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/SpriteManager.h"
 #include "platform/SpriteRenderer.h"
 #include "platform/Text.h"
 #include "render/Camera.h"
@@ -52,7 +53,6 @@
 #include "render/SceneRenderer.h"
 #include "render/SoldierPainter.h"
 #include "tests/TestSupport.h"
-#include "ui/SpriteManager.h"
 #include "ui/UIManager.h"
 
 namespace sl {

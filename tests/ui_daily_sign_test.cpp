@@ -6,13 +6,13 @@
 #include <utility>
 
 #include "model/SignState.h"
-#include "tests/reward_flight_probe.h"
-#include "tests/ui_popup_fixture.h"
+#include "platform/SpriteManager.h"
 #include "render/DrawList.h"
 #include "render/SceneRenderer.h"
+#include "tests/reward_flight_probe.h"
+#include "tests/ui_popup_fixture.h"
 #include "ui/DayCell.h"
 #include "ui/RewardAnimationView.h"
-#include "ui/SpriteManager.h"
 
 namespace sl {
 namespace {

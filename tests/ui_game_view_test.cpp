@@ -15,15 +15,15 @@
 #include "platform/AdSdk.h"
 #include "platform/Animator.h"
 #include "platform/Input.h"
-#include "platform/RectTransform.h"
 #include "platform/Random.h"
+#include "platform/RectTransform.h"
+#include "platform/SpriteManager.h"
 #include "services/AdsManager.h"
 #include "services/RewardedAdView.h"
 #include "tests/reward_flight_probe.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/GameView.h"
 #include "ui/RewardAnimationView.h"
-#include "ui/SpriteManager.h"
 
 namespace sl {
 namespace {

@@ -12,11 +12,11 @@
 #include "platform/Animator.h"
 #include "platform/Assets.h"
 #include "platform/RectTransform.h"
+#include "platform/SpriteManager.h"
 #include "tests/reward_flight_probe.h"
 #include "tests/ui_screen_fixture.h"
 #include "ui/GameView.h"
 #include "ui/RewardAnimationView.h"
-#include "ui/SpriteManager.h"
 #include "ui/ToastView.h"
 
 namespace sl {

@@ -28,12 +28,12 @@
 #include "platform/Image.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/SpriteManager.h"
 #include "platform/Text.h"
 #include "render/DrawList.h"
 #include "render/SceneRenderer.h"
 #include "services/LocalAdProvider.h"
 #include "tests/TestSupport.h"
-#include "ui/SpriteManager.h"
 #include "ui/UIManager.h"
 
 namespace sl::test {

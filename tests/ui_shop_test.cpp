@@ -5,11 +5,11 @@
 
 #include "platform/Animator.h"
 #include "platform/RectTransform.h"
+#include "platform/SpriteManager.h"
 #include "render/DrawList.h"
 #include "render/SceneRenderer.h"
 #include "tests/reward_flight_probe.h"
 #include "tests/ui_popup_fixture.h"
-#include "ui/SpriteManager.h"
 
 namespace sl {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "model/GameConst.h"
 #include "platform/Assets.h"
+#include "platform/SpriteManager.h"
 #include "tests/TestSupport.h"
-#include "ui/SpriteManager.h"
 
 namespace sl {
 namespace {

@@ -11,10 +11,10 @@
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/Random.h"
+#include "platform/SpriteManager.h"
 #include "platform/Text.h"
 #include "services/AdsManager.h"
 #include "ui/RewardAnimationView.h"
-#include "ui/SpriteManager.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
 

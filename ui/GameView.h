@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "model/RewardType.h"
+#include "core/RewardType.h"
 #include "platform/Routine.h"
 #include "ui/UIBoxBase.h"
 

@@ -7,7 +7,7 @@
 // reports nothing.
 #pragma once
 
-#include "core/Event.h"
+#include "platform/Event.h"
 #include "platform/Routine.h"
 #include "platform/Selectable.h"
 

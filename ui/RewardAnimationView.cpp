@@ -7,9 +7,9 @@
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
+#include "platform/SpriteManager.h"
 #include "ui/GameView.h"
 #include "ui/IconFlight.h"
-#include "ui/SpriteManager.h"
 #include "ui/UIScene.h"
 
 namespace sl {

@@ -7,12 +7,12 @@
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
+#include "platform/SpriteManager.h"
 #include "services/FirebaseManager.h"
 #include "ui/IconFlight.h"
 #include "ui/RewardAnimationView.h"
-#include "ui/SpriteManager.h"
-#include "ui/UIScene.h"
 #include "ui/UIManager.h"
+#include "ui/UIScene.h"
 
 namespace sl {
 namespace {

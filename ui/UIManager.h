@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/UIBoxType.h"
 #include "platform/Component.h"
-#include "ui/UIBoxType.h"
 
 namespace sl {
 

@@ -17,6 +17,7 @@
 #include "app/ScriptRunner.h"
 #include "battle/BattleGameManager.h"
 #include "board/Game2048Manager.h"
+#include "core/UIBoxType.h"
 #include "frontends/sdl/FrameSource.h"
 #include "frontends/sdl/Viewport.h"
 #include "linkboard/LinkGameManager.h"
@@ -36,7 +37,6 @@
 #include "platform/Screen.h"
 #include "render/DrawList.h"
 #include "render/PackedDrawList.h"
-#include "ui/UIBoxType.h"
 #include "ui/SettingView.h"
 #include "ui/UIManager.h"
 

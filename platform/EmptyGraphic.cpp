@@ -1,4 +1,4 @@
-#include "ui/EmptyGraphic.h"
+#include "platform/EmptyGraphic.h"
 
 namespace sl {
 

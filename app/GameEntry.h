@@ -2,11 +2,17 @@
 // service, model and manager in one fixed order, ending with the daily
 // sign-in offer. Afterwards it flushes the preference store (and a ghost
 // record whose save failed) whenever the application is paused, resumed or quits.
+// Before all that, when the scene wakes, it hands the screens and the
+// leaderboard to the model and the battle (InstallGameHandles).
 #pragma once
 
 #include "platform/Component.h"
 
 namespace sl {
+
+// Hands the screens and the leaderboard to the rules below them; they stay
+// handed for the life of the process. Tests without a scene call it too.
+void InstallGameHandles();
 
 class GameEntry : public Component {
  public:
@@ -16,6 +22,7 @@ class GameEntry : public Component {
   void OnApplicationQuit();
 
  protected:
+  void Awake() override { InstallGameHandles(); }
   void Start() override { Initialize(); }
   void OnEnable() override;
   void OnDisable() override;

@@ -1,18 +1,46 @@
-#include "core/GameEntry.h"
+#include "app/GameEntry.h"
 
 #include "battle/BattleGameManager.h"
 #include "core/GameConfig.h"
+#include "core/GameHandles.h"
 #include "core/PlayerPrefManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
 #include "platform/Application.h"
+#include "platform/SpriteManager.h"
 #include "services/AdsManager.h"
 #include "services/FirebaseManager.h"
 #include "services/GooglePlayGameManager.h"
-#include "ui/SpriteManager.h"
 #include "ui/UIManager.h"
 
 namespace sl {
+namespace {
+
+// Both reach the manager that is up at the time of the call, so a scene built
+// or dropped later is followed.
+class UIManagerScreens : public ScreenHandle {
+ public:
+  void ShowBox(UIBoxType type) override {
+    if (UIManager::instance) UIManager::instance->ShowBox(type);
+  }
+  bool IsUIActive(UIBoxType type) const override { return UIManager::instance && UIManager::instance->IsUIActive(type); }
+  void SetHudClickedEnable(bool bEnable) override {
+    if (UIManager::instance) UIManager::instance->HudClickedEnable = bEnable;
+  }
+};
+
+class PlayGamesLeaderboard : public LeaderboardHandle {
+ public:
+  void AddScoreToLeadingBoard(int score) override { GooglePlayGameManager::Instance().AddScoreToLeadingBoard(score); }
+};
+
+}  // namespace
+
+void InstallGameHandles() {
+  static UIManagerScreens screens;
+  static PlayGamesLeaderboard leaderboard;
+  GameHandles::Set(&screens, &leaderboard);
+}
 
 void GameEntry::Initialize() {
   SpriteManager::Instance().LoadFromResource();

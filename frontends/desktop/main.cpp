@@ -1,3 +1,5 @@
+// The desktop program: the command line, with the SDL window and screenshot
+// tool when the build has them.
 #include <string>
 #include <vector>
 

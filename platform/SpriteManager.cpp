@@ -1,4 +1,4 @@
-#include "ui/SpriteManager.h"
+#include "platform/SpriteManager.h"
 
 #include <nlohmann/json.hpp>
 
