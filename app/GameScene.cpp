@@ -15,7 +15,14 @@
 #include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
 #include "platform/Assets.h"
+#include "model/Model.h"
 #include "platform/Scene.h"
+#include "services/AdsManager.h"
+#include "services/FirebaseManager.h"
+#include "services/GooglePlayGameManager.h"
+#include "ui/RewardAnimationView.h"
+#include "ui/SpriteManager.h"
+#include "ui/UIManager.h"
 #include "ui/UIScene.h"
 
 namespace sl {
@@ -32,6 +39,25 @@ T* ComponentAt(Scene& scene, const char* path) {
 }
 
 }  // namespace
+
+void HandCollaboratorsToScreens(Scene& scene) {
+  GameObject* canvas = scene.Find("Canvas");
+  UIManager* manager = canvas ? canvas->GetComponentInChildren<UIManager>() : nullptr;
+  if (!manager) return;
+  GameObject* root = &manager->gameObject();
+  ScreenLinks links;
+  links.model = &Model::Instance();
+  links.ui = manager;
+  links.battle = ComponentAt<BattleGameManager>(scene, "BattleGameManager");
+  links.balance = ComponentAt<GameConst>(scene, "GameConst");
+  links.link = ComponentAt<LinkGameManager>(scene, "LinkBoard");
+  links.reward = root->GetComponentInChildren<RewardAnimationView>();
+  links.sprites = &SpriteManager::Instance();
+  links.ads = &AdsManager::Instance();
+  links.analytics = &FirebaseManager::Instance();
+  links.scores = &GooglePlayGameManager::Instance();
+  LinkScreens(*root, links);
+}
 
 void HandBoardsToBattle(Scene& scene) {
   auto* battle = ComponentAt<BattleGameManager>(scene, "BattleGameManager");
@@ -53,11 +79,12 @@ bool BuildGameScene(Scene& scene, std::string& error) {
     return false;
   }
   gameConst.UseBoardBalance(BoardChoice::IsLink());
-  if (!BuildUIScene(scene, error)) return false;
+  if (!BuildUIScene(scene, SpriteManager::Instance(), error)) return false;
   if (!BuildBattleScene(scene, error)) return false;
   if (!BuildBoardScene(scene, error)) return false;
   if (!BuildLinkBoardScene(scene, error)) return false;
   HandBoardsToBattle(scene);
+  HandCollaboratorsToScreens(scene);
   scene.CreateObject("GameEntry").AddComponent<GameEntry>();
   return true;
 }

@@ -19,4 +19,8 @@ bool BuildGameScene(Scene& scene, std::string& error);
 // without a battle. Scenes built piece by piece (the tests) call it too.
 void HandBoardsToBattle(Scene& scene);
 
+// Hands every screen the game's state, the screen manager, the fight and the
+// services it acts on. Does nothing without the screens.
+void HandCollaboratorsToScreens(Scene& scene);
+
 }  // namespace sl

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "ui/ScreenLinks.h"
 
 namespace sl {
 
@@ -12,6 +13,8 @@ class UIBoxBase : public Component {
   virtual void ShowBox();
   virtual void HideBox();
   void ShowBoxEnd() {}
+
+  ScreenLinks Links;  // set when the scene is wired
 };
 
 }  // namespace sl
