@@ -40,17 +40,28 @@ T* ComponentAt(Scene& scene, const char* path) {
 
 }  // namespace
 
-void HandCollaboratorsToScreens(Scene& scene) {
+GameParts FindGameParts(Scene& scene) {
+  GameParts parts;
+  parts.model = &Model::Instance();
   GameObject* canvas = scene.Find("Canvas");
-  UIManager* manager = canvas ? canvas->GetComponentInChildren<UIManager>() : nullptr;
-  if (!manager) return;
-  GameObject* root = &manager->gameObject();
+  parts.ui = canvas ? canvas->GetComponentInChildren<UIManager>() : nullptr;
+  parts.battle = ComponentAt<BattleGameManager>(scene, "BattleGameManager");
+  parts.swipe = ComponentAt<Game2048Manager>(scene, "Board");
+  parts.link = ComponentAt<LinkGameManager>(scene, "LinkBoard");
+  parts.balance = ComponentAt<GameConst>(scene, "GameConst");
+  return parts;
+}
+
+void HandCollaboratorsToScreens(Scene& scene) {
+  const GameParts parts = FindGameParts(scene);
+  if (!parts.ui) return;
+  GameObject* root = &parts.ui->gameObject();
   ScreenLinks links;
-  links.model = &Model::Instance();
-  links.ui = manager;
-  links.battle = ComponentAt<BattleGameManager>(scene, "BattleGameManager");
-  links.balance = ComponentAt<GameConst>(scene, "GameConst");
-  links.link = ComponentAt<LinkGameManager>(scene, "LinkBoard");
+  links.model = parts.model;
+  links.ui = parts.ui;
+  links.battle = parts.battle;
+  links.balance = parts.balance;
+  links.link = parts.link;
   links.reward = root->GetComponentInChildren<RewardAnimationView>();
   links.sprites = &SpriteManager::Instance();
   links.ads = &AdsManager::Instance();
