@@ -10,12 +10,13 @@
 #include "board/BoardScene.h"
 #include "board/Game2048Manager.h"
 #include "core/GameEntry.h"
+#include "core/PlayerPrefManager.h"
 #include "linkboard/BoardChoice.h"
 #include "linkboard/LinkBoardScene.h"
 #include "linkboard/LinkGameManager.h"
 #include "model/GameConst.h"
-#include "platform/Assets.h"
 #include "model/Model.h"
+#include "platform/Assets.h"
 #include "platform/Scene.h"
 #include "services/AdsManager.h"
 #include "services/FirebaseManager.h"
@@ -67,6 +68,7 @@ void HandCollaboratorsToScreens(Scene& scene) {
   links.ads = &AdsManager::Instance();
   links.analytics = &FirebaseManager::Instance();
   links.scores = &GooglePlayGameManager::Instance();
+  links.prefs = &PlayerPrefManager::Instance();
   LinkScreens(*root, links);
 }
 

@@ -13,6 +13,7 @@ class GameObject;
 class GooglePlayGameManager;
 class LinkGameManager;
 class Model;
+class PlayerPrefManager;
 class RewardAnimationView;
 class SpriteManager;
 class UIManager;
@@ -28,9 +29,10 @@ struct ScreenLinks {
   AdsManager* ads = nullptr;
   FirebaseManager* analytics = nullptr;
   GooglePlayGameManager* scores = nullptr;
+  PlayerPrefManager* prefs = nullptr;
 };
 
-// Hands `links` to every screen and cell under `root`.
+// Hands `links` to every screen and cell under `root`; each screen's Linked follows.
 void LinkScreens(GameObject& root, const ScreenLinks& links);
 
 }  // namespace sl

@@ -51,20 +51,18 @@ bool SettingView::Wire(GameObject& screen, std::string& error) {
     return false;
   view.RefreshInstall();
   gView = &view;
-  // The screen starts hidden; the switch must hold from the first sound on.
-  ApplySound();
   return true;
 }
 
-bool SettingView::SoundEnable() { return PlayerPrefManager::Instance().GetBool(SoundEnableKey, true); }
+bool SettingView::SoundEnable() const { return Links.prefs->GetBool(SoundEnableKey, true); }
 
 void SettingView::SetSoundEnable(bool bEnable) {
-  PlayerPrefManager::Instance().SaveBool(SoundEnableKey, bEnable);
-  PlayerPrefManager::Instance().Save();
+  Links.prefs->SaveBool(SoundEnableKey, bEnable);
+  Links.prefs->Save();
   AudioPlayer::SetMute(!bEnable);
 }
 
-void SettingView::ApplySound() { AudioPlayer::SetMute(!SoundEnable()); }
+void SettingView::ApplySound() const { AudioPlayer::SetMute(!SoundEnable()); }
 
 void SettingView::SetInstallOffer(std::function<void()> install) {
   InstallOffer() = std::move(install);

@@ -13,6 +13,8 @@ class UIBoxBase : public Component {
   virtual void ShowBox();
   virtual void HideBox();
   void ShowBoxEnd() {}
+  // Called once its links are in, before the scene starts.
+  virtual void Linked() {}
 
   ScreenLinks Links;  // set when the scene is wired
 };

@@ -191,6 +191,7 @@ void LinkScreens(GameObject& root, const ScreenLinks& links) {
   std::vector<MapCell*> maps;
   root.GetComponentsInChildren(maps);
   for (MapCell* map : maps) map->Links = links;
+  for (UIBoxBase* screen : screens) screen->Linked();
 }
 
 bool BuildUIScene(Scene& scene, SpriteManager& sprites, std::string& error) {
