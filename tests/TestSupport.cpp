@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/GameApp.h"
+
 namespace sl::test {
 
 TempDir::TempDir() {
@@ -50,5 +52,7 @@ ShellResult RunShell(const std::string& command) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
+
+void ResetGameState() { GameApp::ResetProcessState(); }
 
 }  // namespace sl::test

@@ -525,8 +525,7 @@ class AdsGameTest : public ::testing::Test {
     ClearSettingsEnv();
     LocalAdProvider::SetMode(Mode::Ready);
     DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 23, 15, 0));
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir.path(), 7, false}, error)) << error;

@@ -487,7 +487,7 @@ class SdlGameTest : public ::testing::Test {
   void Boot(int width, int height) {
     viewport = sdl::Viewport(width, height);
     sdl::FrameSource::ApplyViewport(viewport);
-    GameApp::ResetProcessState();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir.path(), 3, false}, error)) << error;
