@@ -1,5 +1,6 @@
 #include "ui/SettingView.h"
 
+#include "core/Event.h"
 #include "core/PlayerPrefManager.h"
 #include "linkboard/BoardChoice.h"
 #include "platform/Audio.h"
@@ -25,8 +26,11 @@ std::function<void()>& InstallOffer() {
   static std::function<void()> offer;
   return offer;
 }
-// The wired screen, so that an offer that comes or goes while it is open shows at once.
-SettingView* gView = nullptr;
+// Told when the offer comes or goes, so that an open screen shows it at once.
+Event<>& OfferChanged() {
+  static Event<> changed;
+  return changed;
+}
 }  // namespace
 
 bool SettingView::Wire(GameObject& screen, std::string& error) {
@@ -50,7 +54,7 @@ bool SettingView::Wire(GameObject& screen, std::string& error) {
       !BindScreenButton(screen, kInstallButton, view, &SettingView::OnBtnInstall_Clicked, error))
     return false;
   view.RefreshInstall();
-  gView = &view;
+  OfferChanged().Add(&view, &SettingView::RefreshInstall);
   return true;
 }
 
@@ -66,7 +70,7 @@ void SettingView::ApplySound() const { AudioPlayer::SetMute(!SoundEnable()); }
 
 void SettingView::SetInstallOffer(std::function<void()> install) {
   InstallOffer() = std::move(install);
-  if (gView) gView->RefreshInstall();
+  OfferChanged().Invoke();
 }
 
 bool SettingView::InstallOffered() { return static_cast<bool>(InstallOffer()); }
@@ -78,7 +82,7 @@ void SettingView::OnEnable() {
 }
 
 SettingView::~SettingView() {
-  if (gView == this) gView = nullptr;
+  OfferChanged().Remove(this, &SettingView::RefreshInstall);
 }
 
 void SettingView::OnBtnClose_Clicked() { HideBox(); }
