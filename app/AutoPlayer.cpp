@@ -108,7 +108,7 @@ bool AutoPlayer::ChooseMove(const Grid& grid, Move& out) {
 
 void AutoPlayer::ReadGrid(Grid& out) const {
   out = {};
-  Game2048Manager* board = Game2048Manager::Instance;
+  Game2048Manager* board = mApp.parts().swipe;
   for (int x = 0; x < 4; ++x)
     for (int y = 0; y < 4; ++y)
       if (BasicBlock* b = board->GetBlock({x, y})) out[x][y] = b->Number;
@@ -174,7 +174,7 @@ std::vector<Vector2Int> AutoPlayer::ChooseChain(const LinkGrid& grid) {
 }
 
 void AutoPlayer::LinkFrame() {
-  LinkGameManager* link = LinkGameManager::Instance;
+  LinkGameManager* link = mApp.parts().link;
   if (mGestureStep == 1) {
     // The finger moves on to the next tile of the chain each step, and lifts a step after the last.
     mDragSeconds += GameApp::kFixedStep;
@@ -186,7 +186,7 @@ void AutoPlayer::LinkFrame() {
       LiftFinger();
     return;
   }
-  BattleGameManager* battle = BattleGameManager::Instance;
+  BattleGameManager* battle = mApp.parts().battle;
   if (!link || !MayMove() || !battle->CountDownEnable() || !link->GameOn || !link->IsLinkEnable() ||
       link->IsMouseDown)
     return;
@@ -243,8 +243,8 @@ bool AutoPlayer::MayMove() const {
 }
 
 void AutoPlayer::Frame() {
-  BattleGameManager* battle = BattleGameManager::Instance;
-  Game2048Manager* board = Game2048Manager::Instance;
+  BattleGameManager* battle = mApp.parts().battle;
+  Game2048Manager* board = mApp.parts().swipe;
   // No gesture starts while an ad covers the game; a begun one is finished.
   if (mGestureStep == 0 && HandleInterstitial()) {
     // The ad is being read or closed this frame.
@@ -284,7 +284,7 @@ bool AutoPlayer::Tap(const std::string& path) {
 }
 
 bool AutoPlayer::StartThroughScreens() {
-  UIManager* ui = UIManager::instance;
+  UIManager* ui = mApp.parts().ui;
   if (!ui) return false;
   // The calendar opens over everything on a new day: sign if it offers the day, then close it.
   if (ui->IsUIActive(UIBoxType::DailySign)) {
@@ -296,12 +296,12 @@ bool AutoPlayer::StartThroughScreens() {
   // As a player: the tutorial's play control, the menu's play button, or the continue
   // button after a result (it may take the reward offer's 5 s to appear).
   for (int frame = 0; frame < 8 * 60; ++frame) {
-    if (!BattleGameManager::Instance->GamePause) return true;
+    if (!mApp.parts().battle->GamePause) return true;
     if ((ui->IsUIActive(UIBoxType::Tutorial) && Tap("Tutorial/PlayBtn")) ||
         (ui->IsUIActive(UIBoxType::Main) && Tap("Main/BtnPlay")) || Tap("Game/ContinueBtn")) {
       // Continuing may show an interstitial, which holds the game until it is closed.
       Button::ClickPath("Canvas/AdInterstitial/BtnClose");
-      return !BattleGameManager::Instance->GamePause;
+      return !mApp.parts().battle->GamePause;
     }
     mApp.Step();
   }
@@ -318,7 +318,7 @@ AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
   mGameSeconds = 0;
   mSinceGesture = mPace.moveSeconds;
   ++mGamesStarted;
-  BattleGameManager* battle = BattleGameManager::Instance;
+  BattleGameManager* battle = mApp.parts().battle;
   if (!StartThroughScreens()) battle->StartGame();
   result.ghostArmed = battle->FakeSpawnSeris() != nullptr;
   while (!mEnded && mGameSeconds < kGameTimeLimit && !Application::quitRequested()) Frame();
@@ -335,7 +335,7 @@ AutoPlayer::GameResult AutoPlayer::PlayGame(int number) {
   // A game cut short by a quit request is not played on: it could end and be
   // saved without being counted.
   for (int i = 0; i < 150 && mEnded; ++i) mApp.Step();
-  GameModel& model = Model::Instance().Game();
+  GameModel& model = mApp.parts().model->Game();
   result.trophies = model.PlayerTrophy();
   result.coins = model.PlayerCoin();
   mCurrent = nullptr;

@@ -29,15 +29,15 @@ constexpr int kRefillSlack = 2;
 }  // namespace
 
 bool FightFixture::Start(std::string& error) {
-  mBattle = BattleGameManager::Instance;
-  if (!mBattle || !GameConst::Instance || mBattle->SpawnPosition.empty()) {
+  mBattle = mApp.parts().battle;
+  if (!mBattle || !mApp.parts().balance || mBattle->SpawnPosition.empty()) {
     error = "the scene has no battle";
     return false;
   }
   // A one-second countdown: the fight comes quickly.
-  GameConst::Instance->MinRoundTime = 1;
-  GameConst::Instance->MaxRoundTime = 1;
-  GameConst::Instance->UpgradeRoundTime = 0;
+  mApp.parts().balance->MinRoundTime = 1;
+  mApp.parts().balance->MaxRoundTime = 1;
+  mApp.parts().balance->UpgradeRoundTime = 0;
   return StartFight(error);
 }
 

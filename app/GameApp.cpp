@@ -82,6 +82,7 @@ bool GameApp::Boot(const GameOptions& options, std::string& error) {
   mScene = std::make_unique<Scene>();
   mScene->MakeCurrent();
   if (!BuildGameScene(*mScene, error)) return false;
+  mParts = FindGameParts(*mScene);
   mScene->Load();
   return true;
 }
@@ -93,8 +94,8 @@ void GameApp::ResetProcessState() {
 
 void GameApp::Step(float deltaTime) {
   mScene->Step(deltaTime);
-  if (!mSaveNotice.empty() && UIManager::instance) {
-    Model::Instance().MessageBox().ShowToast(mSaveNotice);
+  if (!mSaveNotice.empty() && mParts.ui) {
+    mParts.model->MessageBox().ShowToast(mSaveNotice);
     mSaveNotice.clear();
   }
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "app/GameScene.h"
 #include "platform/FileSystem.h"
 
 namespace sl {
@@ -43,12 +44,15 @@ class GameApp {
   void Quit();
 
   Scene& scene() { return *mScene; }
+  // The booted scene's parts, for what drives the game from outside.
+  const GameParts& parts() const { return mParts; }
   uint64_t seed() const { return mSeed; }
 
  private:
   FolderLock mLock;  // first in, last out: held until the last flush is done
   std::unique_ptr<PreferenceStore> mStore;
   std::unique_ptr<Scene> mScene;
+  GameParts mParts;
   uint64_t mSeed = 0;
   std::string mSaveNotice;  // a failed save, for the next toast
   bool mQuit = false;

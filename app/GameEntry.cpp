@@ -48,8 +48,8 @@ void GameEntry::Initialize() {
   Model::Instance().Initialize();
   FirebaseManager::Instance().Initialize();
   FirebaseManager::Instance().BindingEvent();  // level pass/fail and ad start failures are reported
-  AdsManager::Instance().Initialize();
-  GooglePlayGameManager::Instance().Initialize();
+  AdsManager::Instance().Initialize(PlayerPrefManager::Instance());
+  GooglePlayGameManager::Instance().Initialize(Model::Instance().MessageBox());
   UIManager::instance->Initialize();
   BattleGameManager::Instance->Initialize();
   Model::Instance().Game().CheckDailySign();

@@ -271,7 +271,7 @@ bool ScriptRunner::Execute(const ScriptCommand& command, std::string& reason) {
       LocalAdProvider::SetMode(command.mode);
       return true;
     case Kind::Dump:
-      mOut << Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+      mOut << Dump(mApp.parts()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
       return true;
     case Kind::Quit:
       mQuit = true;
@@ -292,10 +292,10 @@ bool ScriptRunner::ParsePoint(const std::string& text, float& x, float& y) {
   return x >= 0 && y >= 0 && x <= 720 && y <= 1280;
 }
 
-nlohmann::json ScriptRunner::Dump() {
+nlohmann::json ScriptRunner::Dump(const GameParts& parts) {
   using nlohmann::json;
-  GameModel& game = Model::Instance().Game();
-  MessageBoxModel& box = Model::Instance().MessageBox();
+  GameModel& game = parts.model->Game();
+  MessageBoxModel& box = parts.model->MessageBox();
   json locks = json::array();
   for (int i = 0; i < 8; ++i) locks.push_back(game.IsMapLock(i));
   json d = {
@@ -311,7 +311,7 @@ nlohmann::json ScriptRunner::Dump() {
   };
   // The board from its top row down, as it looks: 0 is an empty cell, n a tile of 2^n.
   json grid = json::array();
-  if (Game2048Manager* board = Game2048Manager::Instance) {
+  if (Game2048Manager* board = parts.swipe) {
     for (int y = board->GridSize.y - 1; y >= 0; --y) {
       json row = json::array();
       for (int x = 0; x < board->GridSize.x; ++x) {
@@ -325,7 +325,7 @@ nlohmann::json ScriptRunner::Dump() {
   // The link board the same way, while a game runs on it.
   d["board"] = BoardChoice::BoardType();
   json linkGrid = json::array();
-  if (LinkGameManager* link = LinkGameManager::Instance; link && link->GridBlockCount() > 0) {
+  if (LinkGameManager* link = parts.link; link && link->GridBlockCount() > 0) {
     for (int y = link->GridSize.y - 1; y >= 0; --y) {
       json row = json::array();
       for (int x = 0; x < link->GridSize.x; ++x) {
@@ -336,7 +336,7 @@ nlohmann::json ScriptRunner::Dump() {
     }
   }
   d["linkGrid"] = linkGrid;
-  if (BattleGameManager* battle = BattleGameManager::Instance) {
+  if (BattleGameManager* battle = parts.battle) {
     d["round"] = battle->Round;
     d["countdown"] = battle->CountDownTimer();
     d["playing"] = !battle->GamePause;
@@ -345,7 +345,7 @@ nlohmann::json ScriptRunner::Dump() {
                    {"enemy", battle->EnemyBuilding ? battle->EnemyBuilding->Hp() : 0}};
   }
   json screens = json::array();
-  if (UIManager* ui = UIManager::instance)
+  if (UIManager* ui = parts.ui)
     for (int i = 0; i < kUIBoxTypeCount; ++i)
       if (ui->IsUIActive(static_cast<UIBoxType>(i))) screens.push_back(std::string(kUIBoxTypeNames[i]));
   d["screens"] = screens;

@@ -26,6 +26,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "app/GameScene.h"
 #include "platform/Math.h"
 #include "services/LocalAdProvider.h"
 
@@ -67,8 +68,8 @@ class ScriptRunner {
   // The game was booted but not stepped: start-up waits for the first line that is not clock or ads.
   void StartOnFirstAction() { mStartPending = true; }
 
-  // The state that `dump` prints.
-  static nlohmann::json Dump();
+  // The state that `dump` prints, read from a booted game's parts.
+  static nlohmann::json Dump(const GameParts& parts);
   // "X,Y" in surface pixels, within the 720x1280 surface.
   static bool ParsePoint(const std::string& text, float& x, float& y);
 

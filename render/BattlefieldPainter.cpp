@@ -229,7 +229,7 @@ void BattlefieldPainter::Walk(const GameObject& obj, const Context& parent) {
           if (since >= 0 && since < kHitFlash) s.view.flash = 1 - since / kHitFlash;
         }
         // A soldier whose merge's token is still flying stands where the token will land.
-        if (const Game2048Manager* board = Game2048Manager::Instance; board && brain->Camp() == CampType::Player)
+        if (const Game2048Manager* board = mSwipe; board && brain->Camp() == CampType::Player)
           for (const Game2048Manager::Send& send : board->Sends())
             if (Time::time() - send.time < Game2048Manager::kSendTime &&
                 (send.to - s.view.position).sqrMagnitude() < 1e-4f)

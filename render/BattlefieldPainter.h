@@ -23,6 +23,8 @@
 #include "render/WorldMatrix.h"
 
 namespace sl {
+class Game2048Manager;
+class GameConst;
 class GameObject;
 class ParticleSystem;
 class SpriteRenderer;
@@ -49,6 +51,11 @@ class BattlefieldPainter {
 
   // Draws the world objects under `roots`; `clip` is the area the battlefield may cover.
   void Paint(const std::vector<GameObject*>& roots, const Camera& camera, Rect clip, DrawList& out);
+  // The swipe board whose sent soldiers are still on their way, and the tile colours; either may be absent.
+  void UseBoard(const Game2048Manager* swipe, const GameConst* balance) {
+    mSwipe = swipe;
+    mSoldierPainter.UseBalance(balance);
+  }
 
   // Soldiers found in the last frame.
   int soldierCount() const { return static_cast<int>(mSoldiers.size()); }
@@ -134,6 +141,7 @@ class BattlefieldPainter {
   std::vector<TextRunCmd> mRun{1};
   ShapePainter mShapes;
   SoldierPainter mSoldierPainter;
+  const Game2048Manager* mSwipe = nullptr;
   ParticlePainter mParticlePainter;
   Color mGround = kLand;
   Color mSkyTop = kSkyTop, mSkyHorizon = kSkyHorizon;  // the shown map's, else the default

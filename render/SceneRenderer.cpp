@@ -45,8 +45,14 @@ void SceneRenderer::Build(Scene& scene, Vector2 outputSize, DrawList& out) {
   mWorld.clear();
   mBoards.clear();
   mCanvases.clear();
+  // What the painters read besides the objects they draw: the swipe board's
+  // sends and the tile colours, from the scene being drawn.
+  const Game2048Manager* swipe = nullptr;
+  const GameConst* balance = nullptr;
   for (const auto& child : scene.root().children()) {
     GameObject* obj = child.get();
+    if (!swipe) swipe = obj->GetComponent<Game2048Manager>();
+    if (!balance) balance = obj->GetComponent<GameConst>();
     if (!obj->activeSelf()) continue;
     if (obj->GetComponent<Canvas>())
       mCanvases.push_back(obj);
@@ -62,6 +68,7 @@ void SceneRenderer::Build(Scene& scene, Vector2 outputSize, DrawList& out) {
   const Rect field{vp.x, vp.y, vp.width, mCamera.bandBottom() * s};
   mSections.battlefieldBegin = static_cast<uint32_t>(out.cmds.size());
   out.PushClip(field);
+  mBattlefield.UseBoard(swipe, balance);
   mBattlefield.Paint(mWorld, mCamera, field, out);
   out.PopClip();
   mSections.battlefieldEnd = static_cast<uint32_t>(out.cmds.size());
@@ -72,7 +79,7 @@ void SceneRenderer::Build(Scene& scene, Vector2 outputSize, DrawList& out) {
   mSections.boardEnd = static_cast<uint32_t>(out.cmds.size());
 
   mSections.sendsBegin = mSections.boardEnd;
-  PaintSends(vp, scene.time(), out);
+  PaintSends(vp, scene.time(), swipe, balance, out);
   mSections.sendsEnd = static_cast<uint32_t>(out.cmds.size());
 
   mSections.uiBegin = mSections.sendsEnd;
@@ -81,11 +88,10 @@ void SceneRenderer::Build(Scene& scene, Vector2 outputSize, DrawList& out) {
   out.PopClip();
 }
 
-void SceneRenderer::PaintSends(const Rect& vp, double now, DrawList& out) {
-  const Game2048Manager* board = Game2048Manager::Instance;
+void SceneRenderer::PaintSends(const Rect& vp, double now, const Game2048Manager* board, const GameConst* gc,
+                               DrawList& out) {
   if (!board || board->Sends().empty()) return;
   const float s = mCamera.layoutScale();
-  const GameConst* gc = GameConst::Instance;
   for (const Game2048Manager::Send& send : board->Sends()) {
     const float t = float(now - send.time) / Game2048Manager::kSendTime;
     if (t < 0 || t >= 1) continue;

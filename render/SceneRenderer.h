@@ -28,6 +28,8 @@
 #include "render/DrawList.h"
 
 namespace sl {
+class Game2048Manager;
+class GameConst;
 class GameObject;
 class Scene;
 }  // namespace sl
@@ -68,7 +70,8 @@ class SceneRenderer {
 
  private:
   // Each soldier a merge just sent, as a glowing token of its tile flying from the tile to where it stands.
-  void PaintSends(const Rect& viewport, double now, DrawList& out);
+  void PaintSends(const Rect& viewport, double now, const Game2048Manager* board, const GameConst* gc,
+                  DrawList& out);
 
   Camera mCamera;
   Sections mSections;

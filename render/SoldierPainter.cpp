@@ -350,7 +350,7 @@ void SoldierPainter::PaintBadge(const BadgeSpot& spot, Vector2 centre, DrawList&
   const size_t group = out.BeginGroup(key.h);
   out.RoundedRect({centre.x - size.x / 2, centre.y - size.y / 2, size.x, size.y}, size.y / 2, SideColor(spot.camp));
   const Rect face{centre.x - size.x / 2 + ring, centre.y - size.y / 2 + ring, size.x - 2 * ring, size.y - 2 * ring};
-  const GameConst* gc = GameConst::Instance;
+  const GameConst* gc = mBalance;
   out.RoundedRect(face, face.height / 2, gc ? gc->GetColor(spot.level) : Color::white());
   mLabel[0].text = BasicBlock::NumberText(spot.level);
   mLabel[0].color = kBadgeText;

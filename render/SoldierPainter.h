@@ -18,6 +18,7 @@
 
 namespace sl {
 class Animator;
+class GameConst;
 class SpriteRenderer;
 }  // namespace sl
 
@@ -92,8 +93,11 @@ class SoldierPainter {
   void PaintBadge(const BadgeSpot& spot, Vector2 centre, DrawList& out);
   // The disc under a soldier's feet in its side's colour, drawn under its shadow.
   static void PaintSideDisc(CampType camp, Vector3 feet, float size, const Camera& camera, DrawList& out);
+  // The tile colours the badges use; white without them.
+  void UseBalance(const GameConst* balance) { mBalance = balance; }
 
  private:
+  const GameConst* mBalance = nullptr;
   std::vector<TextRunCmd> mLabel{1};
 };
 

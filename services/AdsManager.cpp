@@ -19,8 +19,9 @@ AdsManager& AdsManager::Instance() {
   return instance;
 }
 
-void AdsManager::Initialize() {
-  mAdsEnable = PlayerPrefManager::Instance().GetBool(mAdsEnableKey, true);
+void AdsManager::Initialize(PlayerPrefManager& prefs) {
+  mPrefs = &prefs;
+  mAdsEnable = prefs.GetBool(mAdsEnableKey, true);
   ChooseProvider();
   BindingEvent();
   if (AdSdk* sdk = AdSdk::Agent()) sdk->Init(mAppKey);
@@ -96,9 +97,11 @@ void AdsManager::PlayRewardAds(RewardType rRewardType) {
 }
 
 void AdsManager::RemoveAds() {
-  PlayerPrefManager::Instance().SaveBool(mAdsEnableKey, false);
-  // Flushed at once: a removal the player paid for must survive a crash.
-  PlayerPrefManager::Instance().Save();
+  if (mPrefs) {
+    mPrefs->SaveBool(mAdsEnableKey, false);
+    // Flushed at once: a removal the player paid for must survive a crash.
+    mPrefs->Save();
+  }
   mAdsEnable = false;
   if (AdSdk* sdk = AdSdk::Agent()) sdk->DestroyBanner(mBannerAdsID);
 }

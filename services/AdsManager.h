@@ -17,13 +17,16 @@
 
 namespace sl {
 
+class PlayerPrefManager;
+
 class AdsManager {
  public:
   static AdsManager& Instance();
 
-  // Reads the switch (a missing entry is created as true), picks the
-  // provider, binds the handlers and starts the SDK.
-  void Initialize();
+  // Reads the switch from `prefs` (a missing entry is created as true),
+  // picks the provider, binds the handlers and starts the SDK. The switch is
+  // stored there again when the ads are removed.
+  void Initialize(PlayerPrefManager& prefs);
   // Subscribes the fifteen handlers to the SDK's callbacks (once each).
   void BindingEvent();
 
@@ -65,6 +68,7 @@ class AdsManager {
   RewardType CurrentRewardType() const { return mRewardType; }
 
  private:
+  PlayerPrefManager* mPrefs = nullptr;
   AdsManager() = default;
   // Installs the local provider unless settings and an installed provider allow another.
   void ChooseProvider();

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "model/Model.h"
+#include "model/MessageBoxModel.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
 #include "platform/GameServicesSdk.h"
@@ -30,7 +30,8 @@ void GooglePlayGameManager::ChooseProvider() {
   Debug::Log("game services: local provider");
 }
 
-void GooglePlayGameManager::Initialize() {
+void GooglePlayGameManager::Initialize(MessageBoxModel& messages) {
+  mMessages = &messages;
   ChooseProvider();
   GameServicesSdk* sdk = GameServicesSdk::Installed();
   sdk->Initialize(GameServicesConfig::Default());
@@ -54,7 +55,7 @@ void GooglePlayGameManager::AddScoreToLeadingBoard(int score) {
 
 void GooglePlayGameManager::ShowScoreBoardUI() {
   if (GameServicesSdk* sdk = GameServicesSdk::Active()) sdk->ShowLeaderboardUI();
-  Model::Instance().MessageBox().ShowToast(kRequestToast);
+  if (mMessages) mMessages->ShowToast(kRequestToast);
 }
 
 }  // namespace sl

@@ -11,14 +11,17 @@
 
 namespace sl {
 
+class MessageBoxModel;
+
 class GooglePlayGameManager {
  public:
   static constexpr const char* kRequestToast = "Request Leaderboard!";
 
   static GooglePlayGameManager& Instance();
 
-  // Configures, initialises and activates the SDK with its debug log on, then signs in.
-  void Initialize();
+  // Configures, initialises and activates the SDK with its debug log on, then
+  // signs in; `messages` shows the toast of a leaderboard request.
+  void Initialize(MessageBoxModel& messages);
   // Asks the SDK to sign the player in, prompting at most once; logs the status.
   void SignIn();
   // Reports a new trophy total; the outcome is not looked at.
@@ -30,6 +33,7 @@ class GooglePlayGameManager {
   const std::vector<int>& postedScores() const { return mPosted; }
 
  private:
+  MessageBoxModel* mMessages = nullptr;
   GooglePlayGameManager() = default;
   void ChooseProvider();
 

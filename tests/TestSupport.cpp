@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/GameApp.h"
 #include "app/GameEntry.h"
 
 namespace sl::test {
@@ -66,5 +67,7 @@ ShellResult RunShell(const std::string& command) {
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
+
+void ResetGameState() { GameApp::ResetProcessState(); }
 
 }  // namespace sl::test

@@ -45,4 +45,8 @@ struct ShellResult {
 };
 ShellResult RunShell(const std::string& command);
 
+// Clears what an earlier case left in the process, the one reset every case
+// starts and ends with: the global event lists and the models.
+void ResetGameState();
+
 }  // namespace sl::test

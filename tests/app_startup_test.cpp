@@ -35,8 +35,7 @@ class StartupTest : public ::testing::Test {
   // Boots a fresh process-like run on the data folder and lets it start.
   void Boot() {
     app.reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir.path(), 7, false}, error)) << error;

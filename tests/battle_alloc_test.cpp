@@ -74,7 +74,7 @@ class RunningGameAllocTest : public ::testing::Test {
     // No ad screens over the game: the swipes would tap them.
     mAdMode = LocalAdProvider::GetMode();
     LocalAdProvider::SetMode(LocalAdProvider::Mode::None);
-    GameApp::ResetProcessState();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir.path(), 21, false}, error)) << error;
@@ -85,7 +85,7 @@ class RunningGameAllocTest : public ::testing::Test {
   }
   void TearDown() override {
     app.reset();
-    GameApp::ResetProcessState();
+    test::ResetGameState();
     LocalAdProvider::SetMode(mAdMode);
   }
 

@@ -83,8 +83,7 @@ class BattleTest : public ::testing::Test {
   static constexpr float kFrame = 1.0f / 60.0f;
 
   void SetUp() override {
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     ParamPool::ClearAllForTesting();
     Random::InitState(20240611);
     AudioPlayer::ClearPlayed();
@@ -98,8 +97,7 @@ class BattleTest : public ::testing::Test {
 
   void TearDown() override {
     mScene.reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     PlayerPrefs::Bind(nullptr);
   }
 

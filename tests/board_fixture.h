@@ -52,8 +52,7 @@ class BoardTest : public ::testing::Test {
   static constexpr float kFrame = 1.0f / 60.0f;
 
   void SetUp() override {
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     ParamPool::ClearAllForTesting();
     Random::InitState(20240611);
     DataFolder::SetPath(mDir.path());
@@ -63,8 +62,7 @@ class BoardTest : public ::testing::Test {
 
   void TearDown() override {
     mScene.reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     PlayerPrefs::Bind(nullptr);
   }
 

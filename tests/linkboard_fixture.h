@@ -43,8 +43,7 @@ class LinkBoardTest : public ::testing::Test {
   static constexpr float kFrame = 1.0f / 60.0f;
 
   void SetUp() override {
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     ParamPool::ClearAllForTesting();
     Random::InitState(20261223);
     DataFolder::SetPath(mDir.path());
@@ -72,8 +71,7 @@ class LinkBoardTest : public ::testing::Test {
 
   void TearDown() override {
     mScene.reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     PlayerPrefs::Bind(nullptr);
   }
 

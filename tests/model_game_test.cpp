@@ -19,6 +19,7 @@
 #include "platform/PreferenceStore.h"
 #include "platform/Scene.h"
 #include "services/GooglePlayGameManager.h"
+#include "tests/TestSupport.h"
 
 namespace sl {
 namespace {
@@ -32,8 +33,7 @@ class ModelGameTest : public ::testing::Test {
     mStorePath = mDir + "/prefs.json";
     mStore = std::make_unique<PreferenceStore>(mStorePath);
     PlayerPrefs::Bind(mStore.get());
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     auto& gameConst = mScene.CreateObject("GameConst").AddComponent<GameConst>();
     gameConst.MapShadowColor.assign(8, Color::black());
     mScene.Load();
@@ -41,8 +41,7 @@ class ModelGameTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     PlayerPrefs::Bind(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(mDir, ec);

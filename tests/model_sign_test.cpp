@@ -18,6 +18,7 @@
 #include "services/GooglePlayGameManager.h"
 #include "ui/UIBoxBase.h"
 #include "ui/UIManager.h"
+#include "tests/TestSupport.h"
 
 namespace sl {
 namespace {
@@ -50,8 +51,7 @@ class ModelSignTest : public ::testing::Test {
     mDir = tmpl;
     mStore = std::make_unique<PreferenceStore>(mDir + "/prefs.json");
     PlayerPrefs::Bind(mStore.get());
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
 
     auto& gameConst = mScene.CreateObject("GameConst").AddComponent<GameConst>();
     gameConst.MapShadowColor.assign(8, Color::black());
@@ -71,8 +71,7 @@ class ModelSignTest : public ::testing::Test {
 
   void TearDown() override {
     DeviceClock::Unpin();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     UIManager::instance = nullptr;  // the scene, and its manager, go with the fixture
     PlayerPrefs::Bind(nullptr);
     std::error_code ec;

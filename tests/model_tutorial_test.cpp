@@ -17,6 +17,7 @@
 #include "platform/Scene.h"
 #include "ui/UIBoxBase.h"
 #include "ui/UIManager.h"
+#include "tests/TestSupport.h"
 
 namespace sl {
 namespace {
@@ -38,8 +39,7 @@ class ModelTutorialTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
     mDir = tmpl;
     OpenStore();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     AudioPlayer::ClearPlayed();
 
     GameObject& uiRoot = mScene.CreateObject("UIRoot");
@@ -53,8 +53,7 @@ class ModelTutorialTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     UIManager::instance = nullptr;
     PlayerPrefs::Bind(nullptr);
     std::error_code ec;

@@ -85,8 +85,7 @@ class RenderTest : public ::testing::Test {
   void SetUp() override {
     DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 23, 15, 0));
     Screen::Reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir.path(), 7, false}, error)) << error;

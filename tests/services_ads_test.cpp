@@ -125,7 +125,7 @@ class AdsTest : public ::testing::Test {
   // A new start: the store read again from its file, a fresh provider.
   void Restart() {
     OpenStore();
-    AdsManager::Instance().Initialize();
+    AdsManager::Instance().Initialize(PlayerPrefManager::Instance());
   }
   void Step(int frames) {
     for (int i = 0; i < frames; ++i) scene.Step(kFrame);
@@ -149,7 +149,7 @@ class AdsTest : public ::testing::Test {
 
 TEST_F(AdsTest, FirstStartCreatesTheSwitchAsOnAndShowsTheBannerOnceTheSdkHasStarted) {
   ASSERT_FALSE(PlayerPrefManager::Instance().HasKey("AdsEnable"));
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   EXPECT_TRUE(PlayerPrefManager::Instance().HasKey("AdsEnable"));
   EXPECT_TRUE(PlayerPrefManager::Instance().GetBool("AdsEnable", false));
   EXPECT_TRUE(ads.AdsEnable());
@@ -173,7 +173,7 @@ TEST_F(AdsTest, FirstStartCreatesTheSwitchAsOnAndShowsTheBannerOnceTheSdkHasStar
 }
 
 TEST_F(AdsTest, RemovingAdsStopsBannerAndInterstitialsForGoodWhileRewardedVideosStay) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   ASSERT_TRUE(Shown("AdBanner"));
   ads.RemoveAds();
   EXPECT_FALSE(Shown("AdBanner")) << "the banner goes at once";
@@ -197,7 +197,7 @@ TEST_F(AdsTest, RemovingAdsStopsBannerAndInterstitialsForGoodWhileRewardedVideos
 }
 
 TEST_F(AdsTest, AWatchedVideoReportsTheRewardBeforeItIsClosedAndPaysOnClose) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   ads.PlayRewardAds(RewardType::Coin);
   ASSERT_TRUE(Shown("AdRewarded"));
   EXPECT_EQ(CountDown(), "5");
@@ -235,7 +235,7 @@ TEST_F(AdsTest, AWatchedVideoReportsTheRewardBeforeItIsClosedAndPaysOnClose) {
 }
 
 TEST_F(AdsTest, AVideoClosedBeforeTheRewardMomentPaysNothingAndNeverRewardsLater) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   struct Case {
     int framesBeforeClose;
     RewardType type;
@@ -262,7 +262,7 @@ TEST_F(AdsTest, AVideoClosedBeforeTheRewardMomentPaysNothingAndNeverRewardsLater
 }
 
 TEST_F(AdsTest, TappingTheVideoIsReportedAsAClick) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   ads.PlayRewardAds(RewardType::Trophy);
   ASSERT_EQ(Button::ClickPath("Canvas/AdRewarded/Frame"), Button::ClickResult::Clicked);
   EXPECT_EQ(CountLog("I got RewardedVideoAdClickedEvent, name = DefaultRewardedVideo"), 1u);
@@ -270,7 +270,7 @@ TEST_F(AdsTest, TappingTheVideoIsReportedAsAClick) {
 }
 
 TEST_F(AdsTest, WithNothingToShowARewardRequestChangesNothingAndRaisesNothing) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   ads.PlayRewardAds(RewardType::Hp);
   Step(kRewardFrames);
   Button::ClickPath("Canvas/AdRewarded/BtnClose");
@@ -304,7 +304,7 @@ TEST_F(AdsTest, AFailedStartIsLoggedAndAnnouncedWithTheReasonUnchangedAndShowsNo
   LocalAdProvider::SetMode(Mode::Fail);
   std::vector<std::string> reasons;
   GameEvent::AdsManagerInitFail.Add(this, [&](std::string reason) { reasons.push_back(reason); });
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   ASSERT_EQ(reasons.size(), 1u);
   EXPECT_EQ(reasons[0], LocalAdProvider::kFailReason);
   EXPECT_EQ(CountLog(std::string("AdsManager Init Fail! Reason ") + LocalAdProvider::kFailReason), 1u);
@@ -326,7 +326,7 @@ TEST_F(AdsTest, AFailedStartIsLoggedAndAnnouncedWithTheReasonUnchangedAndShowsNo
 }
 
 TEST_F(AdsTest, AnInterstitialIsAFullScreenCardUntilClosedAndThenReloads) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   ads.PlayInterAds();
   ASSERT_TRUE(Shown("AdInterstitial"));
   EXPECT_EQ(CountLog("I got InterstitialAdOpenedEvent: DefaultInterstitial"), 1u);
@@ -348,7 +348,7 @@ TEST_F(AdsTest, AnInterstitialIsAFullScreenCardUntilClosedAndThenReloads) {
 }
 
 TEST_F(AdsTest, WithoutACanvasTheVideoFailsToShowAndNothingFollows) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   scene.Destroy(scene.Find("Canvas"));
   Step(1);
   ASSERT_TRUE(ads.IsRewardAdsReady());
@@ -360,7 +360,7 @@ TEST_F(AdsTest, WithoutACanvasTheVideoFailsToShowAndNothingFollows) {
 }
 
 TEST_F(AdsTest, ANewSceneGetsItsOwnAdScreens) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   ads.PlayRewardAds(RewardType::Coin);
   Button::ClickPath("Canvas/AdRewarded/BtnClose");
   closed.clear();
@@ -430,7 +430,7 @@ class AdsSdkTest : public AdsTest {
 };
 
 TEST_F(AdsSdkTest, WithValidSettingsTheInstalledSdkStartsWithTheKeyAndGetsTheBottomBanner) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   ASSERT_EQ(AdSdk::Agent(), fake) << "the installed provider is kept";
   ASSERT_EQ(fake->initKeys.size(), 1u);
   EXPECT_EQ(fake->initKeys[0], kTestAppKey);
@@ -446,13 +446,13 @@ TEST_F(AdsSdkTest, WithValidSettingsTheInstalledSdkStartsWithTheKeyAndGetsTheBot
 
 TEST_F(AdsSdkTest, WithoutValidSettingsTheLocalProviderServesInsteadOfTheInstalledOne) {
   env.Set(BuildSettings::kAdBannerIdEnv, "4041");  // one digit short
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   EXPECT_NE(dynamic_cast<LocalAdProvider*>(AdSdk::Agent()), nullptr);
   EXPECT_GE(FindLog("ads: local provider, mode ready"), 0);
 }
 
 TEST_F(AdsSdkTest, EveryCallbackReachesItsHandlerOnceWithItsLogLine) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   ads.BindingEvent();  // binding again must not double anything
   struct Case {
     std::function<void(FakeAdSdk&)> fire;
@@ -488,7 +488,7 @@ TEST_F(AdsSdkTest, EveryCallbackReachesItsHandlerOnceWithItsLogLine) {
 }
 
 TEST_F(AdsSdkTest, TheRewardFlagBelongsToTheVideoPlayedLast) {
-  ads.Initialize();
+  ads.Initialize(PlayerPrefManager::Instance());
   std::vector<std::string> failures;
   GameEvent::AdsManagerInitFail.Add(this, [&](std::string r) { failures.push_back(r); });
   fake->onInitFail("code 508: no network");
@@ -525,8 +525,7 @@ class AdsGameTest : public ::testing::Test {
     ClearSettingsEnv();
     LocalAdProvider::SetMode(Mode::Ready);
     DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 23, 15, 0));
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir.path(), 7, false}, error)) << error;

@@ -77,8 +77,7 @@ class AnalyticsTest : public ::testing::Test {
   }
   void Boot() {
     app.reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir.path(), 7, false}, error)) << error;
@@ -143,8 +142,7 @@ TEST_F(AnalyticsTest, StartingAgainBindsTheReportsOnceAndWritesToTheNewFolder) {
 
   test::TempDir other;
   app.reset();
-  GameEvent::ClearAllForTesting();
-  Model::ResetForTesting();
+  test::ResetGameState();
   app = std::make_unique<GameApp>();
   std::string error;
   ASSERT_TRUE(app->Boot(GameOptions{other.path(), 7, false}, error)) << error;

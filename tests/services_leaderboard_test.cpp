@@ -66,8 +66,7 @@ class LeaderboardTest : public ::testing::Test {
   }
   void Boot() {
     app.reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     Debug::ClearHistory();
     app = std::make_unique<GameApp>();
     std::string error;

@@ -187,8 +187,7 @@ class SettingsGameTest : public ::testing::Test {
   }
   void Boot() {
     app.reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     Debug::ClearHistory();
     app = std::make_unique<GameApp>();
     std::string error;

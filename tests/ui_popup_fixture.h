@@ -110,8 +110,7 @@ class PopupScreenTest : public ::testing::Test {
   // A fresh process-like run on the data folder, one frame in.
   void Boot() {
     app.reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir->path(), 7, false}, error)) << error;

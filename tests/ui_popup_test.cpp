@@ -18,6 +18,7 @@
 #include "ui/GameView.h"
 #include "ui/RewardAnimationView.h"
 #include "ui/ToastView.h"
+#include "tests/TestSupport.h"
 
 namespace sl {
 namespace {
@@ -257,8 +258,7 @@ class ScreenDataTest : public test::UIScreenTest {
     std::ofstream(assets.file(file), std::ios::trunc) << text;
   }
   std::string BootError() {
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     EXPECT_FALSE(app->Boot(GameOptions{dir.path(), 7, false}, error));

@@ -58,8 +58,7 @@ class UIScreenTest : public ::testing::Test {
   // A fresh run on the data folder, one frame in.
   void Boot(uint64_t seed = 7) {
     app.reset();
-    GameEvent::ClearAllForTesting();
-    Model::ResetForTesting();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir.path(), seed, false}, error)) << error;

@@ -52,7 +52,7 @@ bool DailySignView::Wire(GameObject& screen, std::string& error) {
 void DailySignView::ShowBox() {
   UIBoxBase::ShowBox();
   for (size_t i = 0; i < DayCellArray.size(); ++i) DayCellArray[i]->Initialize(static_cast<int>(i));
-  const bool allUnlocked = Model::Instance().Game().LockMapIndex() == -1;
+  const bool allUnlocked = Links.model->Game().LockMapIndex() == -1;
   if (Day7MapReward) Day7MapReward->SetActive(!allUnlocked);
   if (Day7NormalReward) Day7NormalReward->SetActive(allUnlocked);
   RefreshDay7Sign();
@@ -68,19 +68,19 @@ void DailySignView::OnDailySign(int) {
 }
 
 void DailySignView::RefreshDay7Sign() {
-  const bool claimable = Model::Instance().Game().GetSignState(kDayCount - 1) == SignState::SignEnable;
+  const bool claimable = Links.model->Game().GetSignState(kDayCount - 1) == SignState::SignEnable;
   if (Day7SignImage) Day7SignImage->SetMaterial(claimable ? "" : kGrayMaterial);
 }
 
 void DailySignView::OnBtnDay7Sign_Click() {
   constexpr int kLastDay = kDayCount - 1;
-  GameModel& game = Model::Instance().Game();
-  if (DayCell::TellLastDayWait()) return;
+  GameModel& game = Links.model->Game();
+  if (DayCell::TellLastDayWait(*Links.model)) return;
   if (game.GetSignState(kLastDay) != SignState::SignEnable) return;
   AudioPlayer::Play("Button");
   GameObject* reward = Day7NormalReward && Day7NormalReward->activeSelf() ? Day7NormalReward : Day7MapReward;
   GameObject* icon = reward ? reward->Find("Icon") : nullptr;
-  if (icon) RewardAnimationView::SetNextSource(*icon);
+  if (icon && Links.reward) Links.reward->SetNextSource(*icon);
   game.DailySign(kLastDay);
 }
 

@@ -71,7 +71,7 @@ void DayCell::Initialize(int nIndex) {
 }
 
 void DayCell::RefreshState() {
-  const int state = static_cast<int>(Model::Instance().Game().GetSignState(mIndex));
+  const int state = static_cast<int>(Links.model->Game().GetSignState(mIndex));
   if (state < 0 || state >= static_cast<int>(std::size(kLooks))) return;
   const Look& look = kLooks[state];
   if (mIconBg) mIconBg->SetSprite("GUI", look.icon);
@@ -96,21 +96,21 @@ std::string DayCell::LastDayWaitTips(int nSignCount) {
   return std::to_string(more) + (more == 1 ? " more day" : " more days") + " until Day 7!";
 }
 
-bool DayCell::TellLastDayWait() {
-  GameModel& game = Model::Instance().Game();
+bool DayCell::TellLastDayWait(Model& model) {
+  GameModel& game = model.Game();
   if (game.GetSignState(kLastDay) != SignState::SignDisable) return false;
-  Model::Instance().MessageBox().ShowToast(LastDayWaitTips(game.DailySignCount()));
+  model.MessageBox().ShowToast(LastDayWaitTips(game.DailySignCount()));
   return true;
 }
 
 void DayCell::OnBtnSign_Click() {
-  GameModel& game = Model::Instance().Game();
-  if (mIndex == kLastDay && TellLastDayWait()) return;
+  GameModel& game = Links.model->Game();
+  if (mIndex == kLastDay && TellLastDayWait(*Links.model)) return;
   if (game.GetSignState(mIndex) != SignState::SignEnable) return;
   AudioPlayer::Play("Button");
   // The reward's icons leave this cell's picture.
   GameObject* icon = gameObject().Find(kIconPath);
-  RewardAnimationView::SetNextSource(icon ? *icon : gameObject());
+  if (Links.reward) Links.reward->SetNextSource(icon ? *icon : gameObject());
   game.DailySign(mIndex);
 }
 

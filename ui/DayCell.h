@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Component.h"
+#include "ui/ScreenLinks.h"
 
 namespace sl {
 
@@ -18,6 +19,7 @@ class Text;
 
 class DayCell : public Component {
  public:
+  ScreenLinks Links;  // set when the scene is wired
   // Names of the children a cell is built from.
   static constexpr const char* kButtonPath = "Button";
   static constexpr const char* kTitlePath = "Title";
@@ -40,7 +42,7 @@ class DayCell : public Component {
   // What the last day says while ahead, after nSignCount days of the week were claimed.
   static std::string LastDayWaitTips(int nSignCount);
   // Shows the last day's wait in a toast if that day is ahead; true if it did.
-  static bool TellLastDayWait();
+  static bool TellLastDayWait(Model& model);
 
   // Whether `cell` has the children Initialize looks for; names the first missing one.
   static bool HasParts(const GameObject& cell, const char*& missing);

@@ -109,7 +109,7 @@ void GameView::Start() {
 }
 
 void GameView::OnFullScreenAd(bool bShown) {
-  if (BattleGameManager* battle = BattleGameManager::Instance) battle->SuspendGame(bShown);
+  if (BattleGameManager* battle = Links.battle) battle->SuspendGame(bShown);
 }
 
 void GameView::OnEnable() {
@@ -139,7 +139,7 @@ void GameView::ShowBox() {
   CountDownText->SetText("");
   BoardLockObj->SetActive(false);
   HideGhostBanner();
-  UIManager::instance->HideBox(UIBoxType::Dim);
+  Links.ui->HideBox(UIBoxType::Dim);
   UIBoxBase::ShowBox();
 }
 
@@ -168,7 +168,7 @@ void GameView::OnCountDown(int nTime) {
 }
 
 void GameView::OnStartFight() {
-  RoundText->SetText("ROUND" + std::to_string(BattleGameManager::Instance->Round));
+  RoundText->SetText("ROUND" + std::to_string(Links.battle->Round));
   FightAnimator->SetTrigger("fight");
 }
 
@@ -177,11 +177,11 @@ void GameView::OnGameSuccess() { ShowResult(true); }
 
 void GameView::ShowResult(bool bWin) {
   mAdsPlayed = false;
-  UIManager::instance->ShowBox(UIBoxType::Dim);
+  Links.ui->ShowBox(UIBoxType::Dim);
   (bWin ? SuccessObj : FailObj)->SetActive(true);
   // A game ends lost either when the player's base falls or when the board
   // has no move left at a round's end: with the base standing it was the board.
-  const BattleGameManager* battle = BattleGameManager::Instance;
+  const BattleGameManager* battle = Links.battle;
   const bool boardFull = !bWin && battle && battle->PlayerBuilding && battle->PlayerBuilding->Hp() > 0;
   FailReasonText->SetText(boardFull ? kBoardFullTips : "");
   FailReasonText->gameObject().SetActive(boardFull);
@@ -190,8 +190,8 @@ void GameView::ShowResult(bool bWin) {
   BoardLockObj->SetActive(false);
   HideGhostBanner();
 
-  GameModel& game = Model::Instance().Game();
-  const GameConst& balance = *GameConst::Instance;
+  GameModel& game = Links.model->Game();
+  const GameConst& balance = *Links.balance;
   const bool trophy = Random::Range(0, 100) < kTrophyPrizeChance;
   (bWin ? WinTrophyObj : FailTrophyObj)->SetActive(trophy);
   (bWin ? WinCoinObj : FailCoinObj)->SetActive(!trophy);
@@ -206,21 +206,21 @@ void GameView::ShowResult(bool bWin) {
   (bWin ? WinPrizeText : FailPrizeText)->SetText("+" + std::to_string(amount));
 
   // The icons leave the prize's picture on the panel, clear of the amount beside it.
-  RewardAnimationView::SetNextSource(*(bWin ? (trophy ? WinTrophyObj : WinCoinObj) : (trophy ? FailTrophyObj : FailCoinObj)));
+  if (Links.reward) Links.reward->SetNextSource(*(bWin ? (trophy ? WinTrophyObj : WinCoinObj) : (trophy ? FailTrophyObj : FailCoinObj)));
   GameEvent::OnRewardAnimation(trophy ? kTrophySprite : kCoinSprite, bWin ? "win" : "fail");
   InitRewardBtn();
 }
 
 void GameView::InitRewardBtn() {
-  if (!AdsManager::Instance().IsRewardAdsReady()) {
+  if (!Links.ads->IsRewardAdsReady()) {
     RewardBtnObj->SetActive(false);
     ContinueBtn->SetActive(true);
     return;
   }
-  const RewardOffer& offer = ChooseOffer(Random::Range(0, 100), Model::Instance().Game().LockMapIndex() != -1);
+  const RewardOffer& offer = ChooseOffer(Random::Range(0, 100), Links.model->Game().LockMapIndex() != -1);
   mRewardType = offer.type;
   RewardCountText->SetText(offer.label);
-  RewardAdsImage->SetSprite(SpriteManager::Instance().GetSprite(kAtlas, offer.sprite));
+  RewardAdsImage->SetSprite(Links.sprites->GetSprite(kAtlas, offer.sprite));
   RewardBtnObj->SetActive(true);
   ContinueBtn->SetActive(false);
   StartGameOverCoroutine();
@@ -243,7 +243,7 @@ Routine GameView::GameOverRoutine() {
   ContinueBtn->SetActive(true);
 }
 
-void GameView::OnBtnReward_Clicked() { AdsManager::Instance().PlayRewardAds(mRewardType); }
+void GameView::OnBtnReward_Clicked() { Links.ads->PlayRewardAds(mRewardType); }
 
 void GameView::OnRawardAdsClose(bool bResult, RewardType rRewardType) {
   mAdsPlayed = true;
@@ -252,9 +252,9 @@ void GameView::OnRawardAdsClose(bool bResult, RewardType rRewardType) {
   RewardBtnObj->SetActive(false);
   if (!bResult) return;
 
-  GameModel& game = Model::Instance().Game();
+  GameModel& game = Links.model->Game();
   // What a video pays flies from the offer's picture.
-  RewardAnimationView::SetNextSource(RewardAdsImage->gameObject());
+  if (Links.reward) Links.reward->SetNextSource(RewardAdsImage->gameObject());
   switch (rRewardType) {
     case RewardType::Trophy:
       GameEvent::OnRewardAnimation(kTrophySprite, "win");
@@ -270,7 +270,7 @@ void GameView::OnRawardAdsClose(bool bResult, RewardType rRewardType) {
       break;
     case RewardType::Map:
       game.UnlockMap(game.LockMapIndex());
-      UIManager::instance->ShowBox(UIBoxType::MapReward);
+      Links.ui->ShowBox(UIBoxType::MapReward);
       break;
   }
 }
@@ -278,9 +278,9 @@ void GameView::OnRawardAdsClose(bool bResult, RewardType rRewardType) {
 void GameView::ContinueGame() {
   if (!mAdsPlayed) {
     mAdsPlayed = true;
-    AdsManager::Instance().PlayInterAds();
+    Links.ads->PlayInterAds();
   }
-  UIManager::instance->HideBox(UIBoxType::Dim);
+  Links.ui->HideBox(UIBoxType::Dim);
   RewardBtnObj->SetActive(false);
   SuccessObj->SetActive(false);
   FailObj->SetActive(false);
@@ -288,7 +288,7 @@ void GameView::ContinueGame() {
   CountDownObj->SetActive(true);
   CountDownText->SetText("");
   HideGhostBanner();
-  BattleGameManager::Instance->StartGame();
+  Links.battle->StartGame();
   AudioPlayer::Play("Button");
 }
 

@@ -39,7 +39,7 @@ void HUDView::OnDisable() {
 }
 
 void HUDView::Update() {
-  const bool enabled = !UIManager::instance || UIManager::instance->HudClickedEnable;
+  const bool enabled = !Links.ui || Links.ui->HudClickedEnable;
   if (enabled != mButtonsLookEnabled) ShowButtonsEnabled(enabled);
 }
 
@@ -61,19 +61,19 @@ void HUDView::ShowBox() {
 }
 
 void HUDView::UpdateTrophyText() {
-  TrophyText->SetText(Utility::FormatNumber(Model::Instance().Game().PlayerTrophy()));
+  TrophyText->SetText(Utility::FormatNumber(Links.model->Game().PlayerTrophy()));
 }
 
-void HUDView::UpdateCoinText() { CoinText->SetText(Utility::FormatNumber(Model::Instance().Game().PlayerCoin())); }
+void HUDView::UpdateCoinText() { CoinText->SetText(Utility::FormatNumber(Links.model->Game().PlayerCoin())); }
 
-void HUDView::OnBtnTrophy_Clicked() { GooglePlayGameManager::Instance().ShowScoreBoardUI(); }
+void HUDView::OnBtnTrophy_Clicked() { Links.scores->ShowScoreBoardUI(); }
 
 void HUDView::OnBtnShop_Clicked() {
-  UIManager& ui = *UIManager::instance;
+  UIManager& ui = *Links.ui;
   if (!ui.HudClickedEnable) return;
   AudioPlayer::Play("Button");
   if (!IsShopEnable) {
-    Model::Instance().MessageBox().ShowToast(kShopClosedTips);
+    Links.model->MessageBox().ShowToast(kShopClosedTips);
     return;
   }
   if (ui.IsUIActive(UIBoxType::Shop)) return;
@@ -83,7 +83,7 @@ void HUDView::OnBtnShop_Clicked() {
 }
 
 void HUDView::OnBtnMap_Clicked() {
-  UIManager& ui = *UIManager::instance;
+  UIManager& ui = *Links.ui;
   if (!ui.HudClickedEnable) return;
   AudioPlayer::Play("Button");
   if (ui.IsUIActive(UIBoxType::Map)) {

@@ -29,16 +29,16 @@ bool MainframeView::Wire(GameObject& screen, std::string& error) {
 void MainframeView::PlayGame() {
   AudioPlayer::Play("Button");
   HideBox();
-  UIManager::instance->ShowBox(UIBoxType::Game);
-  BattleGameManager::Instance->StartGame();
+  Links.ui->ShowBox(UIBoxType::Game);
+  Links.battle->StartGame();
 }
 
 void MainframeView::OnEnable() {
   // A lost game leaves the player's bar empty (a won one the enemy's); the
   // menu shows the bases as the next game starts them.
-  BattleGameManager* battle = BattleGameManager::Instance;
+  BattleGameManager* battle = Links.battle;
   if (!battle || !battle->GamePause || !battle->PlayerBuilding || !battle->EnemyBuilding) return;
-  GameModel& game = Model::Instance().Game();
+  GameModel& game = Links.model->Game();
   battle->PlayerBuilding->Initialize(game.PlayCount(), game.PlayerLevel());
   battle->EnemyBuilding->Initialize(game.PlayCount(), game.PlayerLevel());
 }

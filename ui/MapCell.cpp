@@ -7,7 +7,7 @@
 namespace sl {
 
 void MapCell::Initialize(int nMapIndex) {
-  GameModel& game = Model::Instance().Game();
+  GameModel& game = Links.model->Game();
   if (nMapIndex == game.MapIndex())
     OnSelect();
   else

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "ui/ScreenLinks.h"
 
 namespace sl {
 
@@ -12,6 +13,7 @@ class Image;
 
 class MapCell : public Component {
  public:
+  ScreenLinks Links;  // set when the scene is wired
   // Selection frame, enabled while the cell is selected.
   Image* SelectImg = nullptr;
   // Lock icon object, active while the map is locked.

@@ -26,7 +26,7 @@ bool MapRewardView::Wire(GameObject& screen, std::string& error) {
 }
 
 void MapRewardView::ShowBox() {
-  mRewardMapIndex = Model::Instance().Game().LastUnlockMapIndex();
+  mRewardMapIndex = Links.model->Game().LastUnlockMapIndex();
   // -1: nothing was won. The stored index is read back from the preference
   // file, so one that names no map is treated the same way.
   if (mRewardMapIndex < 0 || mRewardMapIndex >= static_cast<int>(GameConst::MapNames.size())) return;
@@ -42,7 +42,7 @@ void MapRewardView::OnBtnClose_Clicked() {
 
 void MapRewardView::OnBtnEquipMap_Clicked() {
   AudioPlayer::Play("Button");
-  Model::Instance().Game().SetMapIndex(mRewardMapIndex);
+  Links.model->Game().SetMapIndex(mRewardMapIndex);
   HideBox();
 }
 

@@ -66,7 +66,7 @@ void MapView::OnDisable() {
 void MapView::ShowBox() {
   UpdateMapState();
   UIBoxBase::ShowBox();
-  FirebaseManager::Instance().OnOpenMapShop();
+  Links.analytics->OnOpenMapShop();
 }
 
 MapCell* MapView::CellAt(int nIndex) const {
@@ -76,12 +76,12 @@ MapCell* MapView::CellAt(int nIndex) const {
 
 void MapView::UpdateMapState() {
   for (size_t i = 0; i < MapCellList.size(); ++i) MapCellList[i]->Initialize(static_cast<int>(i));
-  mCurrentMapIndex = Model::Instance().Game().MapIndex();
+  mCurrentMapIndex = Links.model->Game().MapIndex();
   ApplyButtonRule();
 }
 
 void MapView::ApplyButtonRule() {
-  GameModel& game = Model::Instance().Game();
+  GameModel& game = Links.model->Game();
   const bool inUse = mCurrentMapIndex == game.MapIndex();
   const bool locked = !inUse && game.IsMapLock(mCurrentMapIndex);
   if (UnlockBtn) UnlockBtn->SetActive(locked);
@@ -99,22 +99,22 @@ void MapView::OnBtnMap_Clicked(int nIndex) {
 
 void MapView::OnBtnMapUse_Clicked() {
   AudioPlayer::Play("Button");
-  Model::Instance().Game().SetMapIndex(mCurrentMapIndex);
+  Links.model->Game().SetMapIndex(mCurrentMapIndex);
 }
 
 void MapView::OnBtnMapUnlock_Clicked() {
   AudioPlayer::Play("Button");
   // The message box keeps its action after this screen is gone; it must not reach a dead screen.
   WeakRef<MapView> self(this);
-  Model::Instance().MessageBox().ShowMessageBox(kUnlockTitle, kUnlockQuestion, true, true, true, nullptr, [self] {
+  Links.model->MessageBox().ShowMessageBox(kUnlockTitle, kUnlockQuestion, true, true, true, nullptr, [self] {
     if (MapView* view = self.get()) view->TryUnlockCurrentMap();
   });
 }
 
 void MapView::TryUnlockCurrentMap() {
-  GameModel& game = Model::Instance().Game();
+  GameModel& game = Links.model->Game();
   if (game.PlayerTrophy() < kUnlockPrice) {
-    Model::Instance().MessageBox().ShowToast(kTrophyNotEnough);
+    Links.model->MessageBox().ShowToast(kTrophyNotEnough);
     return;
   }
   game.SetPlayerTrophy(game.PlayerTrophy() - kUnlockPrice);
@@ -123,9 +123,9 @@ void MapView::TryUnlockCurrentMap() {
 
 void MapView::OnBtnClose_Clicked() {
   AudioPlayer::Play("Button");
-  if (!UIManager::instance) return;
-  UIManager::instance->CloseAll();
-  UIManager::instance->ShowBox(UIBoxType::Main);
+  if (!Links.ui) return;
+  Links.ui->CloseAll();
+  Links.ui->ShowBox(UIBoxType::Main);
 }
 
 void MapView::OnUnlockMap(int) { UpdateMapState(); }

@@ -34,7 +34,7 @@ bool MessageBoxView::Wire(GameObject& screen, std::string& error) {
 }
 
 void MessageBoxView::ShowBox() {
-  MessageBoxModel& model = Model::Instance().MessageBox();
+  MessageBoxModel& model = Links.model->MessageBox();
   TxTitle->SetText(model.TxTitle());
   TxContent->SetText(model.TxContent());
   CloseBtn->SetActive(model.IsCloseBtnShow());
@@ -46,12 +46,12 @@ void MessageBoxView::ShowBox() {
 void MessageBoxView::OnBtnClose_Clicked() { HideBox(); }
 
 void MessageBoxView::OnBtnCancel_Clicked() {
-  Run(Model::Instance().MessageBox().OnCancelEvent);
+  Run(Links.model->MessageBox().OnCancelEvent);
   HideBox();
 }
 
 void MessageBoxView::OnBtnConfirm_Clicked() {
-  Run(Model::Instance().MessageBox().OnConfirmEvent);
+  Run(Links.model->MessageBox().OnConfirmEvent);
   HideBox();
 }
 

@@ -18,19 +18,15 @@ namespace {
 constexpr const char* kController = "ui/anim/RewardAnimation.json";
 }
 
-RewardAnimationView* RewardAnimationView::sInstance = nullptr;
-
 RewardAnimationView::~RewardAnimationView() {
   GameEvent::OnRewardAnimation.Remove(this, &RewardAnimationView::PlayRewardAnimation);
-  if (sInstance == this) sInstance = nullptr;
 }
 
 void RewardAnimationView::SetNextSource(const GameObject& rSource) {
-  if (!sInstance) return;
   const RectTransform* rt = rSource.GetComponent<RectTransform>();
   if (!rt) return;
-  sInstance->mNextSource = rt->WorldCenter();
-  sInstance->mNextSourceFrame = Time::frameCount();
+  mNextSource = rt->WorldCenter();
+  mNextSourceFrame = Time::frameCount();
 }
 
 bool RewardAnimationView::Wire(GameObject& screen, std::string& error) {
@@ -60,7 +56,6 @@ bool RewardAnimationView::Wire(GameObject& screen, std::string& error) {
     view.Flight->Fly(view.mFrom, counter);
   });
   view.RewardAnimator->AddEventReceiver("OnIconsHide", view, [&view] { view.Flight->Stop(); });
-  sInstance = &view;
   return true;
 }
 
@@ -80,7 +75,7 @@ void RewardAnimationView::PlayRewardAnimation(std::string rSpriteName, std::stri
     mCounterPath = kCoinCounter;
   else
     mCounterPath.clear();  // levels have no counter: the icons rise and fade
-  const Sprite* sprite = SpriteManager::Instance().GetSprite(kAtlas, rSpriteName);
+  const Sprite* sprite = Links.sprites->GetSprite(kAtlas, rSpriteName);
   for (Image* image : AnimationImage) image->SetSprite(sprite);
   RewardAnimator->SetTrigger(rTriggerName);
 }

@@ -37,7 +37,7 @@ class RewardAnimationView : public UIBoxBase {
   // The picture of the reward about to be paid: its icons start there. It
   // serves an animation raised in the same frame; without one they start
   // in the middle of the screen.
-  static void SetNextSource(const GameObject& rSource);
+  void SetNextSource(const GameObject& rSource);
 
   // Adds the screen to its object, gives it the animator of
   // assets/ui/anim/RewardAnimation.json and takes the images under "Icons";
@@ -50,7 +50,6 @@ class RewardAnimationView : public UIBoxBase {
   void Start() override;
 
  private:
-  static RewardAnimationView* sInstance;
   // The next source and the frame it was named in.
   std::optional<Vector2> mNextSource;
   int64_t mNextSourceFrame = -1;

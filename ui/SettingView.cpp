@@ -3,6 +3,7 @@
 #include "core/PlayerPrefManager.h"
 #include "linkboard/BoardChoice.h"
 #include "platform/Audio.h"
+#include "platform/Event.h"
 #include "platform/GameObject.h"
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
@@ -25,8 +26,11 @@ std::function<void()>& InstallOffer() {
   static std::function<void()> offer;
   return offer;
 }
-// The wired screen, so that an offer that comes or goes while it is open shows at once.
-SettingView* gView = nullptr;
+// Told when the offer comes or goes, so that an open screen shows it at once.
+Event<>& OfferChanged() {
+  static Event<> changed;
+  return changed;
+}
 }  // namespace
 
 bool SettingView::Wire(GameObject& screen, std::string& error) {
@@ -50,25 +54,23 @@ bool SettingView::Wire(GameObject& screen, std::string& error) {
       !BindScreenButton(screen, kInstallButton, view, &SettingView::OnBtnInstall_Clicked, error))
     return false;
   view.RefreshInstall();
-  gView = &view;
-  // The screen starts hidden; the switch must hold from the first sound on.
-  ApplySound();
+  OfferChanged().Add(&view, &SettingView::RefreshInstall);
   return true;
 }
 
-bool SettingView::SoundEnable() { return PlayerPrefManager::Instance().GetBool(SoundEnableKey, true); }
+bool SettingView::SoundEnable() const { return Links.prefs->GetBool(SoundEnableKey, true); }
 
 void SettingView::SetSoundEnable(bool bEnable) {
-  PlayerPrefManager::Instance().SaveBool(SoundEnableKey, bEnable);
-  PlayerPrefManager::Instance().Save();
+  Links.prefs->SaveBool(SoundEnableKey, bEnable);
+  Links.prefs->Save();
   AudioPlayer::SetMute(!bEnable);
 }
 
-void SettingView::ApplySound() { AudioPlayer::SetMute(!SoundEnable()); }
+void SettingView::ApplySound() const { AudioPlayer::SetMute(!SoundEnable()); }
 
 void SettingView::SetInstallOffer(std::function<void()> install) {
   InstallOffer() = std::move(install);
-  if (gView) gView->RefreshInstall();
+  OfferChanged().Invoke();
 }
 
 bool SettingView::InstallOffered() { return static_cast<bool>(InstallOffer()); }
@@ -80,7 +82,7 @@ void SettingView::OnEnable() {
 }
 
 SettingView::~SettingView() {
-  if (gView == this) gView = nullptr;
+  OfferChanged().Remove(this, &SettingView::RefreshInstall);
 }
 
 void SettingView::OnBtnClose_Clicked() { HideBox(); }

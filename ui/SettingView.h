@@ -43,15 +43,17 @@ class SettingView : public UIBoxBase {
 
   // Adds the screen to its object, binds "Panel/BtnClose",
   // "Panel/SoundRow/BtnSound", the two buttons of "Panel/BoardRow" and
-  // "Panel/InstallRow/BtnInstall", and applies the stored sound switch.
+  // "Panel/InstallRow/BtnInstall"; the stored sound switch is applied once
+  // the screen is linked to the preferences.
   static bool Wire(GameObject& screen, std::string& error);
 
   // Whether sound is on (stored; on by default).
-  static bool SoundEnable();
+  bool SoundEnable() const;
   // Stores the switch and mutes or unmutes the cue player.
-  static void SetSoundEnable(bool bEnable);
+  void SetSoundEnable(bool bEnable);
   // Applies the stored switch to the cue player.
-  static void ApplySound();
+  void ApplySound() const;
+  void Linked() override { ApplySound(); }
 
   // The platform's way to install the game, or none (the default): the
   // "Panel/InstallRow" button shows only while there is one, and its press

@@ -88,13 +88,13 @@ bool ShopView::Wire(GameObject& screen, std::string& error) {
 
 void ShopView::ShowBox() {
   UIBoxBase::ShowBox();
-  FirebaseManager::Instance().OnOpenShop();
+  Links.analytics->OnOpenShop();
 }
 
 bool ShopView::PayCoins() {
-  GameModel& game = Model::Instance().Game();
+  GameModel& game = Links.model->Game();
   if (game.PlayerCoin() < kExchangeCost) {
-    Model::Instance().MessageBox().ShowToast(kCoinNotEnough);
+    Links.model->MessageBox().ShowToast(kCoinNotEnough);
     return false;
   }
   game.SetPlayerCoin(game.PlayerCoin() - kExchangeCost);
@@ -104,13 +104,13 @@ bool ShopView::PayCoins() {
 void ShopView::OnExchangeTrophy_Clicked() {
   AudioPlayer::Play("Button");
   if (!PayCoins()) return;
-  GameModel& game = Model::Instance().Game();
+  GameModel& game = Links.model->Game();
   game.SetPlayerTrophy(game.PlayerTrophy() + kTrophyGain);
   AudioPlayer::Play("Buy");
-  FirebaseManager::Instance().OnBuyItem("trophy");
+  Links.analytics->OnBuyItem("trophy");
   if (RewardAnimator) RewardAnimator->Rebind();
   // Layouts built before the atlases were loaded carry no sprite yet.
-  if (!TrophySprite) TrophySprite = SpriteManager::Instance().GetSprite("GUI", kTrophySpriteName);
+  if (!TrophySprite) TrophySprite = Links.sprites->GetSprite("GUI", kTrophySpriteName);
   for (Image* image : AnimationImage) image->SetSprite(TrophySprite);
   if (RewardAnimator) RewardAnimator->SetTrigger("win");
 }
@@ -118,10 +118,10 @@ void ShopView::OnExchangeTrophy_Clicked() {
 void ShopView::OnExchangeHp_Clicked() {
   AudioPlayer::Play("Button");
   if (!PayCoins()) return;
-  GameModel& game = Model::Instance().Game();
+  GameModel& game = Links.model->Game();
   game.SetPlayerLevel(game.PlayerLevel() + kLevelGain);
   AudioPlayer::Play("Buy");
-  FirebaseManager::Instance().OnBuyItem("hp");
+  Links.analytics->OnBuyItem("hp");
   if (HpAnimator) {
     HpAnimator->Rebind();
     HpAnimator->SetTrigger("add");
@@ -130,9 +130,9 @@ void ShopView::OnExchangeHp_Clicked() {
 
 void ShopView::OnBtnClose_Clicked() {
   AudioPlayer::Play("Button");
-  if (!UIManager::instance) return;
-  UIManager::instance->CloseAll();
-  UIManager::instance->ShowBox(UIBoxType::Main);
+  if (!Links.ui) return;
+  Links.ui->CloseAll();
+  Links.ui->ShowBox(UIBoxType::Main);
 }
 
 }  // namespace sl

@@ -46,7 +46,7 @@ void ToastView::Place() {
 }
 
 void ToastView::ShowBox() {
-  Tips->SetText(Model::Instance().MessageBox().ToastTips());
+  Tips->SetText(Links.model->MessageBox().ToastTips());
   Place();
   UIBoxBase::ShowBox();
   if (mCoroutine) {

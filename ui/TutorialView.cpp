@@ -95,7 +95,7 @@ void TutorialView::ShowBox() {
   SwipeHintObj->SetActive(false);
   LinkHintObj->SetActive(false);
   mHintWaiting = false;
-  if (!Model::Instance().Tutorial().FirstGame() && HintState() == kLinkHintState) {
+  if (!Links.model->Tutorial().FirstGame() && HintState() == kLinkHintState) {
     // The first game on the link board, which is already running.
     MaskObj->SetActive(false);
     PlayBtn->SetActive(false);
@@ -121,9 +121,9 @@ void TutorialView::ShowHand(bool bShow) {
 void TutorialView::OnTutorial_Click() {
   AudioPlayer::Play("Button");
   OnTutorialEnd();
-  UIManager::instance->HideBox(UIBoxType::Main);
-  UIManager::instance->ShowBox(UIBoxType::Game);
-  BattleGameManager::Instance->StartGame();
+  Links.ui->HideBox(UIBoxType::Main);
+  Links.ui->ShowBox(UIBoxType::Game);
+  Links.battle->StartGame();
   OnStillHintStart();
 }
 
@@ -132,9 +132,9 @@ void TutorialView::OnTutorialEnd() {
   PlayBtn->SetActive(false);
 }
 
-int TutorialView::HintState() {
-  const TutorialModel& tutorial = Model::Instance().Tutorial();
-  const BattleGameManager* battle = BattleGameManager::Instance;
+int TutorialView::HintState() const {
+  const TutorialModel& tutorial = Links.model->Tutorial();
+  const BattleGameManager* battle = Links.battle;
   if (battle && battle->LinkBoardGame())
     return tutorial.FirstGame() || tutorial.FirstLinkGame() ? kLinkHintState : 0;
   return tutorial.FirstGame() ? kStillHintState : 0;
@@ -160,8 +160,8 @@ void TutorialView::OnStillHintEnd() {
   HideBox();
 }
 
-std::vector<Vector2Int> TutorialView::FindHintChain() {
-  const LinkGameManager* board = LinkGameManager::Instance;
+std::vector<Vector2Int> TutorialView::FindHintChain() const {
+  const LinkGameManager* board = Links.link;
   if (!board) return {};
   auto number = [board](Vector2Int c) {
     const LinkBlock* block = board->GetBlock(c);
@@ -188,7 +188,7 @@ std::vector<Vector2Int> TutorialView::FindHintChain() {
 }
 
 void TutorialView::AimLinkHint() {
-  const LinkGameManager* board = LinkGameManager::Instance;
+  const LinkGameManager* board = Links.link;
   std::vector<Vector2Int> chain = FindHintChain();
   if (!board || chain.empty()) return;
   while (chain.size() < std::size(kLinkMarkers)) chain.push_back(chain.back());

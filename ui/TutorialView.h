@@ -63,7 +63,7 @@ class TutorialView : public UIBoxBase {
   void AimLinkHint();
   // Up to three cells of equal tiles in a row of touching cells, first found
   // from the bottom-left; two when no three touch; empty when no two do.
-  static std::vector<Vector2Int> FindHintChain();
+  std::vector<Vector2Int> FindHintChain() const;
   // A game ended while the hint was up: the hint goes until the next game.
   void OnGameEnd();
   // The countdown of a game: a hint taken away by the last game's end returns.
@@ -76,7 +76,7 @@ class TutorialView : public UIBoxBase {
  private:
   void ShowHand(bool bShow);
   // kStillHintState, kLinkHintState, or 0 when this game's board needs no hint.
-  static int HintState();
+  int HintState() const;
   bool mHintWaiting = false;
 };
 

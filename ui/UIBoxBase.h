@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/Component.h"
+#include "ui/ScreenLinks.h"
 
 namespace sl {
 
@@ -12,6 +13,10 @@ class UIBoxBase : public Component {
   virtual void ShowBox();
   virtual void HideBox();
   void ShowBoxEnd() {}
+  // Called once its links are in, before the scene starts.
+  virtual void Linked() {}
+
+  ScreenLinks Links;  // set when the scene is wired
 };
 
 }  // namespace sl

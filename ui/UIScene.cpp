@@ -12,9 +12,11 @@
 #include "platform/SpriteManager.h"
 #include "platform/UILayout.h"
 #include "ui/DailySignView.h"
+#include "ui/DayCell.h"
 #include "ui/GameView.h"
 #include "ui/HUDView.h"
 #include "ui/MainframeView.h"
+#include "ui/MapCell.h"
 #include "ui/MapRewardView.h"
 #include "ui/MapView.h"
 #include "ui/MessageBoxView.h"
@@ -179,7 +181,20 @@ GameObject* FindScreenObject(GameObject& screen, std::string_view path, std::str
   return obj;
 }
 
-bool BuildUIScene(Scene& scene, std::string& error) {
+void LinkScreens(GameObject& root, const ScreenLinks& links) {
+  std::vector<UIBoxBase*> screens;
+  root.GetComponentsInChildren(screens);
+  for (UIBoxBase* screen : screens) screen->Links = links;
+  std::vector<DayCell*> days;
+  root.GetComponentsInChildren(days);
+  for (DayCell* day : days) day->Links = links;
+  std::vector<MapCell*> maps;
+  root.GetComponentsInChildren(maps);
+  for (MapCell* map : maps) map->Links = links;
+  for (UIBoxBase* screen : screens) screen->Linked();
+}
+
+bool BuildUIScene(Scene& scene, SpriteManager& sprites, std::string& error) {
   ScreenData data;
   if (!ReadScreenData(data, error)) return false;
 
@@ -197,7 +212,7 @@ bool BuildUIScene(Scene& scene, std::string& error) {
 
   // Layouts name their sprites, as scene data does: the atlases must be in
   // before the first layout is built (the start-up's own load adds nothing).
-  SpriteManager::Instance().LoadFromResource();
+  sprites.LoadFromResource();
   // Every layout first, so a screen's Wire may find the screens beside it.
   std::vector<std::pair<const ScreenEntry*, GameObject*>> built;
   for (const ScreenEntry* entry : data.order) {

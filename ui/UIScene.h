@@ -20,10 +20,12 @@
 namespace sl {
 
 class Scene;
+class SpriteManager;
 
 // Builds the UI; false with a reason (naming the file and the object) when
 // a layout or the screen data is missing or unusable.
-bool BuildUIScene(Scene& scene, std::string& error);
+// The sprite atlases are loaded into `sprites` first, as the layouts name them.
+bool BuildUIScene(Scene& scene, SpriteManager& sprites, std::string& error);
 
 // The object at `path` under `screen`; nullptr and a reason
 // ("Hud/BtnShop: missing") when there is none.

@@ -145,8 +145,8 @@ EMSCRIPTEN_KEEPALIVE int sl_boot(const char* dataDir, int hasSeed, double seed, 
   if (!storageOk) Debug::Log("browser storage refused: progress will not be kept after this page closes");
   // Lasting storage follows every atomic write (the preferences, the ghost record, the leaderboard);
   // the page asks the browser to keep it for good once a game has been played.
-  FileSystem::SetWriteListener([](const std::string& path) {
-    sl_js_request_sync(path.c_str(), Model::Instance().Game().PlayCount() > 0 ? 1 : 0);
+  FileSystem::SetWriteListener([model = gGame->app.parts().model](const std::string& path) {
+    sl_js_request_sync(path.c_str(), model->Game().PlayCount() > 0 ? 1 : 0);
   });
   for (const std::string& name : CueSynth::CueNames()) {
     const std::vector<int16_t> samples = CueSynth::Synthesize(name);
@@ -156,7 +156,7 @@ EMSCRIPTEN_KEEPALIVE int sl_boot(const char* dataDir, int hasSeed, double seed, 
   gGame->app.Step();  // start-up
   if (bench) {
     // The fight on show, as after the player's Play: no calendar, menu or hint over it.
-    if (UIManager* ui = UIManager::instance) {
+    if (UIManager* ui = gGame->app.parts().ui) {
       for (UIBoxType box : {UIBoxType::DailySign, UIBoxType::Tutorial, UIBoxType::Main}) ui->HideBox(box);
       ui->ShowBox(UIBoxType::Game);
     }
@@ -250,7 +250,9 @@ EMSCRIPTEN_KEEPALIVE void sl_storage_failed(const char* why) {
 
 // 1 while a game runs (not on the menu, a result or a pause): the page keeps the screen awake then.
 EMSCRIPTEN_KEEPALIVE int sl_in_game() {
-  return gGame && BattleGameManager::Instance && !BattleGameManager::Instance->GamePause ? 1 : 0;
+  if (!gGame) return 0;
+  const BattleGameManager* battle = gGame->app.parts().battle;
+  return battle && !battle->GamePause ? 1 : 0;
 }
 
 // Whether the page can install the game (1) or not (0): the settings show their install button
@@ -263,7 +265,7 @@ EMSCRIPTEN_KEEPALIVE void sl_set_install(int available) {
 // The hook's dump: the headless `dump` line.
 EMSCRIPTEN_KEEPALIVE const char* sl_dump() {
   if (!gGame) return "null";
-  gGame->text = ScriptRunner::Dump().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  gGame->text = ScriptRunner::Dump(gGame->app.parts()).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return gGame->text.c_str();
 }
 
@@ -285,8 +287,8 @@ EMSCRIPTEN_KEEPALIVE int sl_cell_rect(int x, int y, float* out) {
   if (!gGame) return 0;
   Vector3 centre;
   float size = 0;
-  LinkGameManager* link = LinkGameManager::Instance;
-  Game2048Manager* board = Game2048Manager::Instance;
+  LinkGameManager* link = gGame->app.parts().link;
+  Game2048Manager* board = gGame->app.parts().swipe;
   if (link && link->GridBlockCount() > 0 && link->gameObject().activeInHierarchy()) {
     if (x < 0 || y < 0 || x >= link->GridSize.x || y >= link->GridSize.y) return 0;
     centre = link->gameObject().TransformPoint(link->GridToPosition({x, y}));

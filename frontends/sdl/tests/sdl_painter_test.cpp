@@ -487,7 +487,7 @@ class SdlGameTest : public ::testing::Test {
   void Boot(int width, int height) {
     viewport = sdl::Viewport(width, height);
     sdl::FrameSource::ApplyViewport(viewport);
-    GameApp::ResetProcessState();
+    test::ResetGameState();
     app = std::make_unique<GameApp>();
     std::string error;
     ASSERT_TRUE(app->Boot(GameOptions{dir.path(), 3, false}, error)) << error;
@@ -496,7 +496,7 @@ class SdlGameTest : public ::testing::Test {
     ScriptRunner script(*app, out);
     ASSERT_TRUE(script.Run("tap UIRoot/DailySign/Panel/BtnClose\ntap UIRoot/Tutorial/PlayBtn\nwait 0.5\n", error))
         << error;
-    ASSERT_FALSE(BattleGameManager::Instance->GamePause);
+    ASSERT_FALSE(app->parts().battle->GamePause);
     GameEvent::BlockMove.Add(this, [this] { ++moves; });
   }
   void TearDown() override {
@@ -609,7 +609,7 @@ TEST_F(SdlGameTest, TheRewardLineOfAVideoStaysInsideItsCard) {
 
 TEST_F(SdlGameTest, AHundredSoldiersFightWithinTheFrameBudget) {
   ASSERT_NO_FATAL_FAILURE(Boot(720, 1280));
-  BattleGameManager* battle = BattleGameManager::Instance;
+  BattleGameManager* battle = app->parts().battle;
   bool fighting = false;
   GameEvent::StartFight.Add(this, [&] { fighting = true; });
   // Strong soldiers on both sides, placed during the countdown; the fight starts when it runs out.
