@@ -810,9 +810,9 @@
   function drawGroup(ctx, H, F, i, list) {
     const b = list.cmds + i * CMD_WORDS;
     const x = F[b + 2], y = F[b + 3], w = F[b + 4], h = F[b + 5], inside = H[b + 8];
-    if (!(isFinite(x) && isFinite(y) && w > 0 && h > 0) || (w + 2 * GROUP_PAD) * (h + 2 * GROUP_PAD) > GROUP_MAX_PIXELS)
-      return false;
+    if (!(isFinite(x) && isFinite(y) && w > 0 && h > 0)) return false;
     const key = (H[b + 11] & 0x1fffff) * 4294967296 + (H[b + 10] >>> 0);
+    if ((w + 2 * GROUP_PAD) * (h + 2 * GROUP_PAD) > GROUP_MAX_PIXELS) return drawLayer(ctx, H, F, i, list, key);
     let entry = groups.get(key);
     if (!entry) {
       // A picture is kept from the second frame it shows in on: one seen once (a soldier running
@@ -843,6 +843,46 @@
     // Blitted whole pixels apart, unscaled (a scaled or filtered blit costs the canvas more than the
     // shapes): the same picture up to a size step away stands centred over the bottom of these bounds.
     ctx.drawImage(entry.canvas, Math.round(x + (w - entry.w) / 2 + entry.dx), Math.round(y + h - entry.h + entry.dy));
+    return true;
+  }
+
+  // Large groups (the battlefield's backdrop, the board): the part on the canvas kept as one bitmap
+  // where it stands, blitted while the same picture comes again at the same place.
+  const layers = makeCache(6, 8e6);
+  // The main canvas's clips, as whole-pixel rectangles [x0, y0, x1, y1], the canvas itself at the bottom.
+  const clipStack = [[0, 0, 0, 0]];
+  let layerScratch = null;
+  function drawLayer(ctx, H, F, i, list, key) {
+    const b = list.cmds + i * CMD_WORDS;
+    const x = F[b + 2], y = F[b + 3], w = F[b + 4], h = F[b + 5];
+    const c = clipStack[clipStack.length - 1];
+    const ox = Math.max(c[0], Math.floor(x) - GROUP_PAD), oy = Math.max(c[1], Math.floor(y) - GROUP_PAD);
+    const cw = Math.min(c[2], Math.ceil(x + w) + GROUP_PAD) - ox;
+    const ch = Math.min(c[3], Math.ceil(y + h) + GROUP_PAD) - oy;
+    if (!(cw > 0 && ch > 0)) return true;  // nothing of it on the canvas
+    const k = key + "@" + ox + "," + oy + "," + cw + "," + ch;
+    let entry = layers.get(k);
+    if (!entry) {
+      if (!seenGroups.has(k)) {
+        if (seenGroups.size >= 8192) seenGroups.clear();
+        seenGroups.add(k);
+        ++groupCounts.direct;
+        return false;
+      }
+      if (groupMisses >= GROUP_MISSES_PER_FRAME) { ++groupCounts.direct; return false; }
+      groupMisses += 4;
+      ++groupCounts.rendered;
+      seenGroups.delete(k);
+      if (!layerScratch) layerScratch = new OffscreenCanvas(cw, ch);
+      layerScratch.width = cw; layerScratch.height = ch;
+      const g = layerScratch.getContext("2d");
+      g.setTransform(1, 0, 0, 1, -ox, -oy);
+      drawRange(g, H, F, list, i + 1, H[b + 8]);
+      entry = { canvas: layerScratch.transferToImageBitmap() };
+      layers.put(k, entry, cw * ch);
+    }
+    ++groupCounts.blitted;
+    ctx.drawImage(entry.canvas, ox, oy);
     return true;
   }
 
@@ -930,16 +970,23 @@
         if (isFinite(x0) && isFinite(y0) && x1 > x0 && y1 > y0) ctx.rect(x0, y0, x1 - x0, y1 - y0);
         ctx.clip();
         ++clips;
+        if (!nested) {
+          const c = clipStack[clipStack.length - 1];
+          const ok = isFinite(x0) && isFinite(y0) && x1 > x0 && y1 > y0;
+          clipStack.push(ok ? [Math.max(c[0], x0), Math.max(c[1], y0), Math.min(c[2], x1), Math.min(c[3], y1)]
+                            : [0, 0, 0, 0]);
+        }
       } else if (type === T_CLIP_POP) {
-        if (clips > 0) { ctx.restore(); --clips; }
+        if (clips > 0) { ctx.restore(); --clips; if (!nested) clipStack.pop(); }
       }
     }
-    while (clips-- > 0) ctx.restore();
+    while (clips-- > 0) { ctx.restore(); if (!nested) clipStack.pop(); }
   }
 
   // The last painted frame's arrays: a frame that draws the same is not painted again.
   let lastCmds = new Uint32Array(0), lastPts = new Uint32Array(0), lastRuns = new Uint32Array(0);
   let lastGeneration = -1, repaint = true;
+  const paintCounts = { whole: 0, part: 0 };  // frames painted whole, and only where they changed
   function sameAs(last, view) {
     if (last.length !== view.length) return false;
     for (let i = 0; i < view.length; ++i) if (last[i] !== view[i]) return false;
@@ -950,6 +997,63 @@
                                                                                            : new Type(view.length);
     copy.set(view);
     return copy;
+  }
+
+  // Whether command i of the frame (H, its points at pts, runs at runs) draws what command j of the last
+  // painted one did: their words, and the points or runs they name rather than where those lie.
+  function sameCmd(H, F, i, list, j) {
+    const b = list.cmds + i * CMD_WORDS, o = j * CMD_WORDS;
+    const type = H[b];
+    const refers = type === T_POLYGON || type === T_LINE || type === T_TEXT;
+    for (let k = 0; k < CMD_WORDS; ++k) if (k !== 7 && H[b + k] !== lastCmds[o + k]) return false;
+    if (!refers) return H[b + 7] === lastCmds[o + 7];
+    const n = type === T_LINE ? 2 : H[b + 8];
+    if (type === T_TEXT) {
+      const a = list.runs + H[b + 7] * RUN_WORDS, c = lastCmds[o + 7] * RUN_WORDS;
+      if (c + n * RUN_WORDS > lastRuns.length) return false;
+      for (let k = 0; k < n * RUN_WORDS; ++k) if (H[a + k] !== lastRuns[c + k]) return false;
+    } else {
+      if (H[b + 7] + n > list.nPts) return false;
+      const a = list.pts + H[b + 7] * 2, c = lastCmds[o + 7] * 2;
+      if (c + n * 2 > lastPts.length) return false;
+      for (let k = 0; k < n * 2; ++k) if (H[a + k] !== lastPts[c + k]) return false;
+    }
+    return true;
+  }
+  // The matching ClipPop of each ClipPush in commands at `at` (words) of `words` (or -1 when unclosed).
+  function clipEnds(W, at, n) {
+    const ends = new Int32Array(n).fill(-1), open = [];
+    for (let i = 0; i < n; ++i) {
+      const type = W[at + i * CMD_WORDS];
+      if (type === T_CLIP_PUSH) open.push(i);
+      else if (type === T_CLIP_POP && open.length) ends[open.pop()] = i;
+    }
+    return ends;
+  }
+  // Where the frame differs from the last painted one, when all of that lies inside one clip that both
+  // share: that clip's rectangle in whole pixels [x0, y0, x1, y1]; else null (paint it all). Outside it
+  // both frames draw the same, so the pixels there are already right.
+  function changedClip(H, F, list, n) {
+    const m = lastCmds.length / CMD_WORDS;
+    const most = Math.min(n, m);
+    let p = 0;
+    while (p < most && sameCmd(H, F, p, list, p)) ++p;
+    let q = 0;
+    while (q < most - p && sameCmd(H, F, n - 1 - q, list, m - 1 - q)) ++q;
+    const ends = clipEnds(H, list.cmds, n), oldEnds = clipEnds(lastCmds, 0, m);
+    let best = -1;
+    for (let c = 0; c < p; ++c) {
+      if (H[list.cmds + c * CMD_WORDS] !== T_CLIP_PUSH) continue;
+      const e = ends[c];
+      if (e >= n - q && e - n + m === oldEnds[c]) best = c;  // the innermost that holds every change
+    }
+    if (best < 0) return null;
+    const b = list.cmds + best * CMD_WORDS;
+    const x0 = Math.max(0, Math.floor(F[b + 2])), y0 = Math.max(0, Math.floor(F[b + 3]));
+    const x1 = Math.min(canvas.width, Math.ceil(F[b + 2] + F[b + 4]));
+    const y1 = Math.min(canvas.height, Math.ceil(F[b + 3] + F[b + 5]));
+    if (!(isFinite(x0) && isFinite(y0) && isFinite(x1) && isFinite(y1))) return null;
+    return [x0, y0, Math.max(x0, x1), Math.max(y0, y1)];
   }
 
   // A canvas the browser dropped and gave back is blank.
@@ -968,6 +1072,7 @@
     if (!repaint && stringGeneration === lastGeneration && sameAs(lastCmds, cmdView) && sameAs(lastPts, ptView) &&
         sameAs(lastRuns, runView))
       return false;
+    const part = !repaint && stringGeneration === lastGeneration ? changedClip(H, F, list, n) : null;
     repaint = false;
     lastGeneration = stringGeneration;
     lastCmds = keep(lastCmds, cmdView, Uint32Array);
@@ -978,10 +1083,22 @@
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = "source-over";
     ctx.fillStyle = "#000";
-    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    if (part) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(part[0], part[1], part[2] - part[0], part[3] - part[1]);
+      ctx.clip();
+      ctx.fillRect(part[0], part[1], part[2] - part[0], part[3] - part[1]);
+    } else {
+      ctx.fillRect(0, 0, canvas.width, canvas.height);
+    }
     groupMisses = 0;
     shapeMisses = 0;
+    clipStack.length = 1;
+    clipStack[0] = [0, 0, canvas.width, canvas.height];
     drawRange(ctx, H, F, list, 0, n);
+    if (part) ctx.restore();
+    if (part) ++paintCounts.part; else ++paintCounts.whole;
     return true;
   }
 
@@ -1295,6 +1412,7 @@
         painted: stats.filter(function (s) { return s.painted; }).length,
         groups: { blitted: groupCounts.blitted, rendered: groupCounts.rendered, direct: groupCounts.direct,
                   cached: groups.size(), pixels: groups.pixels() },
+        paints: { whole: paintCounts.whole, part: paintCounts.part },
       };
     },
     storageOk: function () { return storageOk; },
