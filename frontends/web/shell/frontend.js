@@ -797,14 +797,17 @@
 
   // Groups (a soldier in one pose, a badge): drawn once into a bitmap of their
   // own and blitted from it while a group of the same key comes again.
-  const groups = makeCache(4096, 12e6);
+  // Sized for a 100-soldier fight's figures in every pose and size step (about 23M pixels in use).
+  const groups = makeCache(8192, 24e6);
   const GROUP_PAD = 2;             // device pixels around a group's bounds for its antialiased edges
   const GROUP_MAX_PIXELS = 512 * 512;
   let groupMisses = 0;             // groups rendered anew this frame
   const seenGroups = new Set();    // keys shown once, not kept yet
   let groupScratch = null;
   const groupCounts = { blitted: 0, rendered: 0, direct: 0 };  // since the start
-  const GROUP_MISSES_PER_FRAME = 16;  // past this the rest are drawn directly, so one frame never stalls
+  // Past this many the rest are drawn directly, so one frame never stalls; a render costs about what
+  // drawing the figure directly does, and is blitted from then on.
+  const GROUP_MISSES_PER_FRAME = 48;
 
   // Draws group b (its commands follow it) from its bitmap; false when it is to be drawn directly.
   function drawGroup(ctx, H, F, i, list) {
@@ -851,16 +854,22 @@
   const layers = makeCache(6, 8e6);
   // The main canvas's clips, as whole-pixel rectangles [x0, y0, x1, y1], the canvas itself at the bottom.
   const clipStack = [[0, 0, 0, 0]];
-  let layerScratch = null;
+  let layerScratch = null, opaqueScratch = null;
+  let opaqueLayerAt = -1;  // the command index of the layer drawn first over the painted area
+  // The whole-pixel rectangle a layer at command i takes on the canvas, under the clips before it.
+  function layerRect(F, b, c) {
+    const x = F[b + 2], y = F[b + 3], w = F[b + 4], h = F[b + 5];
+    const ox = Math.max(c[0], Math.floor(x) - GROUP_PAD), oy = Math.max(c[1], Math.floor(y) - GROUP_PAD);
+    return [ox, oy, Math.min(c[2], Math.ceil(x + w) + GROUP_PAD) - ox, Math.min(c[3], Math.ceil(y + h) + GROUP_PAD) - oy];
+  }
   function drawLayer(ctx, H, F, i, list, key) {
     const b = list.cmds + i * CMD_WORDS;
-    const x = F[b + 2], y = F[b + 3], w = F[b + 4], h = F[b + 5];
-    const c = clipStack[clipStack.length - 1];
-    const ox = Math.max(c[0], Math.floor(x) - GROUP_PAD), oy = Math.max(c[1], Math.floor(y) - GROUP_PAD);
-    const cw = Math.min(c[2], Math.ceil(x + w) + GROUP_PAD) - ox;
-    const ch = Math.min(c[3], Math.ceil(y + h) + GROUP_PAD) - oy;
+    const r = layerRect(F, b, clipStack[clipStack.length - 1]);
+    const ox = r[0], oy = r[1], cw = r[2], ch = r[3];
     if (!(cw > 0 && ch > 0)) return true;  // nothing of it on the canvas
-    const k = key + "@" + ox + "," + oy + "," + cw + "," + ch;
+    // The first picture over the painted area is kept opaque, over black, and stands for the fill.
+    const opaque = i === opaqueLayerAt;
+    const k = key + "@" + ox + "," + oy + "," + cw + "," + ch + (opaque ? "#o" : "");
     let entry = layers.get(k);
     if (!entry) {
       if (!seenGroups.has(k)) {
@@ -873,12 +882,13 @@
       groupMisses += 4;
       ++groupCounts.rendered;
       seenGroups.delete(k);
-      if (!layerScratch) layerScratch = new OffscreenCanvas(cw, ch);
-      layerScratch.width = cw; layerScratch.height = ch;
-      const g = layerScratch.getContext("2d");
+      const scratch = opaque ? opaqueScratch || (opaqueScratch = new OffscreenCanvas(cw, ch))
+                             : layerScratch || (layerScratch = new OffscreenCanvas(cw, ch));
+      scratch.width = cw; scratch.height = ch;
+      const g = scratch.getContext("2d", { alpha: !opaque });
       g.setTransform(1, 0, 0, 1, -ox, -oy);
       drawRange(g, H, F, list, i + 1, H[b + 8]);
-      entry = { canvas: layerScratch.transferToImageBitmap() };
+      entry = { canvas: scratch.transferToImageBitmap() };
       layers.put(k, entry, cw * ch);
     }
     ++groupCounts.blitted;
@@ -1083,19 +1093,39 @@
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = "source-over";
     ctx.fillStyle = "#000";
+    const area = part || [0, 0, canvas.width, canvas.height];
     if (part) {
       ctx.save();
       ctx.beginPath();
       ctx.rect(part[0], part[1], part[2] - part[0], part[3] - part[1]);
       ctx.clip();
-      ctx.fillRect(part[0], part[1], part[2] - part[0], part[3] - part[1]);
-    } else {
-      ctx.fillRect(0, 0, canvas.width, canvas.height);
     }
     groupMisses = 0;
     shapeMisses = 0;
     clipStack.length = 1;
     clipStack[0] = [0, 0, canvas.width, canvas.height];
+    // When the first thing drawn is a large group over all of the area, its opaque bitmap is the fill.
+    opaqueLayerAt = -1;
+    let c = clipStack[0], fill = true;
+    for (let i = 0; i < n; ++i) {
+      const b = list.cmds + i * CMD_WORDS, type = H[b];
+      if (type === T_CLIP_PUSH) {
+        const x0 = Math.floor(F[b + 2]), y0 = Math.floor(F[b + 3]);
+        const x1 = Math.ceil(F[b + 2] + F[b + 4]), y1 = Math.ceil(F[b + 3] + F[b + 5]);
+        c = [Math.max(c[0], x0), Math.max(c[1], y0), Math.min(c[2], x1), Math.min(c[3], y1)];
+        continue;
+      }
+      if (type === T_GROUP && (F[b + 4] + 2 * GROUP_PAD) * (F[b + 5] + 2 * GROUP_PAD) > GROUP_MAX_PIXELS) {
+        const r = layerRect(F, b, c);
+        if (r[0] <= area[0] && r[1] <= area[1] && r[0] + r[2] >= area[2] && r[1] + r[3] >= area[3]) {
+          const key = (H[b + 11] & 0x1fffff) * 4294967296 + (H[b + 10] >>> 0);
+          opaqueLayerAt = i;
+          fill = !layers.get(key + "@" + r[0] + "," + r[1] + "," + r[2] + "," + r[3] + "#o");
+        }
+      }
+      break;
+    }
+    if (fill) ctx.fillRect(area[0], area[1], area[2] - area[0], area[3] - area[1]);
     drawRange(ctx, H, F, list, 0, n);
     if (part) ctx.restore();
     if (part) ++paintCounts.part; else ++paintCounts.whole;
