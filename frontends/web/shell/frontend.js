@@ -797,8 +797,8 @@
 
   // Groups (a soldier in one pose, a badge): drawn once into a bitmap of their
   // own and blitted from it while a group of the same key comes again.
-  // Sized for a 100-soldier fight's figures in every pose and size step (about 23M pixels in use).
-  const groups = makeCache(8192, 24e6);
+  // Sized for a 100-soldier fight's figures in every pose and size step (up to 27M pixels in use).
+  const groups = makeCache(8192, 32e6);
   const GROUP_PAD = 2;             // device pixels around a group's bounds for its antialiased edges
   const GROUP_MAX_PIXELS = 512 * 512;
   let groupMisses = 0;             // groups rendered anew this frame
@@ -896,6 +896,12 @@
     return true;
   }
 
+  // Whether the rectangle between corners (ax, ay), (bx, by) lies more than 2 pixels off rect r.
+  function outside(ax, ay, bx, by, r) {
+    return Math.min(ax, bx) > r[2] + 2 || Math.min(ay, by) > r[3] + 2 || Math.max(ax, bx) < r[0] - 2 ||
+           Math.max(ay, by) < r[1] - 2;
+  }
+
   // Draws `count` commands from command index `from` of the frame on `ctx`.
   function drawRange(ctx, H, F, list, from, count) {
     const cmds = list.cmds, pts = list.pts, nPts = list.nPts, runs = list.runs;
@@ -905,6 +911,12 @@
     for (let i = from; i < end; ++i) {
       const b = cmds + i * CMD_WORDS;
       const type = H[b];
+      // Outside the part being painted: left as it is (rect-bound kinds only; their ink stays in the rect).
+      if (!nested && paintPart && (type <= T_CIRCLE || type === T_SPRITE || type === T_GROUP) &&
+          outside(F[b + 2], F[b + 3], F[b + 2] + F[b + 4], F[b + 3] + F[b + 5], paintPart)) {
+        if (type === T_GROUP) i += Math.min(H[b + 8] + 1, end - i - 1);
+        continue;
+      }
       if (type <= T_LINE) {
         const col = H[b + 1] >>> 0;
         if (!(col >>> 24)) continue;
@@ -996,6 +1008,7 @@
   // The last painted frame's arrays: a frame that draws the same is not painted again.
   let lastCmds = new Uint32Array(0), lastPts = new Uint32Array(0), lastRuns = new Uint32Array(0);
   let lastGeneration = -1, repaint = true;
+  let paintPart = null;  // [x0, y0, x1, y1] of a frame painted only where it changed
   const paintCounts = { whole: 0, part: 0 };  // frames painted whole, and only where they changed
   function sameAs(last, view) {
     if (last.length !== view.length) return false;
@@ -1083,6 +1096,7 @@
         sameAs(lastRuns, runView))
       return false;
     const part = !repaint && stringGeneration === lastGeneration ? changedClip(H, F, list, n) : null;
+    paintPart = part;
     repaint = false;
     lastGeneration = stringGeneration;
     lastCmds = keep(lastCmds, cmdView, Uint32Array);
