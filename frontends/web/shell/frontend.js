@@ -1053,16 +1053,67 @@
     }
     return ends;
   }
-  // Where the frame differs from the last painted one, when all of that lies inside one clip that both
-  // share: that clip's rectangle in whole pixels [x0, y0, x1, y1]; else null (paint it all). Outside it
-  // both frames draw the same, so the pixels there are already right.
-  function changedClip(H, F, list, n) {
+  // Grows box [x0, y0, x1, y1] by the ink of commands [from, to) at word `at` of W (F its floats, P and
+  // PF the points); false when one has no known bounds.
+  function inkOf(W, F, at, P, from, to, box) {
+    for (let i = from; i < to; ++i) {
+      const b = at + i * CMD_WORDS, type = W[b];
+      let x0, y0, x1, y1;
+      if (type === T_POLYGON || type === T_LINE) {
+        const first = W[b + 7], count = type === T_LINE ? 2 : W[b + 8];
+        if (first + count > P.length / 2) return false;
+        const pad = type === T_LINE ? F[b + 6] / 2 + 1 : 1;
+        x0 = y0 = Infinity; x1 = y1 = -Infinity;
+        for (let k = first; k < first + count; ++k) {
+          x0 = Math.min(x0, P[2 * k]); y0 = Math.min(y0, P[2 * k + 1]);
+          x1 = Math.max(x1, P[2 * k]); y1 = Math.max(y1, P[2 * k + 1]);
+        }
+        x0 -= pad; y0 -= pad; x1 += pad; y1 += pad;
+      } else if (type === T_CLIP_PUSH || type === T_CLIP_POP || type === T_GROUP_END) {
+        continue;
+      } else {
+        // A text may reach past its box (a label centred on a box of no width); a group's bitmap by its pad.
+        if (type === T_TEXT && !(F[b + 4] > 0)) return false;
+        const pad = type === T_TEXT ? 2 * Math.abs(F[b + 6]) + 4 : GROUP_PAD + 1;
+        x0 = Math.min(F[b + 2], F[b + 2] + F[b + 4]) - pad; x1 = Math.max(F[b + 2], F[b + 2] + F[b + 4]) + pad;
+        y0 = Math.min(F[b + 3], F[b + 3] + F[b + 5]) - pad; y1 = Math.max(F[b + 3], F[b + 3] + F[b + 5]) + pad;
+      }
+      if (!(isFinite(x0) && isFinite(y0) && isFinite(x1) && isFinite(y1))) return false;
+      box[0] = Math.min(box[0], x0); box[1] = Math.min(box[1], y0);
+      box[2] = Math.max(box[2], x1); box[3] = Math.max(box[3], y1);
+    }
+    return true;
+  }
+  // Where the frame differs from the last painted one, as a whole-pixel rectangle [x0, y0, x1, y1]
+  // outside which both frames draw the same, so the pixels there are already right; null: paint it all.
+  // The commands between the common start and the common end of the two lists hold every change: the
+  // rectangle is their ink, cut to the innermost clip that holds them all in both frames.
+  function changedPart(H, F, list, n) {
     const m = lastCmds.length / CMD_WORDS;
     const most = Math.min(n, m);
     let p = 0;
     while (p < most && sameCmd(H, F, p, list, p)) ++p;
     let q = 0;
     while (q < most - p && sameCmd(H, F, n - 1 - q, list, m - 1 - q)) ++q;
+    const ink = [Infinity, Infinity, -Infinity, -Infinity];
+    const known = inkOf(H, F, list.cmds, F.subarray(list.pts, list.pts + list.nPts * 2), p, n - q, ink) &&
+      inkOf(lastCmds, new Float32Array(lastCmds.buffer, 0, lastCmds.length), 0,
+            new Float32Array(lastPts.buffer, 0, lastPts.length), p, m - q, ink);
+    let part = changedClip(H, F, list, n, m, p, q);
+    if (known) {
+      const r = isFinite(ink[0]) ? [Math.floor(ink[0]), Math.floor(ink[1]), Math.ceil(ink[2]), Math.ceil(ink[3])]
+                                 : [0, 0, 0, 0];
+      if (!part) part = [0, 0, canvas.width, canvas.height];
+      part = [Math.max(part[0], r[0]), Math.max(part[1], r[1]), Math.min(part[2], r[2]), Math.min(part[3], r[3])];
+      part[2] = Math.max(part[0], part[2]); part[3] = Math.max(part[1], part[3]);
+    }
+    // Painting most of the canvas in parts saves nothing.
+    if (part && (part[2] - part[0]) * (part[3] - part[1]) > 0.8 * canvas.width * canvas.height) return null;
+    return part;
+  }
+  // The rectangle of the innermost clip that holds commands [p, n - q) of the frame and [p, m - q) of
+  // the last one, or null.
+  function changedClip(H, F, list, n, m, p, q) {
     const ends = clipEnds(H, list.cmds, n), oldEnds = clipEnds(lastCmds, 0, m);
     let best = -1;
     for (let c = 0; c < p; ++c) {
@@ -1095,7 +1146,7 @@
     if (!repaint && stringGeneration === lastGeneration && sameAs(lastCmds, cmdView) && sameAs(lastPts, ptView) &&
         sameAs(lastRuns, runView))
       return false;
-    const part = !repaint && stringGeneration === lastGeneration ? changedClip(H, F, list, n) : null;
+    const part = !repaint && stringGeneration === lastGeneration ? changedPart(H, F, list, n) : null;
     paintPart = part;
     repaint = false;
     lastGeneration = stringGeneration;
