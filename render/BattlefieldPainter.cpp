@@ -51,15 +51,22 @@ void BattlefieldPainter::Paint(const std::vector<GameObject*>& roots, const Came
                          static_cast<uint32_t>(&s - mSoldiers.data())});
   }
 
-  PaintBackdrop(camera, clip, out);
-
   // On the ground: by layer, then far to near.
   std::sort(mFlats.begin(), mFlats.end(), [](const Flat& a, const Flat& b) {
     if (a.sprite->sortingOrder != b.sprite->sortingOrder) return a.sprite->sortingOrder < b.sprite->sortingOrder;
     if (a.depth != b.depth) return a.depth > b.depth;
     return a.seq < b.seq;
   });
-  for (const Flat& f : mFlats) {
+  // The sky, the land and the ground's shapes up to the first soldier's disc: one picture that stays
+  // while the camera does, so a front end that keeps bitmaps draws it as one.
+  const size_t backdrop = out.BeginGroup(0);
+  PaintBackdrop(camera, clip, out);
+  size_t firstSoldierFlat = 0;
+  while (firstSoldierFlat < mFlats.size() && mFlats[firstSoldierFlat].soldier < 0)
+    PaintFlat(mFlats[firstSoldierFlat++], camera, out);
+  out.EndGroup(backdrop);
+  for (size_t k = firstSoldierFlat; k < mFlats.size(); ++k) {
+    const Flat& f = mFlats[k];
     if (f.soldier >= 0 && mSoldiers[static_cast<size_t>(f.soldier)].onTheWay) continue;
     if (f.soldier >= 0 && mSoldiers[static_cast<size_t>(f.soldier)].view.camp != CampType::None) {
       // The disc and the shadow under a soldier: one small picture that recurs.

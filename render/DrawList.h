@@ -129,8 +129,8 @@ class DrawList {
   // Closes the group: its bounds and length go to its marker; a group with nothing in it is dropped.
   // A group opened with key 0 gets the key of what it draws (ContentKey).
   void EndGroup(size_t begin);
-  // A key of commands [from, to) as a picture: their kinds, colours, and places relative to their
-  // bounds to a quarter pixel, so the same shapes anywhere on the screen share it.
+  // A key of commands [from, to) as a picture: their kinds, colours, images, texts and places relative to
+  // their bounds to a quarter pixel, so the same shapes anywhere on the screen share it.
   uint64_t ContentKey(size_t from, size_t to, Rect bounds) const;
 
   // Bounds of the ink of commands [from, to): rect, points and line widths, in output pixels.
@@ -204,6 +204,19 @@ inline uint64_t DrawList::ContentKey(size_t from, size_t to, Rect bounds) const 
     if (c.type == CmdType::Polygon || c.type == CmdType::Line)
       for (uint32_t k = c.first; k < c.first + c.count && k < points.size(); ++k)
         mix(quarter(points[k].x - bounds.x)), mix(quarter(points[k].y - bounds.y));
+    if (c.type == CmdType::Sprite) {
+      for (char ch : c.image) mix(ch);
+      mix(quarter(c.src.x)), mix(quarter(c.src.y)), mix(quarter(c.src.width)), mix(quarter(c.src.height));
+      mix(c.grayscale);
+    }
+    if (c.type == CmdType::Text) {
+      mix(quarter(c.fontSize)), mix(int64_t(c.align)), mix(int64_t(c.valign)), mix(c.outline);
+      for (uint32_t k = c.first; k < c.first + c.count && k < runs.size(); ++k) {
+        for (char ch : runs[k].text) mix(ch);
+        for (float channel : {runs[k].color.r, runs[k].color.g, runs[k].color.b, runs[k].color.a})
+          mix(quarter(channel * 255));
+      }
+    }
   }
   return h;
 }

@@ -74,8 +74,11 @@ void SceneRenderer::Build(Scene& scene, Vector2 outputSize, DrawList& out) {
   mSections.battlefieldEnd = static_cast<uint32_t>(out.cmds.size());
 
   mSections.boardBegin = mSections.battlefieldEnd;
+  // The board with its tiles: one picture while no tile moves.
+  const size_t board = out.BeginGroup(0);
   out.FillRect({vp.x, field.y + field.height, vp.width, vp.height - field.height}, BoardPainter::kBackdrop);
   mBoard.Paint(mBoards, vp, out);
+  out.EndGroup(board);
   mSections.boardEnd = static_cast<uint32_t>(out.cmds.size());
 
   mSections.sendsBegin = mSections.boardEnd;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -1122,6 +1123,71 @@ TEST(DrawListGroupTest, AGroupKnowsItsLengthAndInkAndPacksItsKey) {
   EXPECT_FLOAT_EQ(P::AsFloat(w[P::kX]), 2);
   EXPECT_FLOAT_EQ(P::AsFloat(w[P::kH]), 45);
   EXPECT_EQ(P::PackColor(m.color) >> 24, 0u) << "a marker has no colour of its own";
+}
+
+// Groups keyed by what they draw: the same shapes anywhere share a key; another text, image or
+// piece of an image is another picture (a board tile showing 4 instead of 2 in the same colours).
+TEST(DrawListGroupTest, ContentKeysTellPicturesApartByShapesTextsAndImages) {
+  struct Case {
+    const char* what;
+    std::function<void(DrawList&, float)> draw;  // at x offset dx
+    bool sameAsFirst;
+  };
+  auto tile = [](const std::string& text, const std::string& image, float srcX) {
+    return [=](DrawList& l, float dx) {
+      l.RoundedRect({dx, 0, 40, 40}, 6, Color{0.8f, 0.7f, 0.5f, 1});
+      l.Sprite(image, {srcX, 0, 16, 16}, {dx + 4, 4, 16, 16}, Color::white());
+      l.Text({{text, Color::white()}}, {dx, 0, 40, 40}, 20, render::TextAlign::Center, render::TextVAlign::Middle);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"the first", tile("2", "a.png", 0), true},
+      {"the same elsewhere", tile("2", "a.png", 0), true},
+      {"another text", tile("4", "a.png", 0), false},
+      {"another image", tile("2", "b.png", 0), false},
+      {"another piece of the image", tile("2", "a.png", 16), false},
+  };
+  uint64_t first = 0;
+  float dx = 0;
+  for (const Case& c : cases) {
+    DrawList list;
+    const size_t g = list.BeginGroup(0);
+    c.draw(list, dx);
+    list.EndGroup(g);
+    dx += 100;
+    if (!first) first = list.cmds[g].key;
+    EXPECT_EQ(list.cmds[g].key == first, c.sameAsFirst) << c.what;
+  }
+}
+
+// The battlefield behind the soldiers and the board come as one group each, whose key stays while
+// their picture does: a front end keeps each as one bitmap through a fight.
+TEST_F(RenderTest, TheBackdropAndTheBoardAreGroupsThatStayWhileTheCameraDoes) {
+  StartGame();
+  BattleGameManager& battle = *BattleGameManager::Instance;
+  for (int i = 0; i < 4; ++i) battle.SpawnPlayer(2), battle.SpawnEnemy(2);
+  std::vector<uint64_t> backdrops, boards;
+  for (int frame = 0; frame < 120; ++frame) {
+    app->Step();
+    if (frame % 20) continue;
+    Build(kPhone);
+    // The first group of the frame spans the battlefield's width, before any soldier's.
+    const auto g = std::find_if(list.cmds.begin(), list.cmds.end(),
+                                [](const DrawCmd& c) { return c.type == CmdType::GroupBegin; });
+    ASSERT_NE(g, list.cmds.end());
+    EXPECT_GE(g->rect.width, kPhone.x - 1);
+    EXPECT_GE(g->count, 2u) << "the sky and the land at least";
+    backdrops.push_back(g->key);
+    // The board's: the next group as wide as the screen, after the battlefield's.
+    const auto b = std::find_if(g + 1, list.cmds.end(), [](const DrawCmd& c) {
+      return c.type == CmdType::GroupBegin && c.rect.width >= kPhone.x - 1;
+    });
+    ASSERT_NE(b, list.cmds.end());
+    EXPECT_GT(b->rect.y, kPhone.y / 3) << "the board is the lower one";
+    boards.push_back(b->key);
+  }
+  for (uint64_t k : backdrops) EXPECT_EQ(k, backdrops[0]) << "the still backdrop changed its key";
+  for (uint64_t k : boards) EXPECT_EQ(k, boards[0]) << "the still board changed its key";
 }
 
 TEST(SoldierPoseTest, TheThreeAttacksReadDifferently) {

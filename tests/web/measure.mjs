@@ -132,11 +132,11 @@ function installRecorder() {
     else op(1, a[5], a[6], a[7], a[8]);
   });
   for (const name of ['clip', 'closePath', 'save', 'restore', 'setTransform', 'translate', 'scale']) wrap(name, () => {});
-  // A painted frame starts with the fill of the whole canvas.
-  const fillRect = proto.fillRect;
-  proto.fillRect = function (...a) {
-    if (this.canvas === game && rec.recording && a[0] === 0 && a[1] === 0 && a[2] === game.width) rec.ops = null;
-    return fillRect.apply(this, a);
+  // A painted frame starts by resetting the transform (it may then fill only the part that changed).
+  const setTransform = proto.setTransform;
+  proto.setTransform = function (...a) {
+    if (this.canvas === game && rec.recording && a.join() === '1,0,0,1,0,0') rec.ops = null;
+    return setTransform.apply(this, a);
   };
 
   rec.record = (n) => new Promise((resolve) => {

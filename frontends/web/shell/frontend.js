@@ -797,22 +797,25 @@
 
   // Groups (a soldier in one pose, a badge): drawn once into a bitmap of their
   // own and blitted from it while a group of the same key comes again.
-  const groups = makeCache(4096, 12e6);
+  // Sized for a 100-soldier fight's figures in every pose and size step (up to 27M pixels in use).
+  const groups = makeCache(8192, 32e6);
   const GROUP_PAD = 2;             // device pixels around a group's bounds for its antialiased edges
   const GROUP_MAX_PIXELS = 512 * 512;
   let groupMisses = 0;             // groups rendered anew this frame
   const seenGroups = new Set();    // keys shown once, not kept yet
   let groupScratch = null;
   const groupCounts = { blitted: 0, rendered: 0, direct: 0 };  // since the start
-  const GROUP_MISSES_PER_FRAME = 16;  // past this the rest are drawn directly, so one frame never stalls
+  // Past this many the rest are drawn directly, so one frame never stalls; a render costs about what
+  // drawing the figure directly does, and is blitted from then on.
+  const GROUP_MISSES_PER_FRAME = 48;
 
   // Draws group b (its commands follow it) from its bitmap; false when it is to be drawn directly.
   function drawGroup(ctx, H, F, i, list) {
     const b = list.cmds + i * CMD_WORDS;
     const x = F[b + 2], y = F[b + 3], w = F[b + 4], h = F[b + 5], inside = H[b + 8];
-    if (!(isFinite(x) && isFinite(y) && w > 0 && h > 0) || (w + 2 * GROUP_PAD) * (h + 2 * GROUP_PAD) > GROUP_MAX_PIXELS)
-      return false;
+    if (!(isFinite(x) && isFinite(y) && w > 0 && h > 0)) return false;
     const key = (H[b + 11] & 0x1fffff) * 4294967296 + (H[b + 10] >>> 0);
+    if ((w + 2 * GROUP_PAD) * (h + 2 * GROUP_PAD) > GROUP_MAX_PIXELS) return drawLayer(ctx, H, F, i, list, key);
     let entry = groups.get(key);
     if (!entry) {
       // A picture is kept from the second frame it shows in on: one seen once (a soldier running
@@ -846,6 +849,59 @@
     return true;
   }
 
+  // Large groups (the battlefield's backdrop, the board): the part on the canvas kept as one bitmap
+  // where it stands, blitted while the same picture comes again at the same place.
+  const layers = makeCache(6, 8e6);
+  // The main canvas's clips, as whole-pixel rectangles [x0, y0, x1, y1], the canvas itself at the bottom.
+  const clipStack = [[0, 0, 0, 0]];
+  let layerScratch = null, opaqueScratch = null;
+  let opaqueLayerAt = -1;  // the command index of the layer drawn first over the painted area
+  // The whole-pixel rectangle a layer at command i takes on the canvas, under the clips before it.
+  function layerRect(F, b, c) {
+    const x = F[b + 2], y = F[b + 3], w = F[b + 4], h = F[b + 5];
+    const ox = Math.max(c[0], Math.floor(x) - GROUP_PAD), oy = Math.max(c[1], Math.floor(y) - GROUP_PAD);
+    return [ox, oy, Math.min(c[2], Math.ceil(x + w) + GROUP_PAD) - ox, Math.min(c[3], Math.ceil(y + h) + GROUP_PAD) - oy];
+  }
+  function drawLayer(ctx, H, F, i, list, key) {
+    const b = list.cmds + i * CMD_WORDS;
+    const r = layerRect(F, b, clipStack[clipStack.length - 1]);
+    const ox = r[0], oy = r[1], cw = r[2], ch = r[3];
+    if (!(cw > 0 && ch > 0)) return true;  // nothing of it on the canvas
+    // The first picture over the painted area is kept opaque, over black, and stands for the fill.
+    const opaque = i === opaqueLayerAt;
+    const k = key + "@" + ox + "," + oy + "," + cw + "," + ch + (opaque ? "#o" : "");
+    let entry = layers.get(k);
+    if (!entry) {
+      if (!seenGroups.has(k)) {
+        if (seenGroups.size >= 8192) seenGroups.clear();
+        seenGroups.add(k);
+        ++groupCounts.direct;
+        return false;
+      }
+      if (groupMisses >= GROUP_MISSES_PER_FRAME) { ++groupCounts.direct; return false; }
+      groupMisses += 4;
+      ++groupCounts.rendered;
+      seenGroups.delete(k);
+      const scratch = opaque ? opaqueScratch || (opaqueScratch = new OffscreenCanvas(cw, ch))
+                             : layerScratch || (layerScratch = new OffscreenCanvas(cw, ch));
+      scratch.width = cw; scratch.height = ch;
+      const g = scratch.getContext("2d", { alpha: !opaque });
+      g.setTransform(1, 0, 0, 1, -ox, -oy);
+      drawRange(g, H, F, list, i + 1, H[b + 8]);
+      entry = { canvas: scratch.transferToImageBitmap() };
+      layers.put(k, entry, cw * ch);
+    }
+    ++groupCounts.blitted;
+    ctx.drawImage(entry.canvas, ox, oy);
+    return true;
+  }
+
+  // Whether the rectangle between corners (ax, ay), (bx, by) lies more than 2 pixels off rect r.
+  function outside(ax, ay, bx, by, r) {
+    return Math.min(ax, bx) > r[2] + 2 || Math.min(ay, by) > r[3] + 2 || Math.max(ax, bx) < r[0] - 2 ||
+           Math.max(ay, by) < r[1] - 2;
+  }
+
   // Draws `count` commands from command index `from` of the frame on `ctx`.
   function drawRange(ctx, H, F, list, from, count) {
     const cmds = list.cmds, pts = list.pts, nPts = list.nPts, runs = list.runs;
@@ -855,6 +911,12 @@
     for (let i = from; i < end; ++i) {
       const b = cmds + i * CMD_WORDS;
       const type = H[b];
+      // Outside the part being painted: left as it is (rect-bound kinds only; their ink stays in the rect).
+      if (!nested && paintPart && (type <= T_CIRCLE || type === T_SPRITE || type === T_GROUP) &&
+          outside(F[b + 2], F[b + 3], F[b + 2] + F[b + 4], F[b + 3] + F[b + 5], paintPart)) {
+        if (type === T_GROUP) i += Math.min(H[b + 8] + 1, end - i - 1);
+        continue;
+      }
       if (type <= T_LINE) {
         const col = H[b + 1] >>> 0;
         if (!(col >>> 24)) continue;
@@ -930,16 +992,24 @@
         if (isFinite(x0) && isFinite(y0) && x1 > x0 && y1 > y0) ctx.rect(x0, y0, x1 - x0, y1 - y0);
         ctx.clip();
         ++clips;
+        if (!nested) {
+          const c = clipStack[clipStack.length - 1];
+          const ok = isFinite(x0) && isFinite(y0) && x1 > x0 && y1 > y0;
+          clipStack.push(ok ? [Math.max(c[0], x0), Math.max(c[1], y0), Math.min(c[2], x1), Math.min(c[3], y1)]
+                            : [0, 0, 0, 0]);
+        }
       } else if (type === T_CLIP_POP) {
-        if (clips > 0) { ctx.restore(); --clips; }
+        if (clips > 0) { ctx.restore(); --clips; if (!nested) clipStack.pop(); }
       }
     }
-    while (clips-- > 0) ctx.restore();
+    while (clips-- > 0) { ctx.restore(); if (!nested) clipStack.pop(); }
   }
 
   // The last painted frame's arrays: a frame that draws the same is not painted again.
   let lastCmds = new Uint32Array(0), lastPts = new Uint32Array(0), lastRuns = new Uint32Array(0);
   let lastGeneration = -1, repaint = true;
+  let paintPart = null;  // [x0, y0, x1, y1] of a frame painted only where it changed
+  const paintCounts = { whole: 0, part: 0 };  // frames painted whole, and only where they changed
   function sameAs(last, view) {
     if (last.length !== view.length) return false;
     for (let i = 0; i < view.length; ++i) if (last[i] !== view[i]) return false;
@@ -950,6 +1020,114 @@
                                                                                            : new Type(view.length);
     copy.set(view);
     return copy;
+  }
+
+  // Whether command i of the frame (H, its points at pts, runs at runs) draws what command j of the last
+  // painted one did: their words, and the points or runs they name rather than where those lie.
+  function sameCmd(H, F, i, list, j) {
+    const b = list.cmds + i * CMD_WORDS, o = j * CMD_WORDS;
+    const type = H[b];
+    const refers = type === T_POLYGON || type === T_LINE || type === T_TEXT;
+    for (let k = 0; k < CMD_WORDS; ++k) if (k !== 7 && H[b + k] !== lastCmds[o + k]) return false;
+    if (!refers) return H[b + 7] === lastCmds[o + 7];
+    const n = type === T_LINE ? 2 : H[b + 8];
+    if (type === T_TEXT) {
+      const a = list.runs + H[b + 7] * RUN_WORDS, c = lastCmds[o + 7] * RUN_WORDS;
+      if (c + n * RUN_WORDS > lastRuns.length) return false;
+      for (let k = 0; k < n * RUN_WORDS; ++k) if (H[a + k] !== lastRuns[c + k]) return false;
+    } else {
+      if (H[b + 7] + n > list.nPts) return false;
+      const a = list.pts + H[b + 7] * 2, c = lastCmds[o + 7] * 2;
+      if (c + n * 2 > lastPts.length) return false;
+      for (let k = 0; k < n * 2; ++k) if (H[a + k] !== lastPts[c + k]) return false;
+    }
+    return true;
+  }
+  // The matching ClipPop of each ClipPush in commands at `at` (words) of `words` (or -1 when unclosed).
+  function clipEnds(W, at, n) {
+    const ends = new Int32Array(n).fill(-1), open = [];
+    for (let i = 0; i < n; ++i) {
+      const type = W[at + i * CMD_WORDS];
+      if (type === T_CLIP_PUSH) open.push(i);
+      else if (type === T_CLIP_POP && open.length) ends[open.pop()] = i;
+    }
+    return ends;
+  }
+  // Grows box [x0, y0, x1, y1] by the ink of commands [from, to) at word `at` of W (F its floats, P and
+  // PF the points); false when one has no known bounds.
+  function inkOf(W, F, at, P, from, to, box) {
+    for (let i = from; i < to; ++i) {
+      const b = at + i * CMD_WORDS, type = W[b];
+      let x0, y0, x1, y1;
+      if (type === T_POLYGON || type === T_LINE) {
+        const first = W[b + 7], count = type === T_LINE ? 2 : W[b + 8];
+        if (first + count > P.length / 2) return false;
+        const pad = type === T_LINE ? F[b + 6] / 2 + 1 : 1;
+        x0 = y0 = Infinity; x1 = y1 = -Infinity;
+        for (let k = first; k < first + count; ++k) {
+          x0 = Math.min(x0, P[2 * k]); y0 = Math.min(y0, P[2 * k + 1]);
+          x1 = Math.max(x1, P[2 * k]); y1 = Math.max(y1, P[2 * k + 1]);
+        }
+        x0 -= pad; y0 -= pad; x1 += pad; y1 += pad;
+      } else if (type === T_CLIP_PUSH || type === T_CLIP_POP || type === T_GROUP_END) {
+        continue;
+      } else {
+        // A text may reach past its box (a label centred on a box of no width); a group's bitmap by its pad.
+        if (type === T_TEXT && !(F[b + 4] > 0)) return false;
+        const pad = type === T_TEXT ? 2 * Math.abs(F[b + 6]) + 4 : GROUP_PAD + 1;
+        x0 = Math.min(F[b + 2], F[b + 2] + F[b + 4]) - pad; x1 = Math.max(F[b + 2], F[b + 2] + F[b + 4]) + pad;
+        y0 = Math.min(F[b + 3], F[b + 3] + F[b + 5]) - pad; y1 = Math.max(F[b + 3], F[b + 3] + F[b + 5]) + pad;
+      }
+      if (!(isFinite(x0) && isFinite(y0) && isFinite(x1) && isFinite(y1))) return false;
+      box[0] = Math.min(box[0], x0); box[1] = Math.min(box[1], y0);
+      box[2] = Math.max(box[2], x1); box[3] = Math.max(box[3], y1);
+    }
+    return true;
+  }
+  // Where the frame differs from the last painted one, as a whole-pixel rectangle [x0, y0, x1, y1]
+  // outside which both frames draw the same, so the pixels there are already right; null: paint it all.
+  // The commands between the common start and the common end of the two lists hold every change: the
+  // rectangle is their ink, cut to the innermost clip that holds them all in both frames.
+  function changedPart(H, F, list, n) {
+    const m = lastCmds.length / CMD_WORDS;
+    const most = Math.min(n, m);
+    let p = 0;
+    while (p < most && sameCmd(H, F, p, list, p)) ++p;
+    let q = 0;
+    while (q < most - p && sameCmd(H, F, n - 1 - q, list, m - 1 - q)) ++q;
+    const ink = [Infinity, Infinity, -Infinity, -Infinity];
+    const known = inkOf(H, F, list.cmds, F.subarray(list.pts, list.pts + list.nPts * 2), p, n - q, ink) &&
+      inkOf(lastCmds, new Float32Array(lastCmds.buffer, 0, lastCmds.length), 0,
+            new Float32Array(lastPts.buffer, 0, lastPts.length), p, m - q, ink);
+    let part = changedClip(H, F, list, n, m, p, q);
+    if (known) {
+      const r = isFinite(ink[0]) ? [Math.floor(ink[0]), Math.floor(ink[1]), Math.ceil(ink[2]), Math.ceil(ink[3])]
+                                 : [0, 0, 0, 0];
+      if (!part) part = [0, 0, canvas.width, canvas.height];
+      part = [Math.max(part[0], r[0]), Math.max(part[1], r[1]), Math.min(part[2], r[2]), Math.min(part[3], r[3])];
+      part[2] = Math.max(part[0], part[2]); part[3] = Math.max(part[1], part[3]);
+    }
+    // Painting most of the canvas in parts saves nothing.
+    if (part && (part[2] - part[0]) * (part[3] - part[1]) > 0.8 * canvas.width * canvas.height) return null;
+    return part;
+  }
+  // The rectangle of the innermost clip that holds commands [p, n - q) of the frame and [p, m - q) of
+  // the last one, or null.
+  function changedClip(H, F, list, n, m, p, q) {
+    const ends = clipEnds(H, list.cmds, n), oldEnds = clipEnds(lastCmds, 0, m);
+    let best = -1;
+    for (let c = 0; c < p; ++c) {
+      if (H[list.cmds + c * CMD_WORDS] !== T_CLIP_PUSH) continue;
+      const e = ends[c];
+      if (e >= n - q && e - n + m === oldEnds[c]) best = c;  // the innermost that holds every change
+    }
+    if (best < 0) return null;
+    const b = list.cmds + best * CMD_WORDS;
+    const x0 = Math.max(0, Math.floor(F[b + 2])), y0 = Math.max(0, Math.floor(F[b + 3]));
+    const x1 = Math.min(canvas.width, Math.ceil(F[b + 2] + F[b + 4]));
+    const y1 = Math.min(canvas.height, Math.ceil(F[b + 3] + F[b + 5]));
+    if (!(isFinite(x0) && isFinite(y0) && isFinite(x1) && isFinite(y1))) return null;
+    return [x0, y0, Math.max(x0, x1), Math.max(y0, y1)];
   }
 
   // A canvas the browser dropped and gave back is blank.
@@ -968,6 +1146,8 @@
     if (!repaint && stringGeneration === lastGeneration && sameAs(lastCmds, cmdView) && sameAs(lastPts, ptView) &&
         sameAs(lastRuns, runView))
       return false;
+    const part = !repaint && stringGeneration === lastGeneration ? changedPart(H, F, list, n) : null;
+    paintPart = part;
     repaint = false;
     lastGeneration = stringGeneration;
     lastCmds = keep(lastCmds, cmdView, Uint32Array);
@@ -978,10 +1158,42 @@
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = "source-over";
     ctx.fillStyle = "#000";
-    ctx.fillRect(0, 0, canvas.width, canvas.height);
+    const area = part || [0, 0, canvas.width, canvas.height];
+    if (part) {
+      ctx.save();
+      ctx.beginPath();
+      ctx.rect(part[0], part[1], part[2] - part[0], part[3] - part[1]);
+      ctx.clip();
+    }
     groupMisses = 0;
     shapeMisses = 0;
+    clipStack.length = 1;
+    clipStack[0] = [0, 0, canvas.width, canvas.height];
+    // When the first thing drawn is a large group over all of the area, its opaque bitmap is the fill.
+    opaqueLayerAt = -1;
+    let c = clipStack[0], fill = true;
+    for (let i = 0; i < n; ++i) {
+      const b = list.cmds + i * CMD_WORDS, type = H[b];
+      if (type === T_CLIP_PUSH) {
+        const x0 = Math.floor(F[b + 2]), y0 = Math.floor(F[b + 3]);
+        const x1 = Math.ceil(F[b + 2] + F[b + 4]), y1 = Math.ceil(F[b + 3] + F[b + 5]);
+        c = [Math.max(c[0], x0), Math.max(c[1], y0), Math.min(c[2], x1), Math.min(c[3], y1)];
+        continue;
+      }
+      if (type === T_GROUP && (F[b + 4] + 2 * GROUP_PAD) * (F[b + 5] + 2 * GROUP_PAD) > GROUP_MAX_PIXELS) {
+        const r = layerRect(F, b, c);
+        if (r[0] <= area[0] && r[1] <= area[1] && r[0] + r[2] >= area[2] && r[1] + r[3] >= area[3]) {
+          const key = (H[b + 11] & 0x1fffff) * 4294967296 + (H[b + 10] >>> 0);
+          opaqueLayerAt = i;
+          fill = !layers.get(key + "@" + r[0] + "," + r[1] + "," + r[2] + "," + r[3] + "#o");
+        }
+      }
+      break;
+    }
+    if (fill) ctx.fillRect(area[0], area[1], area[2] - area[0], area[3] - area[1]);
     drawRange(ctx, H, F, list, 0, n);
+    if (part) ctx.restore();
+    if (part) ++paintCounts.part; else ++paintCounts.whole;
     return true;
   }
 
@@ -1295,6 +1507,7 @@
         painted: stats.filter(function (s) { return s.painted; }).length,
         groups: { blitted: groupCounts.blitted, rendered: groupCounts.rendered, direct: groupCounts.direct,
                   cached: groups.size(), pixels: groups.pixels() },
+        paints: { whole: paintCounts.whole, part: paintCounts.part },
       };
     },
     storageOk: function () { return storageOk; },
