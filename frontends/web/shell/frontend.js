@@ -809,6 +809,23 @@
   // drawing the figure directly does, and is blitted from then on.
   const GROUP_MISSES_PER_FRAME = 48;
 
+  // Whether a picture not cached yet is rendered into a bitmap now (it then counts `cost` against the
+  // frame's renders). A picture is kept from the second frame it shows in on: one seen once (a soldier
+  // running past) costs no more than its shapes.
+  function admitRender(key, cost) {
+    if (!seenGroups.has(key)) {
+      if (seenGroups.size >= 8192) seenGroups.clear();
+      seenGroups.add(key);
+      ++groupCounts.direct;
+      return false;
+    }
+    if (groupMisses >= GROUP_MISSES_PER_FRAME) { ++groupCounts.direct; return false; }
+    groupMisses += cost;
+    ++groupCounts.rendered;
+    seenGroups.delete(key);
+    return true;
+  }
+
   // Draws group b (its commands follow it) from its bitmap; false when it is to be drawn directly.
   function drawGroup(ctx, H, F, i, list) {
     const b = list.cmds + i * CMD_WORDS;
@@ -818,18 +835,7 @@
     if ((w + 2 * GROUP_PAD) * (h + 2 * GROUP_PAD) > GROUP_MAX_PIXELS) return drawLayer(ctx, H, F, i, list, key);
     let entry = groups.get(key);
     if (!entry) {
-      // A picture is kept from the second frame it shows in on: one seen once (a soldier running
-      // past) costs no more than its shapes.
-      if (!seenGroups.has(key)) {
-        if (seenGroups.size >= 8192) seenGroups.clear();
-        seenGroups.add(key);
-        ++groupCounts.direct;
-        return false;
-      }
-      if (groupMisses >= GROUP_MISSES_PER_FRAME) { ++groupCounts.direct; return false; }
-      ++groupMisses;
-      ++groupCounts.rendered;
-      seenGroups.delete(key);
+      if (!admitRender(key, 1)) return false;
       const ox = Math.floor(x) - GROUP_PAD, oy = Math.floor(y) - GROUP_PAD;
       const cw = Math.ceil(x + w) + GROUP_PAD - ox, ch = Math.ceil(y + h) + GROUP_PAD - oy;
       // Rendered on one scratch canvas and taken off it as an ImageBitmap: a still image the canvas
@@ -872,16 +878,7 @@
     const k = key + "@" + ox + "," + oy + "," + cw + "," + ch + (opaque ? "#o" : "");
     let entry = layers.get(k);
     if (!entry) {
-      if (!seenGroups.has(k)) {
-        if (seenGroups.size >= 8192) seenGroups.clear();
-        seenGroups.add(k);
-        ++groupCounts.direct;
-        return false;
-      }
-      if (groupMisses >= GROUP_MISSES_PER_FRAME) { ++groupCounts.direct; return false; }
-      groupMisses += 4;
-      ++groupCounts.rendered;
-      seenGroups.delete(k);
+      if (!admitRender(k, 4)) return false;
       const scratch = opaque ? opaqueScratch || (opaqueScratch = new OffscreenCanvas(cw, ch))
                              : layerScratch || (layerScratch = new OffscreenCanvas(cw, ch));
       scratch.width = cw; scratch.height = ch;
