@@ -36,7 +36,7 @@ KNOWN_DEBTS = set()
 SOURCE_ENDINGS = (".h", ".hpp", ".cpp", ".cc")
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
 # Folders outside the layers that game code must never include.
-NOT_LAYERS = ("tests", "bench", "fuzz", "scripts", "build")
+NOT_LAYERS = ("tests", "bench", "fuzz", "scripts", "build", "server")
 
 
 def rank_of():

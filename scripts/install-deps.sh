@@ -12,6 +12,9 @@ packages=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   fonts-dejavu-core fonts-wqy-microhei
   xvfb xauth xdotool
+  libcurl4-openssl-dev
+  libsqlite3-dev libssl-dev libpq-dev libhiredis-dev libboost-dev libcpp-httplib-dev
+  postgresql redis-server redis-tools
 )
 
 missing=()
