@@ -18,6 +18,7 @@
 
 #include "server/store/PgStore.h"
 #include "server/store/RedisRanks.h"
+#include "tests/server/StoreFixture.h"
 
 namespace sls {
 namespace {
@@ -80,6 +81,41 @@ bool WaitFor(const std::function<bool()>& done) {
   }
   return false;
 }
+
+// The shared store tests on PostgreSQL + Redis: each starts from empty tables
+// and an empty rank cache.
+class PgTestBackend final : public test::TestBackend {
+ public:
+  PgTestBackend(std::string url, std::string redis) : url_(std::move(url)), redis_(std::move(redis)) {}
+  std::string Url() const override { return url_; }
+  std::string RedisUrl() const override { return redis_; }
+  void Reset() override {
+    std::string error;
+    // Opening creates the schema the first time (or after a test dropped it).
+    ASSERT_TRUE(OpenPgRedisStore(url_, redis_, error)) << error;
+    ASSERT_TRUE(ResetPgRedisStore(url_, redis_, error)) << error;
+  }
+  bool ForceSchemaVersion(int version, std::string& error) override {
+    PGconn* pg = PQconnectdb(url_.c_str());
+    std::string v = std::to_string(version);
+    const char* params[] = {v.c_str()};
+    PGresult* r = PQexecParams(pg, "UPDATE schema_version SET version = $1::integer", 1, nullptr, params, nullptr,
+                               nullptr, 0);
+    bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    if (!ok) error = PQerrorMessage(pg);
+    PQclear(r);
+    PQfinish(pg);
+    return ok;
+  }
+
+ private:
+  std::string url_, redis_;
+};
+
+[[maybe_unused]] const bool kRegistered = test::RegisterTestBackend(
+    "postgresql://", [](const std::string& url, const std::string& redis) -> std::unique_ptr<test::TestBackend> {
+      return std::make_unique<PgTestBackend>(url, redis);
+    });
 
 bool CacheComplete() { return !Redis({"GET", "swipelegion:ranks:complete"}).empty(); }
 
