@@ -1022,21 +1022,29 @@ class PgRedisStore final : public Store {
   void Rebuild() {
     std::string token;
     if (!ranks_->BeginRebuild(token)) return;
+    if (!FillCache(token)) {
+      ranks_->AbortRebuild(token);
+      return;
+    }
+    ranks_->FinishRebuild(token);
+  }
+
+  bool FillCache(const std::string& token) {
     std::string error;
     auto conn = Connect(url_, error);
-    if (!conn || !PrepareAll(*conn, error)) return;
+    if (!conn || !PrepareAll(*conn, error)) return false;
     int64_t after = 0;
     std::vector<RedisRanks::Entry> batch;
-    while (!stopping_) {
+    for (;;) {
+      if (stopping_) return false;
       Result r;
-      if (!Exec(*conn, "rank_page", {S(after), "20000"}, r).ok()) return;
+      if (!Exec(*conn, "rank_page", {S(after), "20000"}, r).ok()) return false;
       batch.clear();
       for (int i = 0; i < r.Rows(); ++i) batch.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
-      if (!ranks_->AddBatch(batch)) return;
-      if (r.Rows() < 20000) break;
+      if (!ranks_->AddBatch(token, batch)) return false;
+      if (r.Rows() < 20000) return true;
       after = batch.back().player;
     }
-    if (!stopping_) ranks_->FinishRebuild(token);
   }
 
   std::string url_;
