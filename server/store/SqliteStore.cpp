@@ -272,7 +272,7 @@ int64_t NextSlot(Db& db, int64_t total) {
   return slot;
 }
 
-// Moves `player` (on `from`, in `fromSlot`; no row when `from` is empty) to `total`.
+// Moves `player` from `from` (its total and slot; none: not ranked yet) to `total`.
 void PlaceBest(Db& db, int64_t player, std::optional<std::pair<int64_t, int64_t>> from, int64_t total, int64_t seq) {
   int64_t slot = NextSlot(db, total);
   if (from) {
@@ -395,6 +395,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     }
     db.RunScript(options.fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     db.RunScript("PRAGMA foreign_keys = ON");
+    db.RunScript("PRAGMA journal_size_limit = 67108864");  // a WAL grown by a burst shrinks back
 
     Transaction tx(db, true);
     found = ReadSchemaVersion(db, hasTables);  // another process may have migrated meanwhile
