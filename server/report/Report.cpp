@@ -345,14 +345,27 @@ struct Series {
   std::vector<std::optional<double>> values;
 };
 
-// A round axis top: 1, 2 or 5 times a power of ten, at least `v`.
-double NiceCeiling(double v) {
-  if (v <= 0) return 1;
-  const double power = std::pow(10.0, std::floor(std::log10(v)));
-  for (const double step : {1.0, 2.0, 5.0, 10.0}) {
-    if (step * power >= v - 1e-9) return step * power;
+// The y axis: a round step (1, 2, 2.5 or 5 times a power of ten; whole
+// numbers for counts) and at most five steps up to at least `most`.
+struct Axis {
+  double step = 1;
+  int steps = 1;
+  double Top() const { return step * steps; }
+};
+
+Axis CountAxis(double most) {
+  Axis axis;
+  if (most <= 0) return axis;
+  for (double power = 1;; power *= 10) {
+    for (const double m : {1.0, 2.0, 2.5, 5.0}) {
+      const double step = m * power;
+      if (std::ceil(most / step - 1e-9) <= 5) {
+        axis.step = step;
+        axis.steps = std::max(1, static_cast<int>(std::ceil(most / step - 1e-9)));
+        return axis;
+      }
+    }
   }
-  return 10 * power;
 }
 
 std::string Legend(const std::vector<Series>& series) {
@@ -371,14 +384,15 @@ std::string Chart(const std::string& title, const std::string& note, const std::
   constexpr double W = 400, H = 210, L = 40, R = 8, T = 10, B = 26;
   const double plotW = W - L - R, plotH = H - T - B;
   const size_t n = days.size();
-  double top = 1;
+  Axis axis{0.25, 4};
   if (!shares) {
     double most = 0;
     for (const Series& s : series) {
       for (const auto& v : s.values) most = std::max(most, v.value_or(0));
     }
-    top = NiceCeiling(most);
+    axis = CountAxis(most);
   }
+  const double top = axis.Top();
   const auto y = [&](double v) { return T + plotH - plotH * std::min(v, top) / top; };
   const double slotW = plotW / static_cast<double>(std::max<size_t>(n, 1));
   const auto xMid = [&](size_t i) { return L + slotW * (static_cast<double>(i) + 0.5); };
@@ -386,9 +400,9 @@ std::string Chart(const std::string& title, const std::string& note, const std::
   std::string svg = "<svg viewBox=\"0 0 " + Num(W, 0) + " " + Num(H, 0) +
                     "\" role=\"img\" aria-label=\"" + Escape(title) + "\">";
   // Grid lines and their labels.
-  for (int k = 0; k <= 4; ++k) {
-    const double v = top * k / 4.0;
-    const std::string label = shares ? Num(v * 100, 0) + "%" : (top < 4 && k % 2 ? Num(v, 1) : Num(v, 0));
+  for (int k = 0; k <= axis.steps; ++k) {
+    const double v = axis.step * k;
+    const std::string label = shares ? Num(v * 100, 0) + "%" : Num(v, 0);
     svg += "<line class=\"grid\" x1=\"" + Num(L) + "\" x2=\"" + Num(W - R) + "\" y1=\"" + Num(y(v)) + "\" y2=\"" +
            Num(y(v)) + "\"/>";
     svg += "<text class=\"axis\" x=\"" + Num(L - 4) + "\" y=\"" + Num(y(v) + 4) + "\" text-anchor=\"end\">" + label +
@@ -481,7 +495,7 @@ main{padding:12px;max-width:1280px;margin:0 auto}
 .card{background:#fff;border-radius:8px;padding:10px 12px;box-shadow:0 1px 2px rgba(0,0,0,.08);overflow-x:auto}
 .card h2{margin:0;font-size:16px}
 svg{width:100%;height:auto;display:block}
-svg text{font-size:11px;fill:#4a5568}
+svg text{font-size:12px;fill:#4a5568}
 svg .grid{stroke:#e2e8f0;stroke-width:1}
 .legend{margin:4px 0;font-size:13px}
 .legend span{margin-right:12px;white-space:nowrap}
@@ -490,7 +504,8 @@ svg .grid{stroke:#e2e8f0;stroke-width:1}
 table{border-collapse:collapse;width:100%;font-size:13px}
 th,td{padding:4px 6px;text-align:right;border-bottom:1px solid #edf2f7;white-space:nowrap}
 th:first-child,td:first-child{text-align:left}
-td.reason{text-align:left;white-space:normal}
+.kept{margin:6px 0 0;padding:0;list-style:none}
+.kept li{padding:6px 0;border-bottom:1px solid #edf2f7;overflow-wrap:anywhere}
 .wide{margin-top:12px}
 )";
 
@@ -552,12 +567,13 @@ std::string RenderReportHtml(const Report& report) {
   if (report.keptAside.empty()) {
     html += "<p class=\"note\">None: every score report was believable.</p>";
   } else {
-    html += "<table><tr><th>received</th><th>player</th><th>total</th><th>why</th></tr>";
+    html += "<ul class=\"kept\">";
     for (const KeptAsideRow& row : report.keptAside) {
-      html += "<tr><td>" + Escape(Clock(row.receivedMs)) + "</td><td>" + std::to_string(row.player) + "</td><td>" +
-              std::to_string(row.total) + "</td><td class=\"reason\">" + Escape(row.reason) + "</td></tr>";
+      html += "<li><b>player " + std::to_string(row.player) + ", total " + std::to_string(row.total) +
+              "</b> <span class=\"note\">" + Escape(Clock(row.receivedMs)) + "</span><br>" + Escape(row.reason) +
+              "</li>";
     }
-    html += "</table>";
+    html += "</ul>";
   }
   html += "</section>";
 
