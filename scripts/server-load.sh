@@ -99,9 +99,9 @@ drive() {
   grep '^{' "$work/$name.out" | tail -n 1 >"$work/$name.json"
 }
 
-check_ranks() {  # NAME URL DBCMD
+check_ranks() {  # NAME URL DBCMD ORDER
   timeout 300 python3 bench/server/slclient.py check-ranks --url "$2" --tokens "$work/$1.tokens" --db-cmd "$3" \
-    --sample 1000 | tee -a "$work/ranks.txt"
+    --order "$4" --sample 1000 | tee -a "$work/ranks.txt"
 }
 
 redis_anchor() {  # redis-benchmark on the client cores against the backend Redis, 1M members like the board
@@ -124,7 +124,7 @@ for mode in $modes; do
       timeout 600 "$seeder" --store "$store" --players "$players"
       start_server 0 "$cores1" "$store"
       drive sqlite "$url"
-      check_ranks sqlite "$url" "sqlite3 -batch $work/data/server.db"
+      check_ranks sqlite "$url" "sqlite3 -batch $work/data/server.db" seq
       stop_servers
       ;;
     pg1|pg2)
@@ -147,7 +147,7 @@ for mode in $modes; do
         targets+=("$url")
       fi
       drive "$mode" "${targets[@]}"
-      check_ranks "$mode" "${targets[0]}" "psql $pg_url -At -F | -q"
+      check_ranks "$mode" "${targets[0]}" "psql $pg_url -At -F | -q" tie
       stop_servers
       ;;
     *) echo "server-load.sh: unknown mode $mode" >&2; exit 2 ;;

@@ -279,8 +279,9 @@ def cmd_check_writes(args):
     print("check-writes: every acknowledged write stored exactly once")
 
 
-# The exact rank from the rows: 1 + players ahead (higher best, or equal best reached earlier).
-RANKS_SQL = ("SELECT player, best, rk FROM (SELECT player, best, ROW_NUMBER() OVER (ORDER BY best DESC, seq ASC) "
+# The exact rank from the rows: 1 + players ahead (higher best, or equal best reached earlier;
+# the SQLite store orders ties by `seq`, the PostgreSQL one by `tie`).
+RANKS_SQL = ("SELECT player, best, rk FROM (SELECT player, best, ROW_NUMBER() OVER (ORDER BY best DESC, {order} ASC) "
              "AS rk FROM best_scores) AS r WHERE player IN ({ids}) OR rk <= 100 ORDER BY rk;")
 
 
@@ -301,7 +302,7 @@ def cmd_check_ranks(args):
         top = [(r["player"], r["rank"], r["total"]) for r in doc["top"]]
     db = {}
     db_top = []
-    for pid, best, rk in sql(args.db_cmd, RANKS_SQL.format(ids=int_list(answers))):
+    for pid, best, rk in sql(args.db_cmd, RANKS_SQL.format(ids=int_list(answers), order=args.order)):
         db[int(pid)] = (int(rk), int(best))
         if int(rk) <= 100:
             db_top.append((int(pid), int(rk), int(best)))
@@ -337,6 +338,7 @@ def main():
     r.add_argument("--tokens", required=True)
     r.add_argument("--db-cmd", required=True)
     r.add_argument("--sample", type=int, default=500)
+    r.add_argument("--order", choices=("seq", "tie"), default="seq", help="the column that orders equal totals")
     args = p.parse_args()
     {"tokens": cmd_tokens, "burst": cmd_burst, "check-writes": cmd_check_writes,
      "check-ranks": cmd_check_ranks}[args.cmd](args)
