@@ -85,7 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5: {
       RestoreRequest r;
       ok = DecodeRestore(text, r, error);
-      if (ok) FUZZ_CHECK(ParseTransferCode(r.code) == r.code && r.device.size() >= 32);
+      if (ok) FUZZ_CHECK(ParseTransferCode(r.code) == r.code && (r.device.empty() || r.device.size() >= 32));
       break;
     }
     case 6: {

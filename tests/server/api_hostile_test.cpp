@@ -64,10 +64,10 @@ TEST_F(ApiHostileTest, HostileRequestsGet4xxAndStoreNothing) {
   ASSERT_EQ(Report(a, {100}, "seed").status, 200);
   const std::string tok = a.token;
   const int64_t later = NowMs() + 3600000;
-  const std::string expired = TokenSigner(kKey).Make(TokenKind::Access, a.player, NowMs() - 1);
-  const std::string otherKey = TokenSigner("another server's key").Make(TokenKind::Access, a.player, later);
+  const std::string expired = TokenSigner(kKey).Make(TokenKind::Access, a.player, NowMs() - 1, DeviceHash(Device(1)));
+  const std::string otherKey = TokenSigner("another server's key").Make(TokenKind::Access, a.player, later, DeviceHash(Device(1)));
   // a's signature on a token that names b.
-  const std::string swapped = "a." + std::to_string(b.player) + "." + std::to_string(later) + tok.substr(tok.rfind('.'));
+  const std::string swapped = "a." + std::to_string(b.player) + tok.substr(tok.find('.', 2));
   const std::string sql = "'; DROP TABLE players; --";
   const std::string backupBody = [] {
     Json files = {{"preferences.json", EncodeBase64(std::string(2100 * 1024, 'x'))}};
@@ -163,7 +163,8 @@ TEST_F(ApiHostileTest, HostileRequestsGet4xxAndStoreNothing) {
        RequestText("PUT", "/v1/backup", Json{{"base", 0}, {"files", {{"../preferences.json", "QUJD"}}}}.dump(), tok),
        400},
       {"a wrong transfer code", post("/v1/restore", Json{{"code", "2222-2222"}, {"device", Device(9)}}.dump(), tok), 404},
-      {"restore without a device", post("/v1/restore", Json{{"code", "2222-2222"}}.dump(), tok), 400},
+      {"restore with a bad device", post("/v1/restore", Json{{"code", "2222-2222"}, {"device", "xyz"}}.dump(), tok),
+       400},
       // The web folder.
       {"dot-dot", RequestText("GET", "/../secret.txt"), 404},
       {"encoded dot-dot", RequestText("GET", "/%2e%2e/secret.txt"), 404},

@@ -73,9 +73,11 @@ TEST(Plausibility, ClientTimesAreClampedToCreationAndFiveMinutesAhead) {
 TEST(Tokens, OnlyTheServersOwnUnexpiredTokensOfTheRightKindPass) {
   const TokenSigner signer("key one"), other("key two");
   const int64_t now = 1'800'000'000'000;
-  const std::string access = signer.Make(TokenKind::Access, 17, now + 1000);
+  const std::string device = DeviceHash("0123456789abcdef0123456789abcdef");
+  const std::string access = signer.Make(TokenKind::Access, 17, now + 1000, device);
   ASSERT_TRUE(signer.Check(access, TokenKind::Access, now));
   EXPECT_EQ(signer.Check(access, TokenKind::Access, now)->player, 17);
+  EXPECT_EQ(signer.Check(access, TokenKind::Access, now)->deviceHash, device);
   EXPECT_FALSE(signer.Check(access, TokenKind::Access, now + 1000));  // expired at its time
   EXPECT_FALSE(signer.Check(access, TokenKind::Refresh, now));
   EXPECT_FALSE(other.Check(access, TokenKind::Access, now));
@@ -85,7 +87,7 @@ TEST(Tokens, OnlyTheServersOwnUnexpiredTokensOfTheRightKindPass) {
     changed[i] = changed[i] == 'A' ? 'B' : 'A';
     EXPECT_FALSE(signer.Check(changed, TokenKind::Access, now)) << "byte " << i;
   }
-  for (const char* junk : {"", ".", "a.17.99999999999999", "a..1.x", "a.-1.5.x", "a.017.5.x"})
+  for (const char* junk : {"", ".", "a.17.99999999999999", "a..1.x", "a.-1.5.x", "a.017.5.x", "a.17.5..x"})
     EXPECT_FALSE(signer.Check(junk, TokenKind::Access, now)) << junk;
 }
 

@@ -181,7 +181,8 @@ TEST_F(ApiTest, ABackupRestoredOnAnotherDeviceJoinsItToThePlayer) {
   for (char& c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
   typed.erase(4, 1);
   EXPECT_EQ(Post("/v1/restore", {{"code", code}, {"device", Device(2)}}, phone.token).status, 404);  // replaced
-  r = Post("/v1/restore", {{"code", typed}, {"device", Device(2)}}, phone.token);
+  // Without a device named, the device the token was given to is joined.
+  r = Post("/v1/restore", {{"code", typed}}, phone.token);
   ASSERT_EQ(r.status, 200) << r.body;
   const Json back = r.Json();
   EXPECT_EQ(back["player"], a.player);
