@@ -273,6 +273,28 @@ TEST_F(ApiLimitsTest, SignInsAndWritesOverTheirLimitsGet429AndStoreNothing) {
   EXPECT_EQ(stored, size_t(granted));
 }
 
+// Behind a reverse proxy on this machine.
+class ApiProxyTest : public ApiTest {
+  void Customize() override {
+    settings.trustProxy = true;
+    settings.limits.signInsPerMinute = 2;
+  }
+};
+
+TEST_F(ApiProxyTest, TheLastForwardedHopIsTheAddressLimitsCount) {
+  auto signIn = [&](int device, const std::string& forwarded) {
+    return Send(RequestText("POST", "/v1/session", Json{{"device", Device(device)}}.dump(), "",
+                            "X-Forwarded-For: " + forwarded + "\r\n"))
+        .status;
+  };
+  EXPECT_EQ(signIn(1, "10.0.0.1"), 200);
+  EXPECT_EQ(signIn(2, "10.0.0.1"), 200);
+  EXPECT_EQ(signIn(3, "10.0.0.1"), 429);
+  // An address the client put in front does not make it someone else.
+  EXPECT_EQ(signIn(4, "192.0.2.7, 10.0.0.1"), 429);
+  EXPECT_EQ(signIn(5, "10.0.0.2"), 200);
+}
+
 // A route that takes its time, to see a stop wait for it.
 class ApiStopTest : public ApiTest {
   void Customize() override {
