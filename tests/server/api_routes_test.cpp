@@ -196,6 +196,22 @@ TEST_F(ApiTest, ABackupRestoredOnAnotherDeviceJoinsItToThePlayer) {
   EXPECT_EQ(Get("/v1/leaderboard", a.token).Json()["players"], 1);
 }
 
+TEST_F(ApiTest, AClientThatAsksBeforeSendingItsBodyIsToldToGoOn) {
+  const Signed a = SignIn(Device(1));
+  const std::string body = Json{{"key", "expect-continue-01"},
+                                {"events", {{{"name", "a"}, {"param", "b"}, {"value", "c"}, {"time", NowMs()}}}}}
+                               .dump();
+  RawConnection c(port);
+  ASSERT_TRUE(c.Send("POST /v1/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
+                     "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(c.Read().status, 100);
+  ASSERT_TRUE(c.Send(body));
+  const Reply r = c.Read();
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.Json()["stored"], 1);
+}
+
 TEST_F(ApiTest, HealthAndMetricsDescribeTheServer) {
   const Reply health = Get("/healthz");
   ASSERT_EQ(health.status, 200);
