@@ -3,7 +3,7 @@
 
   slclient.py tokens  --url URL --devices N --out FILE
       signs in N fresh devices; writes "player token" lines for the wrk script.
-  slclient.py burst   --url URL --players N --seconds S --journal FILE
+  slclient.py burst   --url URL --players N --seconds S --journal FILE [--tokens-out FILE]
       N players each send score reports and event batches, one at a time, retrying
       each until the server acknowledges it (any answer but 5xx / 429 / no answer),
       like the game's outbox; every acknowledged write is appended to the journal.
@@ -12,8 +12,9 @@
   slclient.py check-ranks  --url URL --tokens FILE --db-cmd CMD [--sample N]
       the server's rank of each player (and its top 100) equals a count in the database.
 
-CMD runs one SQL text read from stdin and prints rows as "a|b|c" (e.g. `sqlite3 DB` or
-`psql URL -At -F '|'`); the SQL used is plain and runs on SQLite and PostgreSQL.
+CMD is "sqlite:PATH" (read with Python's sqlite3), or a command that runs the SQL text on
+its stdin and prints rows as "a|b|c" (e.g. `psql URL -At -F '|' -q`); the SQL is plain
+and runs on SQLite and PostgreSQL.
 """
 
 import argparse
@@ -151,6 +152,7 @@ def cmd_burst(args):
     give_up = stop_at + args.grace
     lock = threading.Lock()
     journal = open(args.journal, "a", buffering=1)
+    signed = {}
     counts = {"scores": 0, "batches": 0, "events": 0, "retried": 0, "duplicates": 0}
     errors = []
 
@@ -166,6 +168,7 @@ def cmd_burst(args):
             doc = sign_in(api, device, give_up)
             box = {"token": doc["token"], "device": device}
             pid = doc["player"]
+            signed[n] = (pid, box)
             total = 0
             i = 0
             while time.time() < stop_at:
@@ -204,6 +207,9 @@ def cmd_burst(args):
     for t in threads:
         t.join()
     journal.close()
+    if args.tokens_out:
+        with open(args.tokens_out, "w") as f:
+            f.writelines(f"{pid} {box['token']}\n" for pid, box in signed.values())
     print("burst: acknowledged {scores} score reports, {batches} event batches ({events} events); "
           "{duplicates} answered as duplicates of a write whose answer was lost".format(**counts))
     if errors:
@@ -214,6 +220,13 @@ def cmd_burst(args):
 
 
 def sql(db_cmd, text):
+    if db_cmd.startswith("sqlite:"):
+        import sqlite3
+        db = sqlite3.connect("file:" + db_cmd[len("sqlite:"):] + "?mode=ro", uri=True)
+        try:
+            return [[str(v) for v in row] for row in db.execute(text)]
+        finally:
+            db.close()
     out = subprocess.run(shlex.split(db_cmd), input=text, capture_output=True, text=True)
     if out.returncode != 0:
         sys.exit(f"database query failed: {out.stderr.strip()}")
@@ -330,6 +343,7 @@ def main():
     b.add_argument("--seconds", type=float, default=10)
     b.add_argument("--grace", type=float, default=60, help="how long a write may wait for the server to come back")
     b.add_argument("--journal", required=True)
+    b.add_argument("--tokens-out", help="where to write the players' tokens for check-ranks")
     w = sub.add_parser("check-writes")
     w.add_argument("--journal", required=True)
     w.add_argument("--db-cmd", required=True)
