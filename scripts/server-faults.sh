@@ -46,8 +46,9 @@ trap cleanup EXIT
 
 SWIPELEGION_SERVER_KEY="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 export SWIPELEGION_SERVER_KEY
+# All the clients share 127.0.0.1: the per-address limits would only slow the burst down.
 cat >"$work/settings.json" <<'EOF'
-{"rateLimits": {"perAddress": false}}
+{"limits": {"addressPerSecond": 1000000, "addressBurst": 1000000, "signInsPerMinute": 1000000}}
 EOF
 
 port=0
@@ -112,7 +113,7 @@ run_mode() {
   python3 bench/server/slclient.py check-ranks --url "http://127.0.0.1:$port" --tokens "$work/$name.tokens" \
     --db-cmd "$dbcmd" --order "$order" --sample 0
   local unavailable
-  unavailable="$(grep -c ' 503 ' "$work/server.log" || true)"
+  unavailable="$(grep -c 'store unavailable' "$work/server.log" || true)"
   echo "server-faults: $name: passed ($unavailable requests answered 503 while a backend was away)"
   kill -TERM "$server_pid"
   wait "$server_pid" 2>/dev/null || true

@@ -35,7 +35,7 @@ client_cores="${LOAD_CLIENT_CORES:-12-14}"
 wrk_threads="${LOAD_WRK_THREADS:-2}"
 port_base=18400
 
-for tool in wrk redis-benchmark taskset python3 sqlite3 psql; do
+for tool in wrk redis-benchmark taskset python3 psql curl; do
   command -v "$tool" >/dev/null || { echo "server-load.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 [ -x "$server" ] && [ -x "$seeder" ] ||
@@ -64,7 +64,7 @@ SWIPELEGION_SERVER_KEY="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 export SWIPELEGION_SERVER_KEY
 # Every request comes from 127.0.0.1: the per-address limits would measure themselves.
 cat >"$work/settings.json" <<'EOF'
-{"rateLimits": {"perAddress": false}}
+{"limits": {"addressPerSecond": 1000000, "addressBurst": 1000000, "signInsPerMinute": 1000000}}
 EOF
 
 # start_server N CORES STORE [REDIS]: starts instance N, waits for its port, sets $url.
@@ -124,7 +124,7 @@ for mode in $modes; do
       timeout 600 "$seeder" --store "$store" --players "$players"
       start_server 0 "$cores1" "$store"
       drive sqlite "$url"
-      check_ranks sqlite "$url" "sqlite3 -batch $work/data/server.db" seq
+      check_ranks sqlite "$url" "sqlite:$work/data/server.db" seq
       stop_servers
       ;;
     pg1|pg2)
