@@ -16,7 +16,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build="${SWIPELEGION_BUILD:-build/release}"
-server="$build/server/swipelegion-server"
+server="${SWIPELEGION_SERVER:-$build/server/swipelegion-server}"
 seconds="${FAULTS_SECONDS:-20}"
 players="${FAULTS_PLAYERS:-8}"
 kills="${FAULTS_KILLS:-4}"
@@ -44,6 +44,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+healthy() { python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=2)' "$1" >/dev/null 2>&1; }
+
 SWIPELEGION_SERVER_KEY="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 export SWIPELEGION_SERVER_KEY
 # All the clients share 127.0.0.1: the per-address limits would only slow the burst down.
@@ -63,7 +65,7 @@ start_server() {
   for _ in $(seq 1 300); do
     if [ -s "$work/port" ]; then
       port="$(cat "$work/port")"
-      if curl -fs "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then return; fi
+      if healthy "http://127.0.0.1:$port/healthz"; then return; fi
     fi
     kill -0 "$server_pid" 2>/dev/null || break
     sleep 0.1

@@ -35,7 +35,7 @@ client_cores="${LOAD_CLIENT_CORES:-12-14}"
 wrk_threads="${LOAD_WRK_THREADS:-2}"
 port_base=18400
 
-for tool in wrk redis-benchmark taskset python3 psql curl; do
+for tool in wrk redis-benchmark taskset python3 psql; do
   command -v "$tool" >/dev/null || { echo "server-load.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 [ -x "$server" ] && [ -x "$seeder" ] ||
@@ -59,6 +59,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
+healthy() { python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=2)' "$1" >/dev/null 2>&1; }
+
 # A key for this run only: tokens die with it.
 SWIPELEGION_SERVER_KEY="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 export SWIPELEGION_SERVER_KEY
@@ -76,7 +78,7 @@ start_server() {
     "${args[@]}" --settings "$work/settings.json" --threads "$server_threads" >"$work/server$n.log" 2>&1 &
   server_pids+=($!)
   for _ in $(seq 1 300); do
-    if curl -fs "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then url="http://127.0.0.1:$port"; return; fi
+    if healthy "http://127.0.0.1:$port/healthz"; then url="http://127.0.0.1:$port"; return; fi
     sleep 0.1
   done
   tail -n 20 "$work/server$n.log" >&2
