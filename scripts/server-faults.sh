@@ -32,6 +32,7 @@ done
 [ -x "$server" ] || { echo "server-faults.sh: build $server first" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/swipelegion-faults.XXXXXX)"
+chmod 755 "$work"  # PostgreSQL and Redis run as their own users below it
 export SWIPELEGION_BACKENDS_DIR="$work/backends" SWIPELEGION_PG_PORT=18451 SWIPELEGION_REDIS_PORT=18461
 server_pid=""
 client_pid=""
@@ -48,9 +49,11 @@ healthy() { python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.a
 
 SWIPELEGION_SERVER_KEY="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 export SWIPELEGION_SERVER_KEY
-# All the clients share 127.0.0.1: the per-address limits would only slow the burst down.
+# All the clients share 127.0.0.1, and each writes as fast as it can so that kills land
+# mid-request: the limits would only slow the burst down.
 cat >"$work/settings.json" <<'EOF'
-{"limits": {"addressPerSecond": 1000000, "addressBurst": 1000000, "signInsPerMinute": 1000000}}
+{"limits": {"addressPerSecond": 1000000, "addressBurst": 1000000, "signInsPerMinute": 1000000,
+            "playerWritesPerSecond": 1000000, "playerWritesBurst": 1000000}}
 EOF
 
 port=0
@@ -90,10 +93,13 @@ run_mode() {
   python3 bench/server/slclient.py burst --url "http://127.0.0.1:$port" --players "$players" \
     --seconds "$seconds" --grace 60 --journal "$work/$name.journal" --tokens-out "$work/$name.tokens" &
   client_pid=$!
-  local gap
-  gap="$(awk -v s="$seconds" -v n="$#" 'BEGIN { printf "%.2f", s / (n + 1) }')"
+  # Fault k comes at k / (faults + 1) of the burst, however long the restarts before it took.
+  local began k=0
+  began="$(date +%s.%N)"
   for fault in "$@"; do
-    sleep "$gap"
+    k=$((k + 1))
+    sleep "$(awk -v b="$began" -v now="$(date +%s.%N)" -v s="$seconds" -v k="$k" -v n="$#" \
+      'BEGIN { t = b + s * k / (n + 1) - now; printf "%.2f", (t > 0 ? t : 0) }')"
     local acked
     acked="$(wc -l <"$work/$name.journal")"
     case "$fault" in
@@ -114,9 +120,11 @@ run_mode() {
   python3 bench/server/slclient.py check-writes --journal "$work/$name.journal" --db-cmd "$dbcmd"
   python3 bench/server/slclient.py check-ranks --url "http://127.0.0.1:$port" --tokens "$work/$name.tokens" \
     --db-cmd "$dbcmd" --order "$order" --sample 0
-  local unavailable
-  unavailable="$(grep -c 'store unavailable' "$work/server.log" || true)"
-  echo "server-faults: $name: passed ($unavailable requests answered 503 while a backend was away)"
+  if [ -n "$redis" ]; then
+    echo "server-faults: $name: $(grep -c 'store unavailable' "$work/server.log" || true) requests answered 503" \
+      "while a backend was away"
+  fi
+  echo "server-faults: $name: passed"
   kill -TERM "$server_pid"
   wait "$server_pid" 2>/dev/null || true
   server_pid=""
@@ -130,7 +138,8 @@ for mode in "${modes[@]}"; do
       run_mode sqlite "sqlite:$work/data/server.db" "" "sqlite:$work/data/server.db" seq "${faults[@]}"
       ;;
     pg)
-      eval "$(bash scripts/backends.sh start | grep '^export')"
+      bash scripts/backends.sh start >"$work/backends.env"
+      eval "$(grep '^export' "$work/backends.env")"
       backends_up=1
       # Kills of the server, then PostgreSQL and Redis restarted under the same load.
       run_mode pg "$SWIPELEGION_TEST_STORE" "$SWIPELEGION_TEST_REDIS" "psql $SWIPELEGION_TEST_STORE -At -F | -q" tie \

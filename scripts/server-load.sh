@@ -42,6 +42,7 @@ done
   { echo "server-load.sh: build first: cmake --build $build --target swipelegion-server swipelegion-server-seed" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/swipelegion-load.XXXXXX)"
+chmod 755 "$work"  # PostgreSQL and Redis run as their own users below it
 export SWIPELEGION_BACKENDS_DIR="$work/backends" SWIPELEGION_PG_PORT=18450 SWIPELEGION_REDIS_PORT=18460
 server_pids=()
 backends_up=0
@@ -131,7 +132,8 @@ for mode in $modes; do
       ;;
     pg1|pg2)
       if [ "$backends_up" = 0 ]; then
-        eval "$(bash scripts/backends.sh start | grep '^export')"
+        bash scripts/backends.sh start >"$work/backends.env"
+      eval "$(grep '^export' "$work/backends.env")"
         backends_up=1
         pg_url="$SWIPELEGION_TEST_STORE" redis_url="$SWIPELEGION_TEST_REDIS"
         # New PostgreSQL backends inherit the postmaster's cores.
