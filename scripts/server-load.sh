@@ -100,6 +100,10 @@ drive() {
     wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --timeout 5s -s bench/server/load.lua "$first" \
     -- "$work/$name.tokens" "$write_share" | tee "$work/$name.out"
   grep '^{' "$work/$name.out" | tail -n 1 >"$work/$name.json"
+  # Leaderboard reads alone: the round trip beside Redis's own ZREVRANK.
+  SL_THREADS="$wrk_threads" SL_TARGETS="$targets" timeout $((seconds + 30)) taskset -c "$client_cores" \
+    wrk -t"$wrk_threads" -c"$connections" -d"$(( (seconds + 1) / 2 ))s" --timeout 5s -s bench/server/load.lua \
+    "$first" -- "$work/$name.tokens" 0 | grep '^{' | tail -n 1 >"$work/$name-reads.json"
 }
 
 check_ranks() {  # NAME URL DBCMD ORDER
@@ -169,16 +173,20 @@ def anchor(name):
 zadd, zrevrank = anchor("zadd"), anchor("zrevrank")
 labels = {"sqlite": "SQLite, 1 instance", "pg1": "PostgreSQL+Redis, 1 instance", "pg2": "PostgreSQL+Redis, 2 instances"}
 res = {m: json.load(open(os.path.join(work, m + ".json"))) for m in modes}
-print("\nmode                            req/s     p50 ms   p99 ms   non-2xx  errors   p99 / ZREVRANK p99")
-for m in modes:
-    r = res[m]
+reads = {m: json.load(open(os.path.join(work, m + "-reads.json"))) for m in modes}
+print("\nmode                                  req/s    p50 ms   p99 ms  non-2xx  errors  p99 / ZREVRANK p99")
+def row(label, r):
     errors = r["connect_errors"] + r["read_errors"] + r["write_errors"] + r["timeouts"]
     ratio = f"{r['p99_ms'] / zrevrank['p99_ms']:.1f}x" if zrevrank else "-"
-    print(f"{labels[m]:<30} {r['rps']:>8.0f} {r['p50_ms']:>9.2f} {r['p99_ms']:>8.2f} {r['non2xx']:>9} {errors:>7}   {ratio}")
+    print(f"{label:<36} {r['rps']:>7.0f} {r['p50_ms']:>9.2f} {r['p99_ms']:>8.2f} {r['non2xx']:>8} {errors:>7}  {ratio}")
+for m in modes:
+    row(labels[m] + ", mix", res[m])
+    row(labels[m] + ", reads", reads[m])
 for name, a in (("ZADD", zadd), ("ZREVRANK", zrevrank)):
-    if a: print(f"redis-benchmark {name:<14} {a['rps']:>8.0f} {a['p50_ms']:>9.3f} {a['p99_ms']:>8.3f}")
+    if a: print(f"redis-benchmark {name:<20} {a['rps']:>7.0f} {a['p50_ms']:>9.3f} {a['p99_ms']:>8.3f}")
 if "pg1" in res and "pg2" in res:
-    print(f"two instances / one: {res['pg2']['rps'] / res['pg1']['rps']:.2f}x throughput")
+    print(f"two instances / one: {res['pg2']['rps'] / res['pg1']['rps']:.2f}x throughput (mix), "
+          f"{reads['pg2']['rps'] / reads['pg1']['rps']:.2f}x (reads)")
 if "sqlite" in res and "pg1" in res:
     print(f"PostgreSQL+Redis (1) / SQLite: {res['pg1']['rps'] / res['sqlite']['rps']:.2f}x throughput")
 EOF
