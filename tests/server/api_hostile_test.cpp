@@ -30,6 +30,7 @@ class ApiHostileTest : public ApiTest {
     fs::create_symlink("../secret.txt", web / "out");
     options.webDir = web.string();
     options.requestTime = std::chrono::milliseconds(1000);
+    options.idleTime = std::chrono::milliseconds(1500);
   }
 
   Snapshot Take(const Signed& who) {
@@ -214,6 +215,15 @@ TEST_F(ApiHostileTest, HostileRequestsGet4xxAndStoreNothing) {
   const Reply saved =
       Put("/v1/backup", {{"base", 0}, {"files", {{"preferences.json", EncodeBase64("{}")}}}}, a.token);
   EXPECT_EQ(saved.Json()["version"], 1) << saved.body;
+}
+
+TEST_F(ApiHostileTest, AnIdleKeepAliveConnectionIsClosed) {
+  RawConnection c(port, 6000);
+  ASSERT_TRUE(c.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"));
+  ASSERT_EQ(c.Read().status, 200);
+  ASSERT_TRUE(c.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"));  // still open
+  ASSERT_EQ(c.Read().status, 200);
+  EXPECT_TRUE(c.Closed());  // then nothing: closed after the idle time, before the read times out
 }
 
 TEST_F(ApiHostileTest, SqlMetacharactersInEventTextsAreStoredAsText) {
