@@ -138,6 +138,9 @@ class ApiOperatorLoopbackTest : public ApiOperatorTest {
 TEST_F(ApiOperatorLoopbackTest, WithoutAKeyOnlyThisMachineSeesThem) {
   EXPECT_EQ(Get("/operator/report.json").status, 200);
   EXPECT_EQ(Get("/operator/report.json", "", "X-Forwarded-For: 198.51.100.4\r\n").status, 401);
+  // Through a proxy on this machine a request is not this machine's, whatever it claims.
+  EXPECT_EQ(Get("/operator/report.json", "", "X-Forwarded-For: 127.0.0.1\r\n").status, 401);
+  EXPECT_EQ(Get("/operator/", "", "Forwarded: for=127.0.0.1\r\n").status, 401);
 }
 
 TEST_F(ApiOperatorTest, TheAccessLogHoldsNoTokensDeviceIdsOrBodies) {
