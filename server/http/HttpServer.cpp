@@ -30,6 +30,7 @@ struct HttpServer::Impl {
   tcp::acceptor acceptor{io};
   std::vector<std::thread> threads;
   std::atomic<bool> draining{false};
+  std::atomic<int64_t> inFlight{0};
   bool stopped = false;
   std::mutex stopMutex;
 
@@ -150,6 +151,8 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     in->peer = mPeer;
     in->started = std::chrono::steady_clock::now();
     mBusy = true;
+    mCounted = true;
+    ++mServer.inFlight;
     mStream.expires_never();  // the answer's time is the server's, not the client's
     net::post(*mServer.workers, [self = shared_from_this(), in] {
       HttpResponseOut out;
@@ -182,6 +185,8 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     mStream.expires_after(mServer.limits.requestTime);  // a client that does not read is cut off too
     http::async_write(mStream, mResponse, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->mBusy = false;
+      if (self->mCounted) --self->mServer.inFlight;
+      self->mCounted = false;
       if (ec || !self->mResponse.keep_alive()) return self->Close();
       self->WaitForRequest();
     });
@@ -201,6 +206,7 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
   std::string mPeer;
   bool mKeepAlive = false;
   bool mBusy = false;
+  bool mCounted = false;  // this request is in `inFlight`
 };
 
 void HttpServer::Impl::Accept() {
@@ -240,6 +246,8 @@ void HttpServer::Start(int ioThreads, int workers) {
   mImpl->Accept();
   for (int i = 0; i < std::max(1, ioThreads); ++i) mImpl->threads.emplace_back([this] { mImpl->io.run(); });
 }
+
+int64_t HttpServer::InFlight() const { return mImpl->inFlight; }
 
 size_t HttpServer::Connections() const {
   std::lock_guard lock(mImpl->mutex);
