@@ -5,6 +5,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
 #include <optional>
 
 namespace sls {
@@ -170,7 +171,25 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
   void Refuse(int status, const std::string& text) {
     mKeepAlive = false;
     mBusy = true;
+    mRefused = true;
     Write(mServer.refusal(status, text));
+  }
+
+  // After a refusal the client may still be sending; closing with its bytes
+  // unread would reset the connection and could lose the answer on its way.
+  // So stop sending, read what still comes for a moment, then close.
+  void Linger() {
+    beast::error_code ec;
+    mStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    mStream.expires_after(std::chrono::seconds(2));
+    Discard(0);
+  }
+  void Discard(size_t total) {
+    if (total > (size_t{4} << 20)) return Close();
+    mStream.async_read_some(net::buffer(mDrain), [self = shared_from_this(), total](beast::error_code ec, size_t n) {
+      if (ec) return self->Close();
+      self->Discard(total + n);
+    });
   }
 
   void Write(HttpResponseOut out) {
@@ -187,6 +206,7 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
       self->mBusy = false;
       if (self->mCounted) --self->mServer.inFlight;
       self->mCounted = false;
+      if (!ec && self->mRefused) return self->Linger();
       if (ec || !self->mResponse.keep_alive()) return self->Close();
       self->WaitForRequest();
     });
@@ -207,6 +227,8 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
   bool mKeepAlive = false;
   bool mBusy = false;
   bool mCounted = false;  // this request is in `inFlight`
+  bool mRefused = false;  // answered before its request was read whole
+  std::array<char, 4096> mDrain;
 };
 
 void HttpServer::Impl::Accept() {
