@@ -38,6 +38,12 @@ struct HttpServer::Impl {
   void Accept();
 };
 
+using namespace std::chrono_literals;
+
+namespace {
+std::chrono::milliseconds SlowLineTime(uint64_t bytes) { return std::chrono::milliseconds(bytes * 1000 / 65536); }
+}  // namespace
+
 class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Impl& server, tcp::socket&& socket) : mServer(server), mStream(std::move(socket)) {
@@ -111,6 +117,9 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     if (const auto length = mParser->content_length(); length && *length > limit)
       return Refuse(413, "the body may be at most " + std::to_string(limit / 1024) + " KiB");
     mParser->body_limit(limit);
+    // A large body gets a second more for every 64 KiB: a backup from a phone on a slow line.
+    if (const auto length = mParser->content_length(); length && *length > mServer.limits.bodyBytes)
+      mStream.expires_after(mServer.limits.requestTime + SlowLineTime(*length));
     // A client that asks first (libcurl does for larger bodies) is told to go on at once.
     if (beast::iequals(header[http::field::expect], "100-continue")) {
       auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
@@ -201,7 +210,9 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     mResponse.body() = std::move(out.body);
     mResponse.keep_alive(mKeepAlive && !out.close && !mServer.draining);
     mResponse.prepare_payload();
-    mStream.expires_after(mServer.limits.requestTime);  // a client that does not read is cut off too
+    // A client that does not read is cut off too.
+    const size_t size = mResponse.body().size();
+    mStream.expires_after(mServer.limits.requestTime + (size > mServer.limits.bodyBytes ? SlowLineTime(size) : 0ms));
     http::async_write(mStream, mResponse, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->mBusy = false;
       if (self->mCounted) --self->mServer.inFlight;
