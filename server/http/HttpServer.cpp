@@ -109,6 +109,19 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     if (const auto length = mParser->content_length(); length && *length > limit)
       return Refuse(413, "the body may be at most " + std::to_string(limit / 1024) + " KiB");
     mParser->body_limit(limit);
+    // A client that asks first (libcurl does for larger bodies) is told to go on at once.
+    if (beast::iequals(header[http::field::expect], "100-continue")) {
+      auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+      http::async_write(mStream, *go, [self = shared_from_this(), go](beast::error_code ec, size_t) {
+        if (ec) return self->Close();
+        self->ReadBody();
+      });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
     http::async_read(mStream, mBuffer, *mParser, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->OnBody(ec);
     });
