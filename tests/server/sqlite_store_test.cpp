@@ -86,18 +86,19 @@ TEST(SqliteStoreTest, OlderSchemaUpgradesInPlace) {
     SCOPED_TRACE("from version " + std::to_string(last.version));
     ScratchDir dir;
     std::string path = dir.file("server.db");
-    std::string script;
-    for (const Migration& m : SqliteMigrations()) {
-      if (m.version <= last.version) script += m.sql;
-    }
-    script += "INSERT INTO schema_version VALUES (" + std::to_string(last.version) + ");";
-    // Three ranked players as the old schema held them: 20 first, then 30, then 20 again.
+    // Three ranked players as the first schema held them: 20 first, then 30,
+    // then 20 again; the later steps up to `last` derive what they add from them.
+    std::string script = SqliteMigrations().front().sql;
     script +=
         "INSERT INTO players(id, name, created_ms) VALUES (1, 'Player 1', 0), (2, 'Player 2', 0), (3, 'Player 3', 0);"
         "INSERT INTO score_reports(id, player, key, total, client_ms, received_ms, status) VALUES "
         "(1, 1, 'old-key-00000001', 20, 0, 0, 'ranked'), (2, 2, 'old-key-00000002', 30, 0, 0, 'ranked'), "
         "(3, 3, 'old-key-00000003', 20, 0, 0, 'ranked');"
         "INSERT INTO best_scores(player, best, seq) VALUES (1, 20, 1), (2, 30, 2), (3, 20, 3);";
+    for (const Migration& m : SqliteMigrations()) {
+      if (m.version > 1 && m.version <= last.version) script += m.sql;
+    }
+    script += "INSERT INTO schema_version VALUES (" + std::to_string(last.version) + ");";
     RunSql(path, script);
 
     std::string error;
@@ -112,12 +113,20 @@ TEST(SqliteStoreTest, OlderSchemaUpgradesInPlace) {
       ASSERT_TRUE(page.me);
       EXPECT_EQ(page.me->rank, rank) << "player " << player;
     }
-    // Counts carried over keep up with new reports.
+    // Counts carried over keep up with new reports: 1 leaves the tie at 20, a
+    // newcomer joins it behind 3.
     std::vector<ReportOutcome> outcomes;
-    ASSERT_TRUE(store->ReportScores(3, {{"upgrade-key-0001", 40, 1, 1}}, nullptr, outcomes).ok());
-    LeaderboardPage page;
-    ASSERT_TRUE(store->Leaderboard(2, 10, 1, page).ok());
-    EXPECT_EQ(page.me->rank, 2);
+    ASSERT_TRUE(store->ReportScores(1, {{"upgrade-key-0001", 40, 1, 1}}, nullptr, outcomes).ok());
+    PlayerRow newcomer;
+    ASSERT_TRUE(store->SignIn("newcomer", 0, newcomer).ok());
+    ASSERT_TRUE(store->ReportScores(newcomer.id, {{"upgrade-key-0002", 20, 1, 1}}, nullptr, outcomes).ok());
+    const std::vector<std::pair<int64_t, int64_t>> after = {{1, 1}, {2, 2}, {3, 3}, {newcomer.id, 4}};
+    for (auto [player, rank] : after) {
+      LeaderboardPage page;
+      ASSERT_TRUE(store->Leaderboard(player, 10, 1, page).ok());
+      ASSERT_TRUE(page.me);
+      EXPECT_EQ(page.me->rank, rank) << "player " << player;
+    }
   }
 }
 
