@@ -578,6 +578,10 @@ class PgRedisStore final : public Store {
     for (const auto& rep : reports) {
       if (rep.key.empty()) return Fail(StoreError::Invalid, "a score report without a key");
       if (HasNul(rep.key)) return Fail(StoreError::Invalid, "a report key holds a NUL byte");
+      // The rank cache packs totals into a double's exact range.
+      if (rep.total < 0 || rep.total > RedisRanks::kMaxTotal) {
+        return Fail(StoreError::Invalid, "a total outside 0.." + S(RedisRanks::kMaxTotal));
+      }
     }
     std::optional<RedisRanks::Entry> raised;
     StoreStatus st = Run(Mode::Transaction, [&](Conn& c) {

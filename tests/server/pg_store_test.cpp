@@ -355,6 +355,20 @@ TEST_F(PgStoreTest, HostileTextsRoundTrip) {
   EXPECT_EQ(backup.files["preferences.json"], "{}");
 }
 
+// Totals the rank cache cannot order exactly are refused, and nothing of the
+// batch is stored.
+TEST_F(PgStoreTest, TotalsOutsideTheCacheRangeAreRefused) {
+  int64_t player = NewPlayer(*store_, "range");
+  for (int64_t total : {int64_t{-1}, RedisRanks::kMaxTotal + 1}) {
+    std::vector<ReportOutcome> out;
+    StoreStatus st = store_->ReportScores(player, {{"range-key-ok-xxxxxxx", 5, 1000, 2000}, {"range-key-bad-xxxxxx", total, 1000, 2000}},
+                                          Check, out);
+    EXPECT_EQ(st.code, StoreError::Invalid) << total;
+  }
+  EXPECT_EQ(SqlInt("SELECT count(*) FROM score_reports"), 0);
+  EXPECT_EQ(Report(*store_, player, "range-key-max-xxxxxx", RedisRanks::kMaxTotal).status, ReportStatus::KeptAside);
+}
+
 // A database from a newer server is refused and left as it is; a fresh one
 // gets the schema, and opening it again changes nothing.
 TEST_F(PgStoreTest, SchemaVersions) {
