@@ -4,7 +4,8 @@
 //
 // Bounds: request line and headers, body (larger for the paths `largeBody`
 // names), the time of one whole request from its first byte (a slow client
-// is cut off), and the idle time between keep-alive requests.
+// is cut off; bodies and answers over the normal body limit get a second
+// more per 64 KiB), and the idle time between keep-alive requests.
 #pragma once
 
 #include <atomic>
@@ -52,6 +53,8 @@ class HttpServer {
   void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(15000));
 
   size_t Connections() const;
+  // Requests read and not yet answered: waiting for a worker, being handled or being written.
+  int64_t InFlight() const;
 
   struct Impl;
 
