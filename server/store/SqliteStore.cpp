@@ -12,10 +12,7 @@
 #include <utility>
 
 #include "server/store/Migrations.h"
-#if __has_include("server/store/PgStore.h")
 #include "server/store/PgStore.h"
-#define SWIPELEGION_HAVE_PG_STORE 1
-#endif
 
 namespace sls {
 
@@ -275,7 +272,7 @@ int64_t NextSlot(Db& db, int64_t total) {
   return slot;
 }
 
-// Moves `player` (on `from`, in `fromSlot`; no row when `from` is empty) to `total`.
+// Moves `player` from `from` (its total and slot; none: not ranked yet) to `total`.
 void PlaceBest(Db& db, int64_t player, std::optional<std::pair<int64_t, int64_t>> from, int64_t total, int64_t seq) {
   int64_t slot = NextSlot(db, total);
   if (from) {
@@ -398,6 +395,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     }
     db.RunScript(options.fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     db.RunScript("PRAGMA foreign_keys = ON");
+    db.RunScript("PRAGMA journal_size_limit = 67108864");  // a WAL grown by a burst shrinks back
 
     Transaction tx(db, true);
     found = ReadSchemaVersion(db, hasTables);  // another process may have migrated meanwhile
@@ -877,9 +875,7 @@ StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t s
 
 StoreStatus SeedPlayers(Store& store, int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs) {
   if (auto* sqlite = dynamic_cast<SqliteStore*>(&store)) return sqlite->SeedPlayers(count, maxTotal, seed, nowMs);
-#ifdef SWIPELEGION_HAVE_PG_STORE
   if (StoreStatus pg; SeedPgPlayers(store, count, maxTotal, seed, nowMs, pg)) return pg;
-#endif
   std::mt19937_64 rng(seed);
   std::uniform_int_distribution<int64_t> totals(0, maxTotal);
   for (int64_t i = 0; i < count; ++i) {

@@ -1,6 +1,10 @@
 // What only the SQLite store does: files it refuses, and upgrading an older schema.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -166,6 +170,42 @@ TEST(SqliteStoreTest, TwoStoresOnOneFileWaitForEachOther) {
     EXPECT_EQ(page.me->rank, kThreads - t);
     EXPECT_EQ(page.players, kThreads);
   }
+}
+
+// A write the disk cannot take fails as retryable, stores nothing, and the
+// store carries on once there is room again.
+TEST(SqliteStoreTest, FullDiskFailsTheWriteAndTheStoreRecovers) {
+  ScratchDir dir;
+  std::string error;
+  auto store = SqliteStore::Open(dir.file("server.db"), error);
+  ASSERT_TRUE(store) << error;
+  PlayerRow row;
+  ASSERT_TRUE(store->SignIn("aa", 0, row).ok());
+  const std::map<std::string, std::string> big = {{"fakeplayer.dat", std::string(1 << 20, 'x')}};
+
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit tight = before;
+  tight.rlim_cur = 256 * 1024;  // room for the small rows, not for the backup
+  setrlimit(RLIMIT_FSIZE, &tight);
+  int64_t version = 0;
+  StoreStatus full = store->SaveBackup(row.id, 0, false, big, 1, "K7PM-Q2XD", 1000, version);
+  std::vector<ReportOutcome> outcomes;
+  StoreStatus small = store->ReportScores(row.id, {{"after-full-0001", 5, 1, 1}}, nullptr, outcomes);
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &old, nullptr);
+
+  EXPECT_EQ(full.code, StoreError::Unavailable) << full.message;
+  EXPECT_TRUE(small.ok()) << "a failed write must not break the next one: " << small.message;
+  Backup got;
+  EXPECT_EQ(store->Restore("K7PM-Q2XD", "bb", 2, got).code, StoreError::NotFound) << "the failed backup left a code";
+  ASSERT_TRUE(store->SaveBackup(row.id, 0, false, big, 3, "K7PM-Q2XD", 1000, version).ok());
+  EXPECT_EQ(version, 1) << "the failed backup must not have used a version";
+  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "bb", 4, got).ok());
+  EXPECT_EQ(got.files, big);
 }
 
 TEST(SqliteStoreTest, TotalsOutsideTheRankedRangeAreRefused) {
