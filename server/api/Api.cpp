@@ -152,8 +152,10 @@ HttpResponseOut Api::Handle(HttpRequestIn& request) {
     }
   } else {
     const Router::Match match = mRouter.Find(request.method, request.path);
-    const bool monitoring = match.route == "/healthz" || match.route == "/metrics";
-    int wait = monitoring ? 0 : mAddresses.Take(request.peer);
+    // The limit guards the store: monitoring and the page's own files do not count.
+    const bool page = !match.handler && mWeb && request.method == "GET" && request.path.rfind("/v1/", 0) != 0;
+    const bool free = page || match.route == "/healthz" || match.route == "/metrics" || match.route == "/online.json";
+    int wait = free ? 0 : mAddresses.Take(request.peer);
     if (wait > 0) {
       route = match.handler ? match.route : "other";
       out = RateLimited(wait, "too many requests from this address");

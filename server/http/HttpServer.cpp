@@ -5,6 +5,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
 #include <optional>
 
 namespace sls {
@@ -36,6 +37,12 @@ struct HttpServer::Impl {
 
   void Accept();
 };
+
+using namespace std::chrono_literals;
+
+namespace {
+std::chrono::milliseconds SlowLineTime(uint64_t bytes) { return std::chrono::milliseconds(bytes * 1000 / 65536); }
+}  // namespace
 
 class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
  public:
@@ -110,6 +117,9 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     if (const auto length = mParser->content_length(); length && *length > limit)
       return Refuse(413, "the body may be at most " + std::to_string(limit / 1024) + " KiB");
     mParser->body_limit(limit);
+    // A large body gets a second more for every 64 KiB: a backup from a phone on a slow line.
+    if (const auto length = mParser->content_length(); length && *length > mServer.limits.bodyBytes)
+      mStream.expires_after(mServer.limits.requestTime + SlowLineTime(*length));
     // A client that asks first (libcurl does for larger bodies) is told to go on at once.
     if (beast::iequals(header[http::field::expect], "100-continue")) {
       auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
@@ -170,7 +180,25 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
   void Refuse(int status, const std::string& text) {
     mKeepAlive = false;
     mBusy = true;
+    mRefused = true;
     Write(mServer.refusal(status, text));
+  }
+
+  // After a refusal the client may still be sending; closing with its bytes
+  // unread would reset the connection and could lose the answer on its way.
+  // So stop sending, read what still comes for a moment, then close.
+  void Linger() {
+    beast::error_code ec;
+    mStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    mStream.expires_after(std::chrono::seconds(2));
+    Discard(0);
+  }
+  void Discard(size_t total) {
+    if (total > (size_t{4} << 20)) return Close();
+    mStream.async_read_some(net::buffer(mDrain), [self = shared_from_this(), total](beast::error_code ec, size_t n) {
+      if (ec) return self->Close();
+      self->Discard(total + n);
+    });
   }
 
   void Write(HttpResponseOut out) {
@@ -182,11 +210,14 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     mResponse.body() = std::move(out.body);
     mResponse.keep_alive(mKeepAlive && !out.close && !mServer.draining);
     mResponse.prepare_payload();
-    mStream.expires_after(mServer.limits.requestTime);  // a client that does not read is cut off too
+    // A client that does not read is cut off too.
+    const size_t size = mResponse.body().size();
+    mStream.expires_after(mServer.limits.requestTime + (size > mServer.limits.bodyBytes ? SlowLineTime(size) : 0ms));
     http::async_write(mStream, mResponse, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->mBusy = false;
       if (self->mCounted) --self->mServer.inFlight;
       self->mCounted = false;
+      if (!ec && self->mRefused) return self->Linger();
       if (ec || !self->mResponse.keep_alive()) return self->Close();
       self->WaitForRequest();
     });
@@ -207,6 +238,8 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
   bool mKeepAlive = false;
   bool mBusy = false;
   bool mCounted = false;  // this request is in `inFlight`
+  bool mRefused = false;  // answered before its request was read whole
+  std::array<char, 4096> mDrain;
 };
 
 void HttpServer::Impl::Accept() {

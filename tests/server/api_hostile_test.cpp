@@ -217,6 +217,22 @@ TEST_F(ApiHostileTest, HostileRequestsGet4xxAndStoreNothing) {
   EXPECT_EQ(saved.Json()["version"], 1) << saved.body;
 }
 
+TEST_F(ApiHostileTest, ALargeBackupOnASlowButSteadyLineIsTaken) {
+  const Signed a = SignIn(Device(1));
+  const std::string body =
+      Json{{"base", 0}, {"files", {{"preferences.json", EncodeBase64(std::string(440 * 1024, 'p'))}}}}.dump();
+  const std::string text = RequestText("PUT", "/v1/backup", body, a.token);
+  RawConnection c(port);
+  // About 330 KiB a second, for longer than the 1 s a small request gets here.
+  for (size_t at = 0; at < text.size(); at += 50 * 1024) {
+    ASSERT_TRUE(c.Send(text.substr(at, 50 * 1024)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  const Reply r = c.Read();
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.Json()["version"], 1);
+}
+
 TEST_F(ApiHostileTest, AnIdleKeepAliveConnectionIsClosed) {
   RawConnection c(port, 6000);
   ASSERT_TRUE(c.Send("GET /healthz HTTP/1.1\r\nHost: x\r\n\r\n"));

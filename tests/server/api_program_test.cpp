@@ -2,6 +2,7 @@
 // (and never prints one), reports where it listens, writes its port file,
 // and on SIGTERM finishes and exits 0. Also the operator's pages' access and
 // the access log's contents.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 
@@ -19,25 +20,30 @@ using Json = nlohmann::json;
 #ifdef SWIPELEGION_SERVER_BINARY
 struct Program {
   pid_t pid = -1;
-  std::string out;  // stdout and stderr
 };
 
-// Starts the program with `env` added, its output into `outFile`.
+// Starts the program with `env` added, its output into `outFile`. Everything
+// the child needs is made before the fork: it only redirects and executes.
 Program Launch(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& outFile) {
+  std::vector<std::string> vars;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("SWIPELEGION_SERVER_KEY=", 0) != 0) vars.emplace_back(*e);
+  vars.insert(vars.end(), env.begin(), env.end());
+  std::vector<char*> argv{const_cast<char*>(SWIPELEGION_SERVER_BINARY)}, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (auto& v : vars) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  const int fd = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   Program p;
   p.pid = fork();
   if (p.pid == 0) {
-    std::FILE* f = std::freopen(outFile.c_str(), "w", stdout);
-    (void)f;
-    dup2(fileno(stdout), 2);
-    std::vector<char*> argv{const_cast<char*>(SWIPELEGION_SERVER_BINARY)};
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    unsetenv("SWIPELEGION_SERVER_KEY");
-    for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-    execv(SWIPELEGION_SERVER_BINARY, argv.data());
+    dup2(fd, 1);
+    dup2(fd, 2);
+    execve(SWIPELEGION_SERVER_BINARY, argv.data(), envp.data());
     _exit(127);
   }
+  ::close(fd);
   return p;
 }
 

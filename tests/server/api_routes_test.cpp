@@ -269,6 +269,9 @@ TEST_F(ApiLimitsTest, SignInsAndWritesOverTheirLimitsGet429AndStoreNothing) {
   ASSERT_TRUE(server->store().CountPlayers(count).ok());
   EXPECT_EQ(count, 10);
 
+  // Monitoring is not limited: a scraper polls as often as it likes.
+  for (int i = 0; i < 80; ++i) ASSERT_EQ(Get("/healthz").status, 200) << i;
+
   // One player's writes: a burst of 30, then 429 until the bucket refills.
   int granted = 0, limited = 0;
   for (int i = 0; i < 40; ++i) {
@@ -287,6 +290,31 @@ TEST_F(ApiLimitsTest, SignInsAndWritesOverTheirLimitsGet429AndStoreNothing) {
   size_t stored = 0;
   ASSERT_TRUE(server->store().ForEachEvent(0, [&](const StoredEvent&) { ++stored; }).ok());
   EXPECT_EQ(stored, size_t(granted));
+}
+
+// An address with a burst of 5 and next to no refill.
+class ApiAddressLimitTest : public ApiTest {
+  void Customize() override {
+    settings.limits.addressPerSecond = 0.01;
+    settings.limits.addressBurst = 5;
+  }
+};
+
+TEST_F(ApiAddressLimitTest, AnAddressOverItsBurstGets429OnEveryRouteButMonitoring) {
+  const Signed a = SignIn(Device(1));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Get("/v1/leaderboard", a.token).status, 200) << i;
+  for (const std::string& request :
+       {RequestText("GET", "/v1/leaderboard", "", a.token), RequestText("POST", "/v1/session", Json{{"device", Device(2)}}.dump()),
+        RequestText("POST", "/v1/events", "{}", a.token)}) {
+    const Reply r = Send(request);
+    EXPECT_EQ(r.status, 429) << request;
+    EXPECT_GE(std::stoi(r.Header("retry-after").empty() ? "0" : r.Header("retry-after")), 1);
+  }
+  int64_t players = 0;
+  ASSERT_TRUE(server->store().CountPlayers(players).ok());
+  EXPECT_EQ(players, 1);
+  EXPECT_EQ(Get("/healthz").status, 200);
+  EXPECT_EQ(Get("/metrics").status, 200);
 }
 
 // Behind a reverse proxy on this machine.
