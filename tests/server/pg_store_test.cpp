@@ -9,6 +9,7 @@
 #include <libpq-fe.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <atomic>
@@ -308,6 +309,25 @@ TEST_F(PgStoreTest, LostCacheWriteInvalidatesTheCache) {
   EXPECT_EQ(Redis({"ZREVRANK", "swipelegion:ranks", std::to_string(a)}), "0");
 }
 
+// A rebuild on one server is not marked complete when another server lost a
+// write meanwhile (its invalidation came between the rebuild's start and end).
+TEST_F(PgStoreTest, RebuildMarkedStaleMeanwhileIsNotComplete) {
+  store_.reset();  // its own rebuild is over once it is closed
+  std::string error;
+  auto one = RedisRanks::Open(redis_, error), two = RedisRanks::Open(redis_, error);
+  ASSERT_TRUE(one && two) << error;
+  std::string token;
+  ASSERT_TRUE(one->BeginRebuild(token));
+  ASSERT_TRUE(one->AddBatch(token, {{1, 10, 0}}));
+  ASSERT_TRUE(two->Invalidate());
+  EXPECT_FALSE(one->FinishRebuild(token));
+  EXPECT_FALSE(one->Ready());
+  EXPECT_EQ(Redis({"EXISTS", "swipelegion:ranks:rebuilding"}), "0") << "the lock is let go";
+  ASSERT_TRUE(one->BeginRebuild(token));
+  EXPECT_TRUE(one->FinishRebuild(token));
+  EXPECT_TRUE(two->Ready());
+}
+
 // With Redis out of reach the store keeps working from PostgreSQL alone.
 TEST_F(PgStoreTest, WorksWithoutRedis) {
   auto s = Open("redis://127.0.0.1:18369/0");  // nothing listens there
@@ -346,6 +366,39 @@ TEST_F(PgStoreTest, HungRedisIsLeftAloneForAMoment) {
   EXPECT_LT(seconds, 20) << "every call waited for the hung Redis";
   s.reset();
   close(listener);
+}
+
+// A PostgreSQL backend that stops answering (here: stopped with SIGSTOP) is
+// given up after a few seconds and the call goes on with a fresh connection.
+TEST_F(PgStoreTest, FrozenConnectionIsGivenUp) {
+  int64_t a = NewPlayer(*store_, "frozen");
+  std::vector<int> pids;
+  for (const auto& row : Sql("SELECT pid FROM pg_stat_activity WHERE application_name = 'swipelegion-server'")) {
+    pids.push_back(std::atoi(row[0].c_str()));
+  }
+  ASSERT_FALSE(pids.empty());
+  if (kill(pids[0], 0) != 0) GTEST_SKIP() << "cannot signal PostgreSQL's processes (another user)";
+  struct Resume {
+    std::vector<int>& pids;
+    ~Resume() {
+      for (int pid : pids) kill(pid, SIGCONT);
+    }
+  } resume{pids};
+  for (int pid : pids) ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  // Should the store wait forever, the processes go on after 60 s and the test fails instead of hanging.
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int pid : pids) kill(pid, SIGCONT);
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Report(*store_, a, "frozen-key-1-xxxxxxxx", 7).status, ReportStatus::Ranked);
+  PlayerRow row;
+  EXPECT_TRUE(store_->GetPlayer(a, row).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50)) << "the store waited for the frozen server";
+  finished = true;
+  watchdog.join();
+  EXPECT_EQ(SqlInt("SELECT count(*) FROM score_reports"), 1);
 }
 
 // Texts that mean something to SQL, to array literals or to JSON come back
