@@ -29,6 +29,7 @@ struct HttpServer::Impl {
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
   std::unique_ptr<net::thread_pool> workers;
   tcp::acceptor acceptor{io};
+  net::steady_timer acceptRetry{io};
   std::vector<std::thread> threads;
   std::atomic<bool> draining{false};
   std::atomic<int64_t> inFlight{0};
@@ -245,8 +246,16 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
 void HttpServer::Impl::Accept() {
   acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
-    if (!ec && !draining) std::make_shared<Connection>(*this, std::move(socket))->Start();
-    Accept();
+    if (!ec) {
+      if (!draining) std::make_shared<Connection>(*this, std::move(socket))->Start();
+      return Accept();
+    }
+    // Out of file descriptors (or memory): accepting again at once would only
+    // spin; wait for connections to close.
+    acceptRetry.expires_after(std::chrono::milliseconds(50));
+    acceptRetry.async_wait([this](beast::error_code waited) {
+      if (!waited && acceptor.is_open()) Accept();
+    });
   });
 }
 
@@ -297,6 +306,7 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
     net::post(s.io, [&s] {
       beast::error_code ec;
       s.acceptor.close(ec);
+      s.acceptRetry.cancel();
     });
     std::vector<std::shared_ptr<Impl::Connection>> open;
     {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <random>
 
 namespace sls {
@@ -13,6 +14,12 @@ namespace {
 constexpr int kConnectMs = 1000;
 constexpr int kCommandMs = 2000;
 constexpr int kMaxIdle = 32;
+constexpr int64_t kBackoffMs = 1000;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 // A rebuild holds its lock this long past its last batch: a server that died
 // mid-rebuild blocks the next one no longer than that.
 constexpr int kLockSeconds = 30;
@@ -183,8 +190,16 @@ std::unique_ptr<RedisRanks::Conn> RedisRanks::Acquire() {
       idle_.pop_back();
     }
   }
-  if (!conn) conn = Connect();
-  if (!conn) return nullptr;
+  if (!conn) {
+    // A Redis that failed to answer is left alone for a moment, so requests
+    // do not each wait for its timeouts.
+    if (NowMs() < retryAfterMs_.load()) return nullptr;
+    conn = Connect();
+    if (!conn) {
+      retryAfterMs_ = NowMs() + kBackoffMs;
+      return nullptr;
+    }
+  }
   // A write was lost while Redis could not be reached: the set is stale.
   if (needsInvalidate_.exchange(false)) {
     ReplyPtr r = Command(conn->ctx, {"DEL", marker_});
@@ -236,6 +251,9 @@ std::unique_ptr<RedisRanks::Conn> RedisRanks::Connect() {
 void RedisRanks::Release(std::unique_ptr<Conn> conn, bool healthy) {
   if (!conn) return;
   if (!healthy || conn->ctx->err) {
+    // A timeout (not an error reply, nor a Redis that closed the connection
+    // on restart): back off.
+    if (conn->ctx->err == REDIS_ERR_IO) retryAfterMs_ = NowMs() + kBackoffMs;
     redisFree(conn->ctx);
     return;
   }

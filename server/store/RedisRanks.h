@@ -103,6 +103,8 @@ class RedisRanks {
   // started before the loss and does not mark the set complete.
   std::atomic<int64_t> lost_{0};
   std::atomic<bool> needsInvalidate_{false};
+  std::atomic<int64_t> retryAfterMs_{0};  // steady clock: no new connection before
+
   int64_t lostAtBegin_ = 0;
 };
 

@@ -5,7 +5,11 @@
 // SWIPELEGION_TEST_REDIS a Redis (scripts/backends.sh starts both).
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -316,6 +320,32 @@ TEST_F(PgStoreTest, WorksWithoutRedis) {
                                 std::to_string(a) + "=Player " + std::to_string(a) + " around 1:" + std::to_string(b) +
                                 "=Player " + std::to_string(b) + " 2:" + std::to_string(a) + "=Player " +
                                 std::to_string(a));
+}
+
+// A Redis that accepts connections but never answers (hung, or a lost
+// network) costs one timeout now and then, not one per call.
+TEST_F(PgStoreTest, HungRedisIsLeftAloneForAMoment) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 64), 0);  // the kernel completes connections nobody reads
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  auto s = Open("redis://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/0");
+  ASSERT_TRUE(s);
+  int64_t a = NewPlayer(*s, "hung-a");
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Report(*s, a, "hung-key-" + std::to_string(i) + "-xxxxxxxxx", i).status, ReportStatus::Ranked);
+    EXPECT_EQ(Page(*s, a).me->total, i);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Each call waiting for the 2 s timeout would take 40 s or more.
+  EXPECT_LT(seconds, 20) << "every call waited for the hung Redis";
+  s.reset();
+  close(listener);
 }
 
 // Texts that mean something to SQL, to array literals or to JSON come back
