@@ -308,6 +308,25 @@ TEST_F(PgStoreTest, LostCacheWriteInvalidatesTheCache) {
   EXPECT_EQ(Redis({"ZREVRANK", "swipelegion:ranks", std::to_string(a)}), "0");
 }
 
+// A rebuild on one server is not marked complete when another server lost a
+// write meanwhile (its invalidation came between the rebuild's start and end).
+TEST_F(PgStoreTest, RebuildMarkedStaleMeanwhileIsNotComplete) {
+  store_.reset();  // its own rebuild is over once it is closed
+  std::string error;
+  auto one = RedisRanks::Open(redis_, error), two = RedisRanks::Open(redis_, error);
+  ASSERT_TRUE(one && two) << error;
+  std::string token;
+  ASSERT_TRUE(one->BeginRebuild(token));
+  ASSERT_TRUE(one->AddBatch(token, {{1, 10, 0}}));
+  ASSERT_TRUE(two->Invalidate());
+  EXPECT_FALSE(one->FinishRebuild(token));
+  EXPECT_FALSE(one->Ready());
+  EXPECT_EQ(Redis({"EXISTS", "swipelegion:ranks:rebuilding"}), "0") << "the lock is let go";
+  ASSERT_TRUE(one->BeginRebuild(token));
+  EXPECT_TRUE(one->FinishRebuild(token));
+  EXPECT_TRUE(two->Ready());
+}
+
 // With Redis out of reach the store keeps working from PostgreSQL alone.
 TEST_F(PgStoreTest, WorksWithoutRedis) {
   auto s = Open("redis://127.0.0.1:18369/0");  // nothing listens there
