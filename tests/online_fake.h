@@ -73,7 +73,7 @@ struct FakeServer {
       forced.retryAfterSeconds = retryAfter;
       return forced;
     }
-    const nlohmann::json body = nlohmann::json::parse(r.body);
+    const nlohmann::json body = r.body.empty() ? nlohmann::json::object() : nlohmann::json::parse(r.body);
     if (path == "/v1/scores") {
       nlohmann::json results = nlohmann::json::array();
       for (const auto& report : body["reports"]) {
