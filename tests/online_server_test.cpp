@@ -1,0 +1,152 @@
+// The game against the real swipelegion-server over the desktop's curl
+// transport: ten bot games played while no server is up, then the server
+// started on a free port, and the final total found on the leaderboard.
+#if defined(SWIPELEGION_HAVE_CURL) && defined(SWIPELEGION_SERVER_BINARY)
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/AutoPlayer.h"
+#include "app/GameApp.h"
+#include "frontends/desktop/CurlTransport.h"
+#include "model/Model.h"
+#include "platform/FileSystem.h"
+#include "platform/GameServicesSdk.h"
+#include "platform/HttpTransport.h"
+#include "platform/Scene.h"
+#include "services/OnlineClient.h"
+#include "services/OnlineServices.h"
+#include "tests/TestSupport.h"
+
+namespace sl {
+namespace {
+
+// A loopback port nothing listens on (bound, then let go).
+int ClosedPort() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+    return 1;
+  const int port = ntohs(addr.sin_port);
+  ::close(fd);
+  return port;
+}
+
+class Server {
+ public:
+  // Starts the server on a free port with a fresh data folder; 0 on failure.
+  int Start(const std::string& data) {
+    const std::string portFile = data + "/port";
+    mPid = ::fork();
+    if (mPid == 0) {
+      const std::string key = OnlineClient::RandomHex(32);
+      ::setenv("SWIPELEGION_SERVER_KEY", key.c_str(), 1);
+      const int devnull = ::open("/dev/null", O_WRONLY);
+      ::dup2(devnull, 1);
+      ::dup2(devnull, 2);
+      ::execl(SWIPELEGION_SERVER_BINARY, SWIPELEGION_SERVER_BINARY, "--listen", "127.0.0.1", "--port", "0",
+              "--port-file", portFile.c_str(), "--data", data.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    for (int i = 0; i < 400; ++i) {  // up to 20 s on a loaded machine
+      std::string text;
+      if (FileSystem::ReadFile(portFile, text, 64) && !text.empty()) return std::stoi(text);
+      int status = 0;
+      if (::waitpid(mPid, &status, WNOHANG) == mPid) {
+        mPid = -1;
+        return 0;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return 0;
+  }
+  ~Server() {
+    if (mPid <= 0) return;
+    ::kill(mPid, SIGTERM);
+    int status = 0;
+    ::waitpid(mPid, &status, 0);
+  }
+
+ private:
+  pid_t mPid = -1;
+};
+
+TEST(OnlineServerTest, TenGamesPlayedOfflineReachTheLeaderboardOnceTheServerIsUp) {
+  test::TempDir game, serverData;
+  HttpTransport::Install(std::make_unique<CurlTransport>());
+  // Client times follow the games' own time, as a player's clock would.
+  const int64_t start = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::system_clock::now().time_since_epoch()).count() - 24 * 3600 * 1000;
+  int64_t played = 0;  // ms of game time of the runs before
+  auto clock = [&] { return start + played + static_cast<int64_t>(Time::time() * 1000); };
+
+  int trophies = 0;
+  {
+    test::ResetGameState();
+    GameApp app;
+    std::string error;
+    GameOptions options{game.path(), 11, false, "http://127.0.0.1:" + std::to_string(ClosedPort())};
+    options.onlineClock = clock;
+    ASSERT_TRUE(app.Boot(options, error)) << error;
+    const auto results = PlayGames(app, 10, false);
+    ASSERT_EQ(results.size(), 10u);
+    trophies = Model::Instance().Game().PlayerTrophy();
+    ASSERT_GT(trophies, 0);
+    ASSERT_NE(app.online(), nullptr);
+    EXPECT_FALSE(app.online()->outbox().Scores().empty());
+    played += static_cast<int64_t>(Time::time() * 1000) + 60'000;
+    app.Quit();
+  }
+
+  Server server;
+  const int port = server.Start(serverData.path());
+  ASSERT_GT(port, 0) << "the server did not start";
+  test::ResetGameState();
+  GameApp app;
+  std::string error;
+  GameOptions options{game.path(), 12, false, "http://127.0.0.1:" + std::to_string(port)};
+  options.onlineClock = clock;
+  ASSERT_TRUE(app.Boot(options, error)) << error;
+  // Frames until the outbox is delivered (bounded, never timed).
+  auto waitFor = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      app.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+  ASSERT_TRUE(waitFor([&] { return app.online()->outbox().Empty(); }))
+      << app.online()->outbox().Scores().size() << " scores, " << app.online()->outbox().EventCount() << " events left";
+  std::optional<OnlineLeaderboard> board;
+  ASSERT_NE(OnlineServices::Current(), nullptr);
+  OnlineServices::Current()->RequestLeaderboard([&](const OnlineLeaderboard& b) { board = b; });
+  ASSERT_TRUE(waitFor([&] { return board.has_value(); }));
+  EXPECT_TRUE(board->online);
+  ASSERT_TRUE(board->me.has_value());
+  EXPECT_EQ(board->me->total, trophies);
+  EXPECT_EQ(board->me->rank, 1);
+  EXPECT_EQ(board->players, 1);
+  app.Quit();
+  GameServicesSdk::Install(nullptr);
+  HttpTransport::Install(nullptr);
+}
+
+}  // namespace
+}  // namespace sl
+
+#endif
