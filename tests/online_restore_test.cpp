@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "battle/BattleGameManager.h"
 #include "battle/FakePlayerFile.h"
@@ -17,7 +18,9 @@
 #include "model/Model.h"
 #include "platform/FileSystem.h"
 #include "platform/GameServicesSdk.h"
+#include "services/BuildSettings.h"
 #include "services/HttpGameServicesProvider.h"
+#include "services/LocalGameServicesProvider.h"
 #include "services/LeaderboardRecord.h"
 #include "services/OnlineClient.h"
 #include "services/OnlineServices.h"
@@ -312,6 +315,32 @@ TEST_F(OnlineGameTest, TheLeaderboardIsTheServersWhenReachableElseOfflineWithThe
   const OnlineLeaderboard malformed = read();
   EXPECT_FALSE(malformed.online);
   EXPECT_TRUE(malformed.top.empty());
+}
+
+// A run given no server stays off the network even when the build settings
+// name one: only a window run takes the settings' server.
+TEST(OfflineRunTest, WithoutAServerNothingIsSentAndTheLocalStandInsServe) {
+  test::FakeServer server;
+  test::InstalledTransport transport{server};
+  test::TempDir dir;
+  ::setenv(BuildSettings::kServerUrlEnv, "http://127.0.0.1:9", 1);
+  {
+    test::ResetGameState();
+    GameApp app;
+    std::string error;
+    ASSERT_TRUE(app.Boot(GameOptions{dir.path(), 3, false}, error)) << error;
+    const auto results = PlayGames(app, 2, false);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(app.online(), nullptr);
+    EXPECT_EQ(OnlineServices::Current(), nullptr);
+    EXPECT_NE(dynamic_cast<LocalGameServicesProvider*>(GameServicesSdk::Active()), nullptr);
+  }
+  ::unsetenv(BuildSettings::kServerUrlEnv);
+  EXPECT_TRUE(transport->sent.empty());
+  EXPECT_FALSE(FileSystem::Exists(dir.file(Outbox::kFileName)));
+  EXPECT_FALSE(FileSystem::Exists(dir.file(OnlineClient::kDeviceFile)));
+  GameServicesSdk::Install(nullptr);
+  test::ResetGameState();
 }
 
 }  // namespace
