@@ -86,6 +86,97 @@ class Server {
   pid_t mPid = -1;
 };
 
+// A loopback listener that answers each connection with `answer` after
+// reading the request (an empty `answer`: holds the connection, never answers).
+class CannedServer {
+ public:
+  explicit CannedServer(std::string answer) : mAnswer(std::move(answer)) {
+    mFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    ::bind(mFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(mFd, 8);
+    ::getsockname(mFd, reinterpret_cast<sockaddr*>(&addr), &len);
+    mPort = ntohs(addr.sin_port);
+    mThread = std::thread([this] {
+      for (;;) {
+        const int c = ::accept(mFd, nullptr, nullptr);
+        if (c < 0) return;
+        char buf[4096];
+        ::recv(c, buf, sizeof buf, 0);
+        if (mAnswer.empty()) {
+          mHeld.push_back(c);
+          continue;
+        }
+        ::send(c, mAnswer.data(), mAnswer.size(), MSG_NOSIGNAL);
+        ::close(c);
+      }
+    });
+  }
+  ~CannedServer() {
+    ::shutdown(mFd, SHUT_RDWR);
+    ::close(mFd);
+    mThread.join();
+    for (int c : mHeld) ::close(c);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(mPort) + "/v1/scores"; }
+
+ private:
+  std::string mAnswer;
+  int mFd = -1, mPort = 0;
+  std::vector<int> mHeld;
+  std::thread mThread;
+};
+
+TEST(CurlTransportTest, AnswersComeBackFromPollWithStatusBodyAndRetryAfter) {
+  CannedServer limited(
+      "HTTP/1.1 429 Too Many Requests\r\nRetry-After: 7\r\nContent-Type: application/json\r\n"
+      "Content-Length: 24\r\nConnection: close\r\n\r\n{\"error\":\"rate_limited\"}");
+  CurlTransport transport;
+  std::optional<HttpResponse> answer, refused;
+  HttpRequest request;
+  request.method = "POST";
+  request.url = limited.Url();
+  request.body = "{}";
+  transport.Send(request, [&](const HttpResponse& r) { answer = r; });
+  HttpRequest nowhere;
+  nowhere.url = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/";
+  transport.Send(nowhere, [&](const HttpResponse& r) { refused = r; });
+  EXPECT_EQ(transport.Pending(), 2u);
+  for (int i = 0; i < 2000 && !(answer && refused); ++i) {
+    // Answers are never handed over outside Poll.
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    transport.Poll();
+  }
+  ASSERT_TRUE(answer && refused);
+  EXPECT_EQ(answer->status, 429);
+  EXPECT_EQ(answer->retryAfterSeconds, 7);
+  EXPECT_EQ(answer->body, "{\"error\":\"rate_limited\"}");
+  EXPECT_EQ(refused->status, 0);
+  EXPECT_FALSE(refused->error.empty());
+  EXPECT_EQ(transport.Pending(), 0u);
+}
+
+TEST(CurlTransportTest, LeavingWithARequestThatIsNeverAnsweredDoesNotWaitForItsTimeout) {
+  CannedServer silent("");
+  const auto start = std::chrono::steady_clock::now();
+  bool called = false;
+  {
+    CurlTransport transport;
+    HttpRequest request;
+    request.url = silent.Url();
+    request.timeoutMs = 60000;
+    transport.Send(request, [&](const HttpResponse&) { called = true; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    transport.Poll();
+  }
+  // Far below the request's own minute, whatever the machine's load.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+  EXPECT_FALSE(called);  // completions not polled are dropped
+}
+
 TEST(OnlineServerTest, TenGamesPlayedOfflineReachTheLeaderboardOnceTheServerIsUp) {
   test::TempDir game, serverData;
   HttpTransport::Install(std::make_unique<CurlTransport>());
