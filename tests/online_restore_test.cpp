@@ -167,6 +167,7 @@ TEST_F(OnlineGameTest, ARestoreKeepsTheOldFilesTakesThePlayerAndShowsTheProgress
   const RestoreOffer offer = Fetch(" k7pm q2xd ");
   ASSERT_TRUE(offer.ok) << offer.message;
   EXPECT_EQ(restoreBodies.back()["code"], "K7PM-Q2XD");
+  EXPECT_EQ(restoreBodies.back()["device"], app->online()->deviceId());
   EXPECT_EQ(offer.version, 7);
   EXPECT_EQ(offer.backupTrophies, 500);
   EXPECT_EQ(offer.backupGames, 20);

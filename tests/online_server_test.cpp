@@ -1,6 +1,7 @@
 // The game against the real swipelegion-server over the desktop's curl
 // transport: ten bot games played while no server is up, then the server
-// started on a free port, and the final total found on the leaderboard.
+// started on a free port, the final total found on the leaderboard, and
+// the progress moved to a fresh device with a transfer code.
 #if defined(SWIPELEGION_HAVE_CURL) && defined(SWIPELEGION_SERVER_BINARY)
 
 #include <gtest/gtest.h>
@@ -232,7 +233,51 @@ TEST(OnlineServerTest, TenGamesPlayedOfflineReachTheLeaderboardOnceTheServerIsUp
   EXPECT_EQ(board->me->total, trophies);
   EXPECT_EQ(board->me->rank, 1);
   EXPECT_EQ(board->players, 1);
+
+  // The progress moves to a fresh device with a transfer code.
+  std::optional<BackupResult> backup;
+  OnlineServices::Current()->BackUp([&](const BackupResult& r) { backup = r; });
+  ASSERT_TRUE(waitFor([&] { return backup.has_value(); }));
+  ASSERT_TRUE(backup->ok) << backup->message;
+  EXPECT_EQ(backup->code.size(), 9u);
+  const int games = Model::Instance().Game().PlayCount();
+  const std::string ghost = test::ReadAll(game.file("fakeplayer.dat"));
   app.Quit();
+
+  test::TempDir fresh;
+  test::ResetGameState();
+  GameApp other;
+  GameOptions freshOptions{fresh.path(), 13, false, "http://127.0.0.1:" + std::to_string(port)};
+  ASSERT_TRUE(other.Boot(freshOptions, error)) << error;
+  other.Step();  // start-up
+  auto otherWait = [&](const std::function<bool()>& done) {
+    for (int i = 0; i < 3000 && !done(); ++i) {
+      other.Step();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return done();
+  };
+  std::optional<RestoreOffer> offer;
+  ASSERT_NE(OnlineServices::Current(), nullptr);
+  OnlineServices::Current()->FetchRestore(backup->code, [&](const RestoreOffer& o) { offer = o; });
+  ASSERT_TRUE(otherWait([&] { return offer.has_value(); }));
+  ASSERT_TRUE(offer->ok) << offer->message;
+  EXPECT_EQ(offer->backupTrophies, trophies);
+  EXPECT_EQ(offer->backupGames, games);
+  EXPECT_FALSE(offer->localIsNewer);
+  std::string message;
+  ASSERT_TRUE(OnlineServices::Current()->ApplyRestore(*offer, message)) << message;
+  EXPECT_EQ(Model::Instance().Game().PlayerTrophy(), trophies);
+  EXPECT_EQ(test::ReadAll(fresh.file("fakeplayer.dat")), ghost);
+  // Its reports now count for the same leaderboard row.
+  board.reset();
+  ASSERT_TRUE(otherWait([&] { return other.online()->outbox().Empty(); }));
+  OnlineServices::Current()->RequestLeaderboard([&](const OnlineLeaderboard& b) { board = b; });
+  ASSERT_TRUE(otherWait([&] { return board.has_value(); }));
+  ASSERT_TRUE(board->me.has_value());
+  EXPECT_EQ(board->players, 1);
+  EXPECT_EQ(board->me->total, trophies);
+  other.Quit();
   GameServicesSdk::Install(nullptr);
   HttpTransport::Install(nullptr);
 }
