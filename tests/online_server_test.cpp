@@ -53,17 +53,26 @@ class Server {
   // Starts the server on a free port with a fresh data folder; 0 on failure.
   int Start(const std::string& data) {
     const std::string portFile = data + "/port";
+    // Everything the child needs is made before the fork: this process has threads.
+    std::vector<std::string> words = {SWIPELEGION_SERVER_BINARY, "--listen", "127.0.0.1", "--port", "0",
+                                      "--port-file", portFile, "--data", data};
+    std::vector<std::string> env = {"SWIPELEGION_SERVER_KEY=" + OnlineClient::RandomHex(32)};
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("SWIPELEGION_SERVER_KEY=", 0) != 0) env.emplace_back(*e);
+    std::vector<char*> argv, envp;
+    for (std::string& w : words) argv.push_back(w.data());
+    for (std::string& e : env) envp.push_back(e.data());
+    argv.push_back(nullptr);
+    envp.push_back(nullptr);
+    const int devnull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     mPid = ::fork();
     if (mPid == 0) {
-      const std::string key = OnlineClient::RandomHex(32);
-      ::setenv("SWIPELEGION_SERVER_KEY", key.c_str(), 1);
-      const int devnull = ::open("/dev/null", O_WRONLY);
       ::dup2(devnull, 1);
       ::dup2(devnull, 2);
-      ::execl(SWIPELEGION_SERVER_BINARY, SWIPELEGION_SERVER_BINARY, "--listen", "127.0.0.1", "--port", "0",
-              "--port-file", portFile.c_str(), "--data", data.c_str(), static_cast<char*>(nullptr));
+      ::execve(argv[0], argv.data(), envp.data());
       ::_exit(127);
     }
+    ::close(devnull);
     for (int i = 0; i < 400; ++i) {  // up to 20 s on a loaded machine
       std::string text;
       if (FileSystem::ReadFile(portFile, text, 64) && !text.empty()) return std::stoi(text);
