@@ -288,7 +288,7 @@ void HttpGameServicesProvider::FetchRestore(const std::string& typed, std::funct
   HttpRequest request;
   request.method = "POST";
   request.url = "/v1/restore";
-  // The device is the one joined to the backed-up player.
+  // The device joins the backed-up player: the server needs its id, as at sign-in.
   request.body = nlohmann::json{{"code", code}, {"device", mClient->deviceId()}}.dump();
   request.timeoutMs = 30000;
   std::weak_ptr<int> alive = mAlive;
