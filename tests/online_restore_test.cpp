@@ -16,6 +16,7 @@
 #include "core/PlayerPrefManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
+#include "platform/Debug.h"
 #include "platform/FileSystem.h"
 #include "platform/GameServicesSdk.h"
 #include "services/BuildSettings.h"
@@ -284,6 +285,21 @@ TEST_F(OnlineGameTest, BackUpSendsTheSavedFilesFromTheLastVersionAndAConflictCan
   EXPECT_FALSE(offline.ok);
   EXPECT_FALSE(offline.conflict);
   EXPECT_NE(offline.message.find("cannot be reached"), std::string::npos);
+}
+
+TEST_F(OnlineGameTest, SignInAtStartLogsItsStatusAndAnUnreachableServerIsANetworkError) {
+  struct Case {
+    bool up;
+    const char* line;
+  } cases[] = {{true, "sign in status Success"}, {false, "sign in status NetworkError"}};
+  for (const Case& c : cases) {
+    server.up = c.up;
+    Debug::ClearHistory();
+    Boot();
+    bool found = false;
+    for (const std::string& line : Debug::history()) found = found || line == c.line;
+    EXPECT_TRUE(found) << c.line;
+  }
 }
 
 TEST_F(OnlineGameTest, TheLeaderboardIsTheServersWhenReachableElseOfflineWithTheOwnTotal) {
