@@ -53,7 +53,7 @@ class LeaderboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {BuildSettings::kAdAppKeyEnv, BuildSettings::kAdBannerIdEnv,
-                             BuildSettings::kLeaderboardIdEnv, BuildSettings::kAdModeEnv})
+                             BuildSettings::kLeaderboardIdEnv, BuildSettings::kAdModeEnv, BuildSettings::kServerUrlEnv})
       ::unsetenv(name);
     LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
     DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 23, 15, 0));
@@ -96,7 +96,7 @@ TEST_F(LeaderboardTest, TheStartSignsInAndLogsTheStatusByName) {
   EXPECT_GE(FindLog("sign in status Success"), 0);
   ASSERT_NE(Local(), nullptr);
   EXPECT_TRUE(Local()->signedIn());
-  EXPECT_GE(FindLog("build settings: ad app key missing, ad banner id missing, leaderboard id missing"), 0);
+  EXPECT_GE(FindLog("build settings: ad app key missing, ad banner id missing, leaderboard id missing, server url missing"), 0);
 }
 
 TEST_F(LeaderboardTest, EveryTrophyChangePostsTheStoredTotalAndTheBestAreKeptWithTheirDates) {
