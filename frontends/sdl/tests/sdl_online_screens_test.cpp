@@ -107,6 +107,13 @@ TEST_F(SdlOnlineScreensTest, EveryOnlineScreenDrawsAtPhoneSizes) {
          Tap("UIRoot/Setting/Panel/OnlineRow/BtnBackup");
          online.backupAsks.back()({false, "", 0, "The server cannot be reached."});
        }},
+      {"backup-conflict", [&] {
+         settings();
+         Tap("UIRoot/Setting/Panel/OnlineRow/BtnBackup");
+         BackupResult conflict;
+         conflict.conflict = true;
+         online.backupAsks.back()(conflict);
+       }},
       {"code-entry", [&] {
          settings();
          Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
