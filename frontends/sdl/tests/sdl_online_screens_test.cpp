@@ -119,6 +119,13 @@ TEST_F(SdlOnlineScreensTest, EveryOnlineScreenDrawsAtPhoneSizes) {
          Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
          for (char c : std::string("K7PMQ")) Get("UIRoot/CodeEntry").GetComponent<CodeEntryView>()->Type(c);
        }},
+      {"code-entry-waiting", [&] {
+         settings();
+         Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
+         auto* entry = Get("UIRoot/CodeEntry").GetComponent<CodeEntryView>();
+         for (char c : std::string("K7PMQ2XD")) entry->Type(c);
+         entry->Submit();
+       }},
       {"code-entry-failed", [&] {
          settings();
          Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
