@@ -30,6 +30,8 @@ set(web_exports _sl_boot _sl_resize _sl_step _sl_build _sl_pointer _sl_key _sl_p
   _sl_cell_rect _sl_storage_failed _malloc _free)
 # The page's phone habits: the screen kept awake in a game, the install button.
 list(APPEND web_exports _sl_in_game _sl_set_install)
+# The transfer code's entry takes typed keys.
+list(APPEND web_exports _sl_type)
 list(JOIN web_exports "," web_exports)
 target_link_options(swipelegion_web PRIVATE
   --no-entry
