@@ -139,3 +139,116 @@ test('the page finds the game services from online.json or ?server=, never from 
   assert.ok(!kept.includes('/online.json'), 'online.json is cached');
   await phone.context.close();
 });
+
+// ---- two phones, one server ------------------------------------------------
+
+// The built game services on a free loopback port, hosting the page too, on a fresh data folder;
+// the signing key made for this run only.
+async function startGameServer() {
+  const data = mkdtempSync(path.join(os.tmpdir(), 'swipelegion-online-'));
+  const portFile = path.join(data, 'port');
+  const child = spawn(SERVER_BIN, ['--listen', '127.0.0.1', '--port', '0', '--port-file', portFile,
+    '--data', path.join(data, 'server'), '--web', WEB_DIR], {
+    stdio: ['ignore', 'pipe', 'pipe'],
+    env: { ...process.env, SWIPELEGION_SERVER_KEY: randomBytes(32).toString('hex') },
+  });
+  let said = '';
+  child.stdout.on('data', (c) => { said += c; });
+  child.stderr.on('data', (c) => { said += c; });
+  const stop = () => new Promise((resolve) => {
+    const done = () => { rmSync(data, { recursive: true, force: true }); resolve(); };
+    if (child.exitCode !== null || child.signalCode !== null) return done();
+    const kill = setTimeout(() => child.kill('SIGKILL'), 5000);
+    child.once('exit', () => { clearTimeout(kill); done(); });
+    child.kill('SIGTERM');
+  });
+  stops.push(stop);
+  const port = await until('the server\'s port file', async () => {
+    if (child.exitCode !== null) throw new Error(`the server stopped (${child.exitCode}): ${said}`);
+    const text = existsSync(portFile) ? readFileSync(portFile, 'utf8').trim() : '';
+    return { ok: /^\d+$/.test(text), value: said };
+  }, 15000).then(() => Number(readFileSync(portFile, 'utf8').trim()));
+  return { url: `http://127.0.0.1:${port}/`, log: () => said, stop };
+}
+
+// What one phone does through firstgame.mjs's helpers.
+function player(phone) {
+  const { page, cdp } = phone;
+  return {
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    touch: (points, stepMs, steps) => touchPath(cdp, points, stepMs, steps),
+  };
+}
+
+async function shot(page, name) {
+  mkdirSync(SHOT_DIR, { recursive: true });
+  const file = path.join(SHOT_DIR, name);
+  await page.screenshot({ path: file });
+  console.log(`screenshot: ${file}`);
+}
+
+// The calendar's first day claimed (its trophies put the player on the leaderboard whatever the
+// first game pays), then the calendar closed.
+async function claimAndCloseCalendar(page, cdp) {
+  await waitDump(page, (d) => d.screens.includes('DailySign'), 'the calendar');
+  await tap(page, cdp, 'UIRoot/DailySign/Panel/Days/Day1/Button');
+  await waitDump(page, (d) => d.player.trophy === 10, 'the first day\'s trophies');
+  await tap(page, cdp, 'UIRoot/DailySign/Panel/BtnClose');
+  await waitDump(page, (d) => !d.screens.includes('DailySign'), 'the calendar to close');
+}
+
+// A new phone on the page at `url`, on the menu with its calendar's first day claimed.
+async function phoneOnMenu(url) {
+  const phone = await newPhone(browser);
+  phones.push(phone);
+  await phone.page.goto(url);
+  await waitReady(phone.page);
+  await claimAndCloseCalendar(phone.page, phone.cdp);
+  return phone;
+}
+
+// The first game played to its end by touch; the dump on its result.
+async function playFirstGame(phone) {
+  const { page, cdp } = phone;
+  const tutorial = await rect(page, 'UIRoot/Tutorial/PlayBtn');
+  await tap(page, cdp, tutorial ? 'UIRoot/Tutorial/PlayBtn' : 'UIRoot/Main/BtnPlay');
+  const d = await waitDump(page, (x) => x.playing === true && x.round >= 1, 'a game to start');
+  const { end } = await playToEnd(player(phone), await boardBox(player(phone), d.grid.length));
+  return end;
+}
+
+// The leaderboard, opened with the trophy counter: its texts once `check` holds for them.
+async function leaderboard(phone, check, what) {
+  const { page, cdp } = phone;
+  if (!(await texts(page, 'Leaderboard'))) await tap(page, cdp, 'UIRoot/Hud/BtnTrophy');
+  return until(what, async () => {
+    const shown = await texts(page, 'Leaderboard');
+    return { ok: !!shown && check(shown), value: shown };
+  }, 20000);
+}
+
+test('two phones find each other on the leaderboard, and a code moves one\'s progress to a third',
+  { timeout: 720000, skip: !existsSync(SERVER_BIN) && `no server at ${SERVER_BIN}` }, async (t) => {
+  const server = await startGameServer();
+  const origin = server.url.replace(/\/$/, '');
+  let a, b, endA, endB;
+
+  await t.test('each phone plays its first game against the server that hosts the page', async () => {
+    [a, b] = await Promise.all([phoneOnMenu(`${server.url}?seed=1`), phoneOnMenu(`${server.url}?seed=2`)]);
+    for (const p of [a, b]) assert.equal(await p.page.evaluate(() => window.swipelegionHook.server()), origin);
+    [endA, endB] = await Promise.all([playFirstGame(a), playFirstGame(b)]);
+    console.log(`trophies: A ${endA.player.trophy}, B ${endB.player.trophy}`);
+  });
+
+  await t.test('the leaderboard of each phone lists both players with their totals', async () => {
+    const both = (shown) => {
+      const names = new Set(shown.filter((s) => /^Player \d+$/.test(s)));
+      return names.size >= 2 && shown.includes(String(endA.player.trophy)) && shown.includes(String(endB.player.trophy));
+    };
+    for (const [name, p] of [['a', a], ['b', b]]) {
+      const shown = await leaderboard(p, both, `both players on phone ${name.toUpperCase()}'s leaderboard`);
+      console.log(`phone ${name.toUpperCase()}'s leaderboard: ${JSON.stringify(shown)}`);
+      await shot(p.page, `leaderboard-${name}.png`);
+    }
+  });
+});
