@@ -17,14 +17,15 @@
 #include "app/GhostCommand.h"
 #include "linkboard/BoardChoice.h"
 #include "platform/Application.h"
+#include "services/BuildSettings.h"
 
 namespace sl {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: swipelegion [--size WxH] [--stats] [--data-dir DIR] [--seed N] [--verbose]\n"
+    "usage: swipelegion [--size WxH] [--stats] [--server URL] [--data-dir DIR] [--seed N] [--verbose]\n"
     "       swipelegion --headless [--frames N | --autoplay N [--board swipe|link] [--pace fast|human] | --script FILE]\n"
-    "                   [--data-dir DIR] [--seed N] [--verbose]\n"
+    "                   [--server URL] [--data-dir DIR] [--seed N] [--verbose]\n"
     "       swipelegion --screenshot FILE.png [--frames N] [--script FILE] [--size WxH] [--data-dir DIR] [--seed N]\n"
     "       swipelegion --balance-report [--autoplay N] [--board swipe|link] [--pace fast|human] [--seed N]\n"
     "       swipelegion ghost show [FILE] [--data-dir DIR]\n"
@@ -68,7 +69,7 @@ int RunHeadless(const CommandLine& cl) {
   Application::InstallSignalHandlers();
   GameApp app;
   std::string error;
-  GameOptions options{cl.dataDir, cl.seed, cl.verbose};
+  GameOptions options{cl.dataDir, cl.seed, cl.verbose, cl.server};
   if (!app.Boot(options, error)) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
@@ -91,7 +92,7 @@ int RunHeadless(const CommandLine& cl) {
 int RunScriptSession(const CommandLine& cl, const std::string& path) {
   GameApp app;
   std::string error;
-  if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
+  if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose, cl.server}, error)) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
@@ -110,7 +111,7 @@ int RunBot(const CommandLine& cl, int games, const std::string& board, AutoPlaye
   Application::InstallSignalHandlers();  // Ctrl+C or SIGTERM: stop after the frame, flush, sum up
   GameApp app;
   std::string error;
-  if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose}, error)) {
+  if (!app.Boot(GameOptions{cl.dataDir, cl.seed.value_or(1), cl.verbose, cl.server}, error)) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     return 1;
   }
@@ -226,6 +227,7 @@ int RunCommandLine(const std::vector<std::string>& args) {
   cli.add_option("--data-dir", cl.dataDir, "Folder for the saved game (default: the XDG data folder)");
   auto* seedOpt = cli.add_option("--seed", seed, "Seed for every random choice, for a reproducible run");
   cli.add_flag("--verbose", cl.verbose, "Echo the debug log to standard error");
+  auto* serverOpt = cli.add_option("--server", cl.server, "The game-services server, e.g. http://127.0.0.1:8080");
   cli.set_version_flag("--version", std::string("swipelegion ") + SWIPELEGION_VERSION);
 
   std::vector<std::string> reversed(args.rbegin(), args.rend());
@@ -268,6 +270,15 @@ int RunCommandLine(const std::vector<std::string>& args) {
   if (screenshot && (cl.screenshot.empty() || autoplayOpt->count() || balance || cl.stats)) {
     std::fprintf(stderr, "swipelegion: --screenshot takes a file name and goes with --frames, --script, --size,"
                          " --data-dir and --seed\n%s", kUsage);
+    return 2;
+  }
+  if (serverOpt->count() && !BuildSettings::IsServerUrl(cl.server)) {
+    std::fprintf(stderr, "swipelegion: --server needs an http:// or https:// URL, not %s\n%s", Shown(cl.server).c_str(),
+                 kUsage);
+    return 2;
+  }
+  if (serverOpt->count() && (balance || screenshot)) {
+    std::fprintf(stderr, "swipelegion: --server goes with a window, --headless, --autoplay or --script\n%s", kUsage);
     return 2;
   }
   if (cl.stats && cl.headless) {

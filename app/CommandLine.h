@@ -19,6 +19,9 @@ struct CommandLine {
   std::string script;         // --script FILE, before the screenshot
   int width = 0, height = 0;  // --size WxH of the window or the screenshot; 0: the front end's default
   bool stats = false;         // --stats: the window prints its frame times
+  // --server URL: the game-services server. Without it only a window run
+  // takes the one the build settings name; other runs stay off the network.
+  std::string server;
 };
 
 // The window and the screenshot tool come from a front end that the

@@ -4,14 +4,23 @@
 #include <cstdio>
 
 #include "app/GameScene.h"
+#include "battle/BattleGameManager.h"
+#include "battle/FakePlayerFile.h"
 #include "core/GameEvent.h"
+#include "core/PlayerPrefManager.h"
 #include "model/Model.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
+#include "platform/HttpTransport.h"
 #include "platform/PreferenceStore.h"
 #include "platform/Random.h"
 #include "platform/Scene.h"
+#include "services/BuildSettings.h"
+#include "services/HttpAnalyticsProvider.h"
+#include "services/HttpGameServicesProvider.h"
+#include "services/LeaderboardRecord.h"
+#include "services/OnlineClient.h"
 #include "ui/UIManager.h"
 
 namespace sl {
@@ -25,7 +34,89 @@ GameApp::~GameApp() {
   // global lists before their objects go away.
   if (mScene) mScene->root().SetActive(false);
   mScene.reset();
+  if (mOnline) {
+    // The providers reach this run's client and store: the next run picks its own.
+    if (dynamic_cast<HttpGameServicesProvider*>(GameServicesSdk::Installed())) GameServicesSdk::Install(nullptr);
+    if (dynamic_cast<HttpAnalyticsProvider*>(AnalyticsSdk::Agent())) AnalyticsSdk::Install(nullptr);
+  }
   PlayerPrefs::Bind(nullptr);
+}
+
+namespace {
+
+// A saved file of a backup, checked by the reader that reads it from disk.
+bool CheckSavedFile(const std::string& name, const std::string& bytes, std::string& why) {
+  if (name == GameApp::kPreferenceFile) {
+    std::map<std::string, PreferenceStore::Value> entries;
+    if (bytes.size() > FileSystem::kMaxSaveBytes) why = "is larger than " + FileSystem::FormatSize(FileSystem::kMaxSaveBytes);
+    else PreferenceStore::Parse(bytes, entries, why);
+    return why.empty();
+  }
+  if (name == FakePlayerFile::kFileName) {
+    FakePlayer record;
+    if (bytes.size() > FileSystem::kMaxGhostBytes) {
+      why = "is larger than " + FileSystem::FormatSize(FileSystem::kMaxGhostBytes);
+      return false;
+    }
+    return FakePlayerFile::Decode(bytes, record, why);
+  }
+  if (name == LeaderboardRecord::kFileName) {
+    std::vector<LeaderboardEntry> best;
+    if (bytes.size() > FileSystem::kMaxSaveBytes) {
+      why = "is larger than " + FileSystem::FormatSize(FileSystem::kMaxSaveBytes);
+      return false;
+    }
+    return LeaderboardRecord::Parse(bytes, best, why);
+  }
+  why = "is not a saved file of the game";
+  return false;
+}
+
+}  // namespace
+
+void GameApp::SetUpOnline(const GameOptions& options) {
+  std::string url = options.serverUrl;
+  if (url.empty() && options.serverFromSettings) url = BuildSettings::Current().ServerUrl().value;
+  if (!url.empty() && !HttpTransport::Installed()) {
+    Debug::Log("online: this build has no HTTP transport; the local stand-ins serve");
+    url.clear();
+  }
+  if (url.empty()) {
+    // A provider left by an earlier run in this process must not serve this one.
+    if (dynamic_cast<HttpGameServicesProvider*>(GameServicesSdk::Installed())) GameServicesSdk::Install(nullptr);
+    if (dynamic_cast<HttpAnalyticsProvider*>(AnalyticsSdk::Agent())) AnalyticsSdk::Install(nullptr);
+    return;
+  }
+  OnlineClient::Options online;
+  online.serverUrl = url;
+  online.folder = DataFolder::Path();
+  mOnline = std::make_shared<OnlineClient>(online);
+  mOnline->Start();
+  HttpGameServicesProvider::SavedGame saved;
+  saved.check = &CheckSavedFile;
+  saved.progress = [](int64_t& trophies, int64_t& games) {
+    trophies = Model::Instance().Game().PlayerTrophy();
+    games = Model::Instance().Game().PlayCount();
+  };
+  saved.flush = [] {
+    PlayerPrefManager::Instance().Save();
+    if (BattleGameManager::Instance) BattleGameManager::Instance->SaveUnsavedFakePlayer();
+  };
+  saved.reload = [this] { ReloadSavedGame(); };
+  AnalyticsSdk::Install(std::make_unique<HttpAnalyticsProvider>(mOnline));
+  GameServicesSdk::Install(std::make_unique<HttpGameServicesProvider>(mOnline, std::move(saved)));
+  Debug::Log("online: game services at the configured server");
+}
+
+void GameApp::ReloadSavedGame() {
+  mStore = std::make_unique<PreferenceStore>(DataFolder::File(kPreferenceFile));
+  PlayerPrefs::Bind(mStore.get());
+  Model::Instance().Game().Initialize();
+  if (BattleGameManager::Instance) BattleGameManager::Instance->LoadFakePlayer();
+  // The counters and screens show the restored progress.
+  GameEvent::PlayerTrophyChange();
+  GameEvent::PlayerCoinChange();
+  GameEvent::UseMap(Model::Instance().Game().MapIndex());
 }
 
 bool GameApp::Boot(const GameOptions& options, std::string& error) {
@@ -78,6 +169,7 @@ bool GameApp::Boot(const GameOptions& options, std::string& error) {
 
   mStore = std::make_unique<PreferenceStore>(DataFolder::File(kPreferenceFile));
   PlayerPrefs::Bind(mStore.get());
+  SetUpOnline(options);
 
   mScene = std::make_unique<Scene>();
   mScene->MakeCurrent();
@@ -93,6 +185,9 @@ void GameApp::ResetProcessState() {
 }
 
 void GameApp::Step(float deltaTime) {
+  // Answers that came since the last frame, then what the outbox may send now.
+  if (HttpTransport* transport = HttpTransport::Installed()) transport->Poll();
+  if (mOnline) mOnline->Tick();
   mScene->Step(deltaTime);
   if (!mSaveNotice.empty() && mParts.ui) {
     mParts.model->MessageBox().ShowToast(mSaveNotice);

@@ -15,11 +15,16 @@ namespace sl {
 
 class Scene;
 class PreferenceStore;
+class OnlineClient;
 
 struct GameOptions {
   std::string dataDir;           // empty: the XDG data folder
   std::optional<uint64_t> seed;  // empty: seeded from the clock
   bool verbose = false;          // echo the debug log to standard error
+  // The game-services server ("http://host:port"); empty: the one the build
+  // settings name when `serverFromSettings`, else none (the local stand-ins).
+  std::string serverUrl = {};
+  bool serverFromSettings = false;
 };
 
 class GameApp {
@@ -47,6 +52,8 @@ class GameApp {
   // The booted scene's parts, for what drives the game from outside.
   const GameParts& parts() const { return mParts; }
   uint64_t seed() const { return mSeed; }
+  // The connection to the game-services server, when one is configured.
+  OnlineClient* online() const { return mOnline.get(); }
 
  private:
   FolderLock mLock;  // first in, last out: held until the last flush is done
@@ -54,6 +61,12 @@ class GameApp {
   std::unique_ptr<Scene> mScene;
   GameParts mParts;
   uint64_t mSeed = 0;
+  // Installs the HTTP providers when a server is configured, else makes
+  // sure the local stand-ins will serve.
+  void SetUpOnline(const GameOptions& options);
+  // Reads the saved game again after a restore replaced its files.
+  void ReloadSavedGame();
+  std::shared_ptr<OnlineClient> mOnline;
   std::string mSaveNotice;  // a failed save, for the next toast
   bool mQuit = false;
 };

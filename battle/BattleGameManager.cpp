@@ -122,6 +122,7 @@ void BattleGameManager::StartGame() {
   // The replay takes over the enemy's spawns from the sixth game on (AutoSpawnEnemy).
   mGhostGame = Game().PlayCount() > 5 && mFakeSpawnSeris && ReplaysSpawns(*mFakeSpawnSeris);
   if (mGhostGame) GhostGameStart.Invoke();
+  GameEvent::GameStart.Invoke();
 }
 
 void BattleGameManager::Update() {

@@ -10,6 +10,7 @@ void GameEvent::ClearAllForTesting() {
   UseMap.Clear();
   BlockMove.Clear();
   StartFight.Clear();
+  GameStart.Clear();
   GameSuccess.Clear();
   GameFail.Clear();
   RoundWin.Clear();

@@ -18,6 +18,7 @@ struct GameEvent {
   static inline Event<int> UseMap;
   static inline Event<> BlockMove;
   static inline Event<> StartFight;
+  static inline Event<> GameStart;  // a game begins at round 1
   static inline Event<> GameSuccess;
   static inline Event<> GameFail;
   static inline Event<> RoundWin;

@@ -33,59 +33,65 @@ PreferenceStore::PreferenceStore(std::string path) : mPath(std::move(path)) {
   if (!mPath.empty()) Load();
 }
 
+bool PreferenceStore::Parse(const std::string& text, std::map<std::string, Value>& out, std::string& reason) {
+  std::map<std::string, Value> loaded;
+  // Strict parse: the whole file must be one document in our format.
+  std::string why;
+  nlohmann::json doc = JsonText::Parse(text, why);
+  if (doc.is_discarded()) {
+    reason = "is not a preference file (" + why + ")";
+  } else if (!doc.is_object()) {
+    reason = "is not a preference file";
+  } else if (!doc.contains("format") || !doc["format"].is_string() || doc["format"].get<std::string>() != kFormat ||
+             !doc.contains("version") || !doc["version"].is_number_integer()) {
+    reason = "is not a preference file";
+  } else if (doc["version"].get<int64_t>() != kVersion) {
+    reason = "has an unknown version";
+  } else {
+    auto section = [&](const char* name) -> const nlohmann::json* {
+      auto it = doc.find(name);
+      if (it == doc.end()) return nullptr;
+      return &*it;
+    };
+    const nlohmann::json* ints = section("int");
+    const nlohmann::json* floats = section("float");
+    const nlohmann::json* strings = section("string");
+    bool ok = (!ints || ints->is_object()) && (!floats || floats->is_object()) && (!strings || strings->is_object());
+    if (ok && ints)
+      for (auto& [k, v] : ints->items()) {
+        if (!FitsInt32(v)) {
+          ok = false;
+          break;
+        }
+        loaded[k] = static_cast<int32_t>(v.get<int64_t>());
+      }
+    if (ok && floats)
+      for (auto& [k, v] : floats->items()) {
+        // Narrowing a double beyond the float range is undefined: such a value is damage.
+        if (!v.is_number() || std::fabs(v.get<double>()) > std::numeric_limits<float>::max()) {
+          ok = false;
+          break;
+        }
+        loaded[k] = static_cast<float>(v.get<double>());
+      }
+    if (ok && strings)
+      for (auto& [k, v] : strings->items()) {
+        if (!v.is_string()) { ok = false; break; }
+        loaded[k] = v.get<std::string>();
+      }
+    if (!ok) reason = "holds a value of the wrong kind";
+  }
+  if (!reason.empty()) return false;
+  out = std::move(loaded);
+  return true;
+}
+
 void PreferenceStore::Load() {
   if (!FileSystem::Exists(mPath)) return;
   std::string text;
   std::string reason;
   std::map<std::string, Value> loaded;
-  if (FileSystem::ReadFile(mPath, text, FileSystem::kMaxSaveBytes, &reason)) {
-    // Strict parse: the whole file must be one document in our format.
-    std::string why;
-    nlohmann::json doc = JsonText::Parse(text, why);
-    if (doc.is_discarded()) {
-      reason = "is not a preference file (" + why + ")";
-    } else if (!doc.is_object()) {
-      reason = "is not a preference file";
-    } else if (!doc.contains("format") || !doc["format"].is_string() || doc["format"].get<std::string>() != kFormat ||
-               !doc.contains("version") || !doc["version"].is_number_integer()) {
-      reason = "is not a preference file";
-    } else if (doc["version"].get<int64_t>() != kVersion) {
-      reason = "has an unknown version";
-    } else {
-      auto section = [&](const char* name) -> const nlohmann::json* {
-        auto it = doc.find(name);
-        if (it == doc.end()) return nullptr;
-        return &*it;
-      };
-      const nlohmann::json* ints = section("int");
-      const nlohmann::json* floats = section("float");
-      const nlohmann::json* strings = section("string");
-      bool ok = (!ints || ints->is_object()) && (!floats || floats->is_object()) && (!strings || strings->is_object());
-      if (ok && ints)
-        for (auto& [k, v] : ints->items()) {
-          if (!FitsInt32(v)) {
-            ok = false;
-            break;
-          }
-          loaded[k] = static_cast<int32_t>(v.get<int64_t>());
-        }
-      if (ok && floats)
-        for (auto& [k, v] : floats->items()) {
-          // Narrowing a double beyond the float range is undefined: such a value is damage.
-          if (!v.is_number() || std::fabs(v.get<double>()) > std::numeric_limits<float>::max()) {
-            ok = false;
-            break;
-          }
-          loaded[k] = static_cast<float>(v.get<double>());
-        }
-      if (ok && strings)
-        for (auto& [k, v] : strings->items()) {
-          if (!v.is_string()) { ok = false; break; }
-          loaded[k] = v.get<std::string>();
-        }
-      if (!ok) reason = "holds a value of the wrong kind";
-    }
-  }
+  if (FileSystem::ReadFile(mPath, text, FileSystem::kMaxSaveBytes, &reason)) Parse(text, loaded, reason);
   if (reason.empty()) {
     mEntries = std::move(loaded);
     return;

@@ -37,6 +37,10 @@ class PreferenceStore {
   bool recoveredFromCorruption() const { return mRecovered; }
   const std::map<std::string, Value>& entries() const { return mEntries; }
 
+  // The entries of a preference file's text, by the rules Load applies;
+  // false with `reason` ("is not a preference file", ...) otherwise.
+  static bool Parse(const std::string& text, std::map<std::string, Value>& out, std::string& reason);
+
  private:
   void Load();
   std::string mPath;

@@ -75,6 +75,8 @@ const Slot kBannerId{"adBannerId", BuildSettings::kAdBannerIdEnv, "ad banner id"
 const Slot kLeaderboardId{"leaderboardId", BuildSettings::kLeaderboardIdEnv, "leaderboard id",
                           &BuildSettings::IsLeaderboardId};
 
+const Slot kServerUrl{"serverUrl", BuildSettings::kServerUrlEnv, "server url", &BuildSettings::IsServerUrl};
+
 struct Cache {
   BuildSettings settings;
   std::string folder;
@@ -92,6 +94,18 @@ bool BuildSettings::IsAdAppKey(std::string_view text) { return AllOf(text, 32, &
 bool BuildSettings::IsAdBannerId(std::string_view text) { return AllOf(text, 5, &isdigit); }
 bool BuildSettings::IsLeaderboardId(std::string_view text) { return AllOf(text, 18, &isalnum); }
 
+bool BuildSettings::IsServerUrl(std::string_view text) {
+  if (text.size() > 256) return false;
+  std::string_view rest;
+  if (text.substr(0, 7) == "http://") rest = text.substr(7);
+  else if (text.substr(0, 8) == "https://") rest = text.substr(8);
+  else return false;
+  if (rest.empty() || rest.front() == '/' || rest.front() == ':') return false;
+  for (unsigned char c : rest)
+    if (c <= 0x20 || c >= 0x7F) return false;
+  return true;
+}
+
 const char* BuildSettings::StateName(State state) {
   switch (state) {
     case State::Missing: return "missing";
@@ -103,7 +117,7 @@ const char* BuildSettings::StateName(State state) {
 
 std::string BuildSettings::Describe() const {
   return std::string(kAppKey.label) + " " + StateName(mAdAppKey.state) + ", " + kBannerId.label + " " +
-         StateName(mAdBannerId.state) + ", " + kLeaderboardId.label + " " + StateName(mLeaderboardId.state);
+         StateName(mAdBannerId.state) + ", " + kLeaderboardId.label + " " + StateName(mLeaderboardId.state) + ", " + kServerUrl.label + " " + StateName(mServerUrl.state);
 }
 
 BuildSettings BuildSettings::Parse(const std::string* fileText, const EnvLookup& env, std::vector<std::string>& notes,
@@ -121,7 +135,8 @@ BuildSettings BuildSettings::Parse(const std::string* fileText, const EnvLookup&
       file = &doc;
       for (auto it = doc.begin(); it != doc.end(); ++it) {
         const std::string& key = it.key();
-        if (key != kAppKey.member && key != kBannerId.member && key != kLeaderboardId.member && key != "ads")
+        if (key != kAppKey.member && key != kBannerId.member && key != kLeaderboardId.member && key != kServerUrl.member &&
+            key != "ads")
           notes.push_back(std::string(kFileName) + ": unknown member " + Shown(key) + " ignored");
       }
     }
@@ -131,6 +146,7 @@ BuildSettings BuildSettings::Parse(const std::string* fileText, const EnvLookup&
   s.mAdAppKey = Read(kAppKey, file, env, notes);
   s.mAdBannerId = Read(kBannerId, file, env, notes);
   s.mLeaderboardId = Read(kLeaderboardId, file, env, notes);
+  s.mServerUrl = Read(kServerUrl, file, env, notes);
 
   // The local ad mode: a name the notes may repeat, it is no secret.
   std::string mode;

@@ -7,9 +7,11 @@
 // for its shape; the log only ever says "set", "missing" or "malformed".
 // Without valid identifiers the local providers serve.
 //
-// settings.json may also choose what the local ad provider does:
-//   {"adAppKey": "...", "adBannerId": "12345", "leaderboardId": "...", "ads": "ready" | "none" | "fail"}
-// (environment: SWIPELEGION_AD_MODE). A file that is not a JSON object is
+// settings.json may also choose what the local ad provider does, and name
+// the game-services server (an http:// or https:// URL):
+//   {"adAppKey": "...", "adBannerId": "12345", "leaderboardId": "...", "ads": "ready" | "none" | "fail",
+//    "serverUrl": "http://127.0.0.1:8080"}
+// (environment: SWIPELEGION_AD_MODE, SWIPELEGION_SERVER_URL). A file that is not a JSON object is
 // moved aside; a member of the wrong shape counts as malformed.
 #pragma once
 
@@ -30,6 +32,7 @@ class BuildSettings {
   static constexpr const char* kAdBannerIdEnv = "SWIPELEGION_AD_BANNER_ID";
   static constexpr const char* kLeaderboardIdEnv = "SWIPELEGION_LEADERBOARD_ID";
   static constexpr const char* kAdModeEnv = "SWIPELEGION_AD_MODE";
+  static constexpr const char* kServerUrlEnv = "SWIPELEGION_SERVER_URL";
 
   enum class State { Missing, Set, Malformed };
 
@@ -42,6 +45,8 @@ class BuildSettings {
   const Setting& AdAppKey() const { return mAdAppKey; }
   const Setting& AdBannerId() const { return mAdBannerId; }
   const Setting& LeaderboardId() const { return mLeaderboardId; }
+  // The game-services server; without one the local stand-ins serve.
+  const Setting& ServerUrl() const { return mServerUrl; }
   // The local ad provider's mode, when the settings choose one.
   std::optional<LocalAdProvider::Mode> AdMode() const { return mAdMode; }
   bool AdsValid() const { return mAdAppKey.ok() && mAdBannerId.ok(); }
@@ -53,6 +58,8 @@ class BuildSettings {
   static bool IsAdAppKey(std::string_view text);
   static bool IsAdBannerId(std::string_view text);
   static bool IsLeaderboardId(std::string_view text);
+  // "http://" or "https://", a host, and no white space or control characters.
+  static bool IsServerUrl(std::string_view text);
   static const char* StateName(State state);
 
   using EnvLookup = std::function<const char*(const char*)>;
@@ -72,6 +79,7 @@ class BuildSettings {
   Setting mAdAppKey;
   Setting mAdBannerId;
   Setting mLeaderboardId;
+  Setting mServerUrl;
   std::optional<LocalAdProvider::Mode> mAdMode;
 };
 

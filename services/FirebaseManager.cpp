@@ -31,6 +31,8 @@ void FirebaseManager::BindingEvent() {
   GameEvent::GameFail.Add(this, &FirebaseManager::OnLevelFail);
   GameEvent::GameSuccess.Remove(this, &FirebaseManager::OnLevelSuccess);
   GameEvent::GameSuccess.Add(this, &FirebaseManager::OnLevelSuccess);
+  GameEvent::GameStart.Remove(this, &FirebaseManager::OnLevelStart);
+  GameEvent::GameStart.Add(this, &FirebaseManager::OnLevelStart);
 }
 
 void FirebaseManager::LogEvent(const std::string& rName, const std::string& rParameter, const std::string& rValue) {
@@ -41,6 +43,7 @@ void FirebaseManager::OnOpenShop() { LogEvent("shop", "shop_open", "normal_shop"
 // The map screen's parameter name has a space before the underscore; it is reported so.
 void FirebaseManager::OnOpenMapShop() { LogEvent("shop", "shop _open", "map_shop"); }
 void FirebaseManager::OnBuyItem(const std::string& rItemName) { LogEvent("shop", "buy_item", rItemName); }
+void FirebaseManager::OnLevelStart() { LogEvent("level", "level_state", "start"); }
 void FirebaseManager::OnLevelSuccess() { LogEvent("level", "level_state", "pass"); }
 void FirebaseManager::OnLevelFail() { LogEvent("level", "level_state", "fail"); }
 void FirebaseManager::OnAdsManagerInitFail(std::string rResult) { LogEvent("ads", "ads_init", rResult); }

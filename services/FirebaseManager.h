@@ -1,5 +1,5 @@
 // Reports the game's analytics events: shop and map-shop visits, coin
-// exchanges, won and lost games, and a failed start of the ad SDK. Each
+// exchanges, started, won and lost games, and a failed start of the ad SDK. Each
 // event carries one string parameter. The analytics SDK is whichever
 // provider is installed; without one, Initialize installs the local
 // stand-in that writes analytics.jsonl in the data folder. Before
@@ -17,13 +17,14 @@ class FirebaseManager {
   // Starts the SDK's dependency check and returns at once; collection is
   // switched on when the check completes, whatever its outcome.
   void Initialize();
-  // Reports ad start failures, lost games and won games from now on (once
-  // each, however often it is called).
+  // Reports ad start failures, started, lost and won games from now on
+  // (once each, however often it is called).
   void BindingEvent();
 
   void OnOpenShop();
   void OnOpenMapShop();
   void OnBuyItem(const std::string& rItemName);
+  void OnLevelStart();
   void OnLevelSuccess();
   void OnLevelFail();
   void OnAdsManagerInitFail(std::string rResult);

@@ -7,6 +7,7 @@
 #include "platform/FileSystem.h"
 #include "platform/GameServicesSdk.h"
 #include "services/BuildSettings.h"
+#include "services/HttpGameServicesProvider.h"
 #include "services/LocalGameServicesProvider.h"
 
 namespace sl {
@@ -20,6 +21,11 @@ void GooglePlayGameManager::ChooseProvider() {
   const BuildSettings& settings = BuildSettings::Current();
   mLeaderboardID = settings.LeaderboardId().value;
   GameServicesSdk* installed = GameServicesSdk::Installed();
+  // The game-services server's provider needs no leaderboard id: it has one board.
+  if (installed && dynamic_cast<HttpGameServicesProvider*>(installed)) {
+    Debug::Log("game services: server provider");
+    return;
+  }
   if (settings.LeaderboardId().ok() && installed && !dynamic_cast<LocalGameServicesProvider*>(installed)) {
     Debug::Log("game services: installed provider");
     return;

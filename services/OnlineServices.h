@@ -34,6 +34,7 @@ struct BackupResult {
   std::string code;       // "K7PM-Q2XD"
   int64_t codeExpiresMs = 0;
   std::string message;    // for the player when !ok
+  bool conflict = false;  // another device backed this player up since: ForceBackUp replaces that backup
 };
 
 // What a transfer code found, before anything is replaced.
@@ -56,6 +57,8 @@ class OnlineServices {
 
   virtual void RequestLeaderboard(std::function<void(const OnlineLeaderboard&)> done) = 0;
   virtual void BackUp(std::function<void(const BackupResult&)> done) = 0;
+  // Backs up even over a newer backup of the player (after a conflict, when the player agreed).
+  virtual void ForceBackUp(std::function<void(const BackupResult&)> done) { BackUp(std::move(done)); }
   // Fetches the backup a code names and compares it with the local game.
   virtual void FetchRestore(const std::string& code, std::function<void(const RestoreOffer&)> done) = 0;
   // Replaces the local saved game with the fetched backup (after the player

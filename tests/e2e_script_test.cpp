@@ -319,8 +319,10 @@ TEST(E2EGameTest, WonAndLostGamesPayAPrizeInTheirRangeAndContinueIntoTheNextGame
     EXPECT_EQ(prefs["int"]["playercoin"], shown["player"]["coin"]);
     EXPECT_EQ(prefs["int"]["playercount"], 2);
     std::vector<std::string> lines = p.AnalyticsLines();
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(json::parse(lines.back())["value"], c.won ? "pass" : "fail");
+    // The game's result, then the start of the next one.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(json::parse(lines[lines.size() - 2])["value"], c.won ? "pass" : "fail");
+    EXPECT_EQ(json::parse(lines.back())["value"], "start");
   }
 }
 
@@ -566,7 +568,9 @@ TEST(E2EAnalyticsTest, ShopAndMapVisitsAnExchangeAWinAndALossAreWrittenInOrder) 
       {{"name", "shop"}, {"param", "shop_open"}, {"value", "normal_shop"}},
       {{"name", "shop"}, {"param", "buy_item"}, {"value", "trophy"}},
       {{"name", "shop"}, {"param", "shop _open"}, {"value", "map_shop"}},
+      {{"name", "level"}, {"param", "level_state"}, {"value", "start"}},
       {{"name", "level"}, {"param", "level_state"}, {"value", "pass"}},
+      {{"name", "level"}, {"param", "level_state"}, {"value", "start"}},
       {{"name", "level"}, {"param", "level_state"}, {"value", "fail"}},
   };
   ASSERT_EQ(lines.size(), std::size(expected)) << test::ReadAll(p.dir() + "/analytics.jsonl");

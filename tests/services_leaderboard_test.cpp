@@ -96,7 +96,7 @@ TEST_F(LeaderboardTest, TheStartSignsInAndLogsTheStatusByName) {
   EXPECT_GE(FindLog("sign in status Success"), 0);
   ASSERT_NE(Local(), nullptr);
   EXPECT_TRUE(Local()->signedIn());
-  EXPECT_GE(FindLog("build settings: ad app key missing, ad banner id missing, leaderboard id missing"), 0);
+  EXPECT_GE(FindLog("build settings: ad app key missing, ad banner id missing, leaderboard id missing, server url missing"), 0);
 }
 
 TEST_F(LeaderboardTest, EveryTrophyChangePostsTheStoredTotalAndTheBestAreKeptWithTheirDates) {

@@ -168,7 +168,7 @@ int WindowFrontEnd::Run(const CommandLine& cl) {
 
   GameApp app;
   std::string error;
-  if (!app.Boot(GameOptions{cl.dataDir, cl.seed, cl.verbose}, error)) {
+  if (!app.Boot(GameOptions{cl.dataDir, cl.seed, cl.verbose, cl.server, true}, error)) {
     std::fprintf(stderr, "swipelegion: %s\n", error.c_str());
     // Started from a menu there is no terminal to read: the window says it too.
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Swipe Legion", StartFailureText(error).c_str(), window.get());
