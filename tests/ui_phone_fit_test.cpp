@@ -21,8 +21,11 @@
 #include "platform/Input.h"
 #include "platform/RectTransform.h"
 #include "platform/Selectable.h"
+#include "services/LeaderboardView.h"
 #include "services/LocalAdProvider.h"
+#include "tests/online_services_fake.h"
 #include "tests/ui_screen_fixture.h"
+#include "ui/CodeEntryView.h"
 
 namespace sl {
 namespace {
@@ -145,6 +148,23 @@ class PhoneFitTest : public test::UIScreenTest {
 };
 
 TEST_F(PhoneFitTest, EveryTextIsReadableAndEveryControlFitsAFingerOnEveryScreen) {
+  // The online screens: each case below that needs them puts the service in.
+  test::FakeOnlineServices online;
+  OnlineServices::SetCurrent(nullptr);
+  const auto withOnline = [&] {
+    OnlineServices::SetCurrent(&online);
+    Tap("UIRoot/Main/BtnSetting");
+    StepSeconds(0.3f);
+  };
+  const auto leaderboard = [&](OnlineLeaderboard board) {
+    Tap("UIRoot/Hud/BtnTrophy");
+    GameObject* screen = app->scene().Find("Canvas/Leaderboard");
+    ASSERT_NE(screen, nullptr);
+    screen->GetComponent<LeaderboardView>()->ShowOnline(board);
+  };
+  OnlineLeaderboard full{true, 120, 123456, {}, OnlineRankRow{57, 17, "Player 17", 120}, {}};
+  for (int64_t r = 1; r <= 10; ++r) full.top.push_back({r, r, "Player " + std::to_string(100000 + r), 99999000 - r});
+  for (int64_t r = 55; r <= 59; ++r) full.around.push_back({r, r, "Player " + std::to_string(100000 + r), 130 - r});
   for (const Phone& p : kPhones) {
     SCOPED_TRACE(p.name);
     // A new player: the calendar over the menu, then the first game's hint.
@@ -171,6 +191,26 @@ TEST_F(PhoneFitTest, EveryTextIsReadableAndEveryControlFitsAFingerOnEveryScreen)
            Model::Instance().MessageBox().ShowMessageBox("Map", "Sure to use 200 trophy to unlock map?", true, true,
                                                           true, nullptr, nullptr);
          }},
+        {"settings with online services", withOnline},
+        {"backup code", [&] {
+           withOnline();
+           Tap("UIRoot/Setting/Panel/OnlineRow/BtnBackup");
+           online.backupAsks.back()({true, "K7PM-Q2XD", 0, ""});
+         }},
+        {"code entry", [&] {
+           withOnline();
+           Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
+         }},
+        {"restore question", [&] {
+           withOnline();
+           Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
+           RestoreOffer offer;
+           offer.ok = offer.localIsNewer = true;
+           offer.localTrophies = 340, offer.localGames = 25, offer.backupTrophies = 120, offer.backupGames = 9;
+           Get("UIRoot/CodeEntry").GetComponent<CodeEntryView>()->ShowOffer(offer);
+         }},
+        {"online leaderboard", [&] { leaderboard(full); }},
+        {"offline leaderboard", [&] { leaderboard(OnlineLeaderboard{false, 120, 0, {}, std::nullopt, {}}); }},
     };
     for (const auto& [name, open] : screens) {
       BootReturningPlayer();
@@ -179,6 +219,7 @@ TEST_F(PhoneFitTest, EveryTextIsReadableAndEveryControlFitsAFingerOnEveryScreen)
       open();
       Settle();
       Check(name);
+      OnlineServices::SetCurrent(nullptr);
     }
 
     // A fight with soldiers of every side, their badges, bars and damage numbers.

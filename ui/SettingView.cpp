@@ -8,6 +8,9 @@
 #include "platform/Image.h"
 #include "platform/RectTransform.h"
 #include "platform/Text.h"
+#include "services/OnlineServices.h"
+#include "ui/BackupView.h"
+#include "ui/CodeEntryView.h"
 #include "ui/UIScene.h"
 
 namespace sl {
@@ -47,13 +50,30 @@ bool SettingView::Wire(GameObject& screen, std::string& error) {
   view.LinkText = FindScreenWidget<Text>(screen, std::string(kLinkButton) + "/Label", error, "text");
   if (!view.LinkText) return false;
   if (!(view.InstallObj = FindScreenObject(screen, "Panel/InstallRow", error))) return false;
+  if (!(view.OnlineObj = FindScreenObject(screen, "Panel/OnlineRow", error))) return false;
+  GameObject* panel = FindScreenObject(screen, "Panel", error);
+  if (!panel) return false;
+  view.mPanelSize = RectTransform::Of(*panel).sizeDelta();
+  view.mPanelPosition = RectTransform::Of(*panel).anchoredPosition();
+  view.mInstallPosition = RectTransform::Of(*view.InstallObj).anchoredPosition();
+  // The backup and restore screens are laid out beside this one.
+  GameObject* parent = screen.parent();
+  view.BackupScreen = parent ? parent->Find("Backup") : nullptr;
+  view.CodeEntryScreen = parent ? parent->Find("CodeEntry") : nullptr;
+  if (!view.BackupScreen || !view.CodeEntryScreen) {
+    error = screen.path() + ": no " + (view.BackupScreen ? "CodeEntry" : "Backup") + " screen beside it";
+    return false;
+  }
   if (!BindScreenButton(screen, "Panel/BtnClose", view, &SettingView::OnBtnClose_Clicked, error) ||
       !BindScreenButton(screen, kSoundButton, view, &SettingView::OnBtnSound_Clicked, error) ||
       !BindScreenButton(screen, kSwipeButton, view, &SettingView::OnBtnSwipe_Clicked, error) ||
       !BindScreenButton(screen, kLinkButton, view, &SettingView::OnBtnLink_Clicked, error) ||
-      !BindScreenButton(screen, kInstallButton, view, &SettingView::OnBtnInstall_Clicked, error))
+      !BindScreenButton(screen, kInstallButton, view, &SettingView::OnBtnInstall_Clicked, error) ||
+      !BindScreenButton(screen, "Panel/OnlineRow/BtnBackup", view, &SettingView::OnBtnBackup_Clicked, error) ||
+      !BindScreenButton(screen, "Panel/OnlineRow/BtnRestore", view, &SettingView::OnBtnRestore_Clicked, error))
     return false;
   view.RefreshInstall();
+  view.RefreshOnline();
   OfferChanged().Add(&view, &SettingView::RefreshInstall);
   return true;
 }
@@ -79,6 +99,7 @@ void SettingView::OnEnable() {
   RefreshSound();
   RefreshBoard();
   RefreshInstall();
+  RefreshOnline();
 }
 
 SettingView::~SettingView() {
@@ -105,6 +126,31 @@ void SettingView::OnBtnInstall_Clicked() {
 }
 
 void SettingView::RefreshInstall() { InstallObj->SetActive(InstallOffered()); }
+
+void SettingView::OnBtnBackup_Clicked() {
+  AudioPlayer::Play("Button");
+  OnlineServices* services = OnlineServices::Current();
+  BackupView* backup = BackupScreen->GetComponent<BackupView>();
+  if (services && backup) backup->BackUp(*services);
+}
+
+void SettingView::OnBtnRestore_Clicked() {
+  AudioPlayer::Play("Button");
+  OnlineServices* services = OnlineServices::Current();
+  CodeEntryView* entry = CodeEntryScreen->GetComponent<CodeEntryView>();
+  if (services && entry) entry->Open(*services);
+}
+
+void SettingView::RefreshOnline() {
+  const bool online = OnlineServices::Current() != nullptr;
+  OnlineObj->SetActive(online);
+  // The panel grows downwards by the row, its top where it was.
+  const float grow = online ? kOnlineRowHeight : 0;
+  GameObject& panel = *OnlineObj->parent();
+  RectTransform::Of(panel).SetSizeDelta({mPanelSize.x, mPanelSize.y + grow});
+  RectTransform::Of(panel).SetAnchoredPosition({mPanelPosition.x, mPanelPosition.y - grow / 2});
+  RectTransform::Of(*InstallObj).SetAnchoredPosition({mInstallPosition.x, mInstallPosition.y - grow});
+}
 
 void SettingView::ChooseBoard(bool bLink) {
   BoardChoice::SetLink(bLink);

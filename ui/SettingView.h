@@ -6,11 +6,15 @@
 // half, the chosen half lit. The switch's label sits beside its knob, never
 // under it. Where the platform can install the game (a browser that offers
 // it), an "Install" button below them hands the press to the platform.
+// When the game has online services, "Back up" and "Restore" buttons sit
+// above it (the panel grows to hold them): they open the backup screen and
+// the code entry beside the settings.
 #pragma once
 
 #include <functional>
 #include <string>
 
+#include "platform/Math.h"
 #include "ui/UIBoxBase.h"
 
 namespace sl {
@@ -68,6 +72,12 @@ class SettingView : public UIBoxBase {
   void OnBtnSwipe_Clicked();
   void OnBtnLink_Clicked();
   void OnBtnInstall_Clicked();
+  // Open the backup screen and the code entry (with online services only).
+  void OnBtnBackup_Clicked();
+  void OnBtnRestore_Clicked();
+
+  // How much taller the panel is while the online row shows.
+  static constexpr float kOnlineRowHeight = 100;
 
  protected:
   void OnEnable() override;
@@ -76,8 +86,13 @@ class SettingView : public UIBoxBase {
   void RefreshSound();
   void RefreshBoard();
   void RefreshInstall();
+  void RefreshOnline();
 
   GameObject* InstallObj = nullptr;
+  GameObject* OnlineObj = nullptr;
+  GameObject* BackupScreen = nullptr;
+  GameObject* CodeEntryScreen = nullptr;
+  Vector2 mPanelSize, mPanelPosition, mInstallPosition;  // as laid out, without the online row
   void ChooseBoard(bool bLink);
 };
 

@@ -11,6 +11,8 @@
 #include "platform/Scene.h"
 #include "platform/SpriteManager.h"
 #include "platform/UILayout.h"
+#include "ui/BackupView.h"
+#include "ui/CodeEntryView.h"
 #include "ui/DailySignView.h"
 #include "ui/DayCell.h"
 #include "ui/GameView.h"
@@ -20,6 +22,7 @@
 #include "ui/MapRewardView.h"
 #include "ui/MapView.h"
 #include "ui/MessageBoxView.h"
+#include "ui/RestoreAskView.h"
 #include "ui/RewardAnimationView.h"
 #include "ui/SafeArea.h"
 #include "ui/SettingView.h"
@@ -40,14 +43,15 @@ constexpr const char* kManagerFile = "scene/UIManager.json";
 constexpr const char* kRewardAnimation = "RewardAnimation";
 
 // Every screen object: its name, its class's Wire, and its manager field
-// (none for the settings and reward animation screens).
+// (none for the settings, its backup and restore screens, and the reward
+// animation).
 struct ScreenEntry {
   const char* name;
   bool (*wire)(GameObject&, std::string&);
   GameObject* UIManager::*field;
 };
 
-const std::array<ScreenEntry, kUIBoxTypeCount + 2> kScreens = {{
+const std::array<ScreenEntry, kUIBoxTypeCount + 5> kScreens = {{
     {"Main", &MainframeView::Wire, &UIManager::UIMainframe},
     {"Shop", &ShopView::Wire, &UIManager::UIShop},
     {"MessageBox", &MessageBoxView::Wire, &UIManager::UIMessageBox},
@@ -60,6 +64,9 @@ const std::array<ScreenEntry, kUIBoxTypeCount + 2> kScreens = {{
     {"Tutorial", &TutorialView::Wire, &UIManager::UITutorial},
     {"DailySign", &DailySignView::Wire, &UIManager::UIDailySign},
     {"Setting", &SettingView::Wire, nullptr},
+    {"Backup", &BackupView::Wire, nullptr},
+    {"CodeEntry", &CodeEntryView::Wire, nullptr},
+    {"RestoreAsk", &RestoreAskView::Wire, nullptr},
     {kRewardAnimation, &RewardAnimationView::Wire, nullptr},
 }};
 

@@ -1,6 +1,7 @@
 #include "frontends/sdl/PointerBridge.h"
 
 #include "platform/Input.h"
+#include "platform/TypedKeys.h"
 
 namespace sl::sdl {
 
@@ -39,6 +40,28 @@ Vector2 PointerBridge::SwipeForKey(SDL_Keycode key) {
   }
 }
 
+bool PointerBridge::TypeKey(SDL_Keycode key) {
+  using Kind = TypedKeys::Kind;
+  if (key >= SDLK_a && key <= SDLK_z) {
+    TypedKeys::Inject({Kind::Char, static_cast<char>('A' + (key - SDLK_a))});
+  } else if (key >= SDLK_0 && key <= SDLK_9) {
+    TypedKeys::Inject({Kind::Char, static_cast<char>('0' + (key - SDLK_0))});
+  } else if (key >= SDLK_KP_1 && key <= SDLK_KP_9) {
+    TypedKeys::Inject({Kind::Char, static_cast<char>('1' + (key - SDLK_KP_1))});
+  } else if (key == SDLK_KP_0) {
+    TypedKeys::Inject({Kind::Char, '0'});
+  } else if (key == SDLK_BACKSPACE || key == SDLK_DELETE) {
+    TypedKeys::Inject({Kind::Delete});
+  } else if (key == SDLK_RETURN || key == SDLK_KP_ENTER) {
+    TypedKeys::Inject({Kind::Enter});
+  } else if (key == SDLK_ESCAPE) {
+    TypedKeys::Inject({Kind::Cancel});
+  } else {
+    return false;
+  }
+  return true;
+}
+
 bool PointerBridge::Handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_MOUSEBUTTONDOWN:
@@ -61,6 +84,7 @@ bool PointerBridge::Handle(const SDL_Event& e) {
       return true;
     case SDL_KEYDOWN: {
       if (e.key.repeat || (e.key.keysym.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI))) return false;
+      if (TypedKeys::Claimed()) return TypeKey(e.key.keysym.sym);
       const Vector2 d = SwipeForKey(e.key.keysym.sym);
       if (d == Vector2{0, 0}) return false;
       if (mKeySwipes.size() < kMaxQueuedSwipes) mKeySwipes.push_back(d);

@@ -5,6 +5,8 @@
 // so a finger swipes the board and taps buttons as the mouse does.
 // Arrow keys and W/A/S/D swipe too: a drag of kSwipeLength surface units
 // from kSwipeFrom over the board, pressed in one frame, released in the next.
+// While a screen takes typed keys (platform/TypedKeys.h), letters, digits,
+// Backspace, Enter and Escape go to it instead, and no key swipes.
 #pragma once
 
 #include <SDL.h>
@@ -35,6 +37,8 @@ class PointerBridge {
 
   // The drag of a swipe key ({0,0} for other keys), in surface units, y up.
   static Vector2 SwipeForKey(SDL_Keycode key);
+  // Hands a key to the screen that takes typed keys; false for other keys.
+  static bool TypeKey(SDL_Keycode key);
   // Window coordinates to the game's screen pixels.
   Vector2 ToScreen(int windowX, int windowY) const;
 

@@ -1,0 +1,45 @@
+// A scripted stand-in for the online services: it records every request
+// and keeps its callback, so a test answers when it likes (or never), and
+// ApplyRestore answers with a set result. Installed as Current() while it
+// lives.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "services/OnlineServices.h"
+
+namespace sl::test {
+
+class FakeOnlineServices : public OnlineServices {
+ public:
+  FakeOnlineServices() { OnlineServices::SetCurrent(this); }
+  ~FakeOnlineServices() override {
+    if (OnlineServices::Current() == this) OnlineServices::SetCurrent(nullptr);
+  }
+
+  void RequestLeaderboard(std::function<void(const OnlineLeaderboard&)> done) override {
+    leaderboardAsks.push_back(std::move(done));
+  }
+  void BackUp(std::function<void(const BackupResult&)> done) override { backupAsks.push_back(std::move(done)); }
+  void FetchRestore(const std::string& code, std::function<void(const RestoreOffer&)> done) override {
+    restoreCodes.push_back(code);
+    restoreAsks.push_back(std::move(done));
+  }
+  bool ApplyRestore(const RestoreOffer& offer, std::string& message) override {
+    applied.push_back(offer);
+    message = applyMessage;
+    return applyOk;
+  }
+
+  std::vector<std::function<void(const OnlineLeaderboard&)>> leaderboardAsks;
+  std::vector<std::function<void(const BackupResult&)>> backupAsks;
+  std::vector<std::string> restoreCodes;
+  std::vector<std::function<void(const RestoreOffer&)>> restoreAsks;
+  std::vector<RestoreOffer> applied;
+  bool applyOk = true;
+  std::string applyMessage;
+};
+
+}  // namespace sl::test
