@@ -40,6 +40,7 @@
 #include "platform/Text.h"
 #include "render/DrawList.h"
 #include "render/PackedDrawList.h"
+#include "services/BuildSettings.h"
 #include "ui/SettingView.h"
 #include "ui/UIManager.h"
 
@@ -139,8 +140,16 @@ EMSCRIPTEN_KEEPALIVE int sl_boot(const char* dataDir, int hasSeed, double seed, 
   sdl::FrameSource::ApplyViewport(gGame->viewport);
   GameOptions options;
   options.dataDir = dataDir;
-  // Requests go through the page's fetch; without a server the local stand-ins serve.
-  if (!gServerUrl.empty()) HttpTransport::Install(std::make_unique<WebTransport>());
+  // The page found the game services (online.json or ?server=): requests go through its fetch.
+  // Without a server the local stand-ins serve.
+  if (!gServerUrl.empty() && !BuildSettings::IsServerUrl(gServerUrl)) {
+    std::fprintf(stderr, "swipelegion: the page's server is not an http(s) URL; the local stand-ins serve\n");
+    gServerUrl.clear();
+  }
+  if (!gServerUrl.empty()) {
+    HttpTransport::Install(std::make_unique<WebTransport>());
+    options.serverUrl = gServerUrl;
+  }
   if (hasSeed) options.seed = static_cast<uint64_t>(seed);
   std::string error;
   if (!gGame->app.Boot(options, error)) {
