@@ -47,7 +47,7 @@ std::string Hex(const unsigned char* data, size_t n) {
 }
 
 bool ParseInt(std::string_view s, int64_t& out) {
-  if (s.empty() || s.size() > 18 || s[0] == '0' && s.size() > 1) return false;
+  if (s.empty() || s.size() > 18 || (s[0] == '0' && s.size() > 1)) return false;
   auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
   return ec == std::errc() && end == s.data() + s.size() && out >= 0;
 }
