@@ -120,18 +120,13 @@ LeaderboardView* HttpGameServicesProvider::View() {
 void HttpGameServicesProvider::ShowLeaderboardUI() {
   LeaderboardView* view = View();
   if (!view) return;
-  view->ShowBest({{OwnTotal(), TimeStamp::Now()}});  // PENDING-VIEW
+  view->ShowLoading(OwnTotal());
   std::weak_ptr<int> alive = mAlive;
   RequestLeaderboard([this, alive](const OnlineLeaderboard& board) {
     if (!alive.lock()) return;
-    // Only into a pop-up still open: the player may have closed it meanwhile.
+    // The view stays closed when the player closed it meanwhile.
     GameObject* screen = mScreen.Existing();
-    if (!screen || !screen->activeSelf()) return;
-    if (LeaderboardView* shown = screen->GetComponent<LeaderboardView>()) {  // PENDING-VIEW
-      std::vector<LeaderboardEntry> rows;
-      for (const OnlineRankRow& row : board.top) rows.push_back({row.total, row.name});
-      if (board.online) shown->ShowBest(rows);
-    }
+    if (LeaderboardView* shown = screen ? screen->GetComponent<LeaderboardView>() : nullptr) shown->ShowOnline(board);
   });
 }
 

@@ -70,6 +70,7 @@ bool LeaderboardView::Wire(GameObject& screen, std::string& error) {
   Text* empty = FindWidget<Text>(screen, "Panel/EmptyText", error);
   Text* state = FindWidget<Text>(screen, "Panel/StateText", error);
   Text* own = FindWidget<Text>(screen, "Panel/OwnText", error);
+  Text* stateOwn = FindWidget<Text>(screen, "Panel/StateOwnText", error);
   Button* close = FindWidget<Button>(screen, "Panel/BtnClose", error);
   if (!error.empty()) return false;
   auto& view = screen.AddComponent<LeaderboardView>();
@@ -81,6 +82,7 @@ bool LeaderboardView::Wire(GameObject& screen, std::string& error) {
   view.OnlineListObj = onlineList;
   view.StateText = state;
   view.OwnText = own;
+  view.StateOwnText = stateOwn;
   view.CloseBtn = close;
   close->onClick.Add(&view, &LeaderboardView::OnBtnClose_Clicked);
   return true;
@@ -102,6 +104,7 @@ void LeaderboardView::ShowBest(const std::vector<LeaderboardEntry>& best) {
   OnlineListObj->SetActive(false);
   StateText->gameObject().SetActive(false);
   OwnText->gameObject().SetActive(false);
+  StateOwnText->gameObject().SetActive(false);
   mLoading = mClosedWhileLoading = false;
   OverlayScreen::Show(gameObject());
 }
@@ -111,8 +114,12 @@ void LeaderboardView::ShowState(const std::string& state, const std::string& own
   EmptyText->gameObject().SetActive(false);
   StateText->SetText(state);
   StateText->gameObject().SetActive(!state.empty());
-  OwnText->SetText(own);
-  OwnText->gameObject().SetActive(!own.empty());
+  // Without a list the player's total reads as part of the state.
+  Text* shown = OnlineListObj->activeSelf() ? OwnText : StateOwnText;
+  Text* other = shown == OwnText ? StateOwnText : OwnText;
+  shown->SetText(own);
+  shown->gameObject().SetActive(!own.empty());
+  other->gameObject().SetActive(false);
 }
 
 void LeaderboardView::ShowLoading(int64_t ownTotal) {

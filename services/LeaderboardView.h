@@ -51,7 +51,8 @@ class LeaderboardView : public Component {
   std::array<OnlineRow, kOnlineRowCount> OnlineRows;
   GameObject* OnlineListObj = nullptr;
   Text* StateText = nullptr;  // "Loading...", "Offline", an empty board
-  Text* OwnText = nullptr;    // the player's own total or rank
+  Text* OwnText = nullptr;       // the player's own total under the list
+  Text* StateOwnText = nullptr;  // the same under the state, when no list shows
 
   // Adds the view to the screen built from its layout and binds its button.
   static bool Wire(GameObject& screen, std::string& error);

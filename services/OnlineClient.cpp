@@ -269,6 +269,7 @@ void OnlineClient::SignInDone(const HttpResponse& r, bool wasRefresh) {
   if (r.status == 200) {
     std::string why;
     if (TakeSession(JsonText::Parse(r.body, why))) {
+      mFailures = 0;  // the server is reachable again
       FinishSignIn(true, r);
       return;
     }

@@ -155,16 +155,16 @@ void Outbox::Trim() {
     mScores.pop_front();
     ++dropped;
   }
-  while (EventCount() > kMaxEvents) {
-    if (!mEvents.empty()) {
-      // Loose events are newer than every batch, but the oldest of them
-      // go before a batch whose key may already be stored.
+  // The oldest events are those of the first batch. A batch cut keeps its
+  // key: if the server has it already, what is left is stored already too.
+  for (size_t count = EventCount(); count > kMaxEvents; --count, ++dropped) {
+    if (mBatches.empty()) {
       mEvents.pop_front();
-    } else {
-      dropped += mBatches.front().events.size() - 1;
-      mBatches.pop_front();
+      continue;
     }
-    ++dropped;
+    auto& events = mBatches.front().events;
+    events.erase(events.begin());
+    if (events.empty()) mBatches.pop_front();
   }
   if (dropped && !mTrimReported) {
     Debug::Log("online: the outbox is full; the oldest entries are dropped");

@@ -53,7 +53,7 @@ class LeaderboardTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : {BuildSettings::kAdAppKeyEnv, BuildSettings::kAdBannerIdEnv,
-                             BuildSettings::kLeaderboardIdEnv, BuildSettings::kAdModeEnv})
+                             BuildSettings::kLeaderboardIdEnv, BuildSettings::kAdModeEnv, BuildSettings::kServerUrlEnv})
       ::unsetenv(name);
     LocalAdProvider::SetMode(LocalAdProvider::Mode::Ready);
     DeviceClock::Pin(DeviceClock::FromCivil(2026, 12, 23, 15, 0));

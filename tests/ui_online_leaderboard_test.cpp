@@ -108,7 +108,7 @@ TEST_F(OnlineLeaderboardTest, ListsTheTopAndThePlayersOwnPartWithTheRowMarked) {
     EXPECT_EQ(Shown(), c.rows);
     EXPECT_EQ(Said(view->HeaderText), c.header);
     EXPECT_EQ(Said(view->StateText), c.state);
-    EXPECT_EQ(Said(view->OwnText), c.own);
+    EXPECT_EQ(Said(view->OwnText) + Said(view->StateOwnText), c.own);
     EXPECT_FALSE(view->ListObj->activeInHierarchy());  // the local list stays out of it
     EXPECT_FALSE(view->EmptyText->gameObject().activeInHierarchy());
   }
@@ -118,7 +118,8 @@ TEST_F(OnlineLeaderboardTest, LoadingShowsTheOwnTotalAndAScreenClosedMeanwhileSt
   view->ShowLoading(340);
   EXPECT_TRUE(screen.Shown());
   EXPECT_EQ(Said(view->StateText), "Loading\u2026");
-  EXPECT_EQ(Said(view->OwnText), "Your trophies: 340");
+  EXPECT_EQ(Said(view->StateOwnText), "Your trophies: 340");
+  EXPECT_EQ(Said(view->OwnText), "");
   EXPECT_TRUE(Shown().empty());
 
   view->ShowOnline(Board(5, 5, 3, 1, 5));
@@ -143,7 +144,7 @@ TEST_F(OnlineLeaderboardTest, TheLocalListComesBackAsItWasAfterAnOnlineAnswer) {
   EXPECT_TRUE(view->ListObj->activeInHierarchy());
   EXPECT_FALSE(view->OnlineListObj->activeInHierarchy());
   EXPECT_EQ(Said(view->StateText), "");
-  EXPECT_EQ(Said(view->OwnText), "");
+  EXPECT_EQ(Said(view->OwnText) + Said(view->StateOwnText), "");
   EXPECT_EQ(Said(view->HeaderText), "Best trophy totals");
   EXPECT_EQ(view->Rows[0].ScoreText->text(), "300");
   EXPECT_EQ(view->Rows[1].DateText->text(), "2026-12-21");

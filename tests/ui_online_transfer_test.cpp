@@ -289,7 +289,9 @@ TEST_F(OnlineTransferTest, AnOfferAfterTheEntryClosedIsDropped) {
   Tap(kRestoreBtn);
   EXPECT_EQ(TextOf(kEntryCode), "____-____");
   auto late = online.restoreAsks.back();
+  EXPECT_TRUE(TypedKeys::Claimed());
   app.reset();
+  EXPECT_FALSE(TypedKeys::Claimed());  // the swipe keys work again in the next game
   late(Found(false));
   EXPECT_TRUE(online.applied.empty());
 }

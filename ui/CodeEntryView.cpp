@@ -15,7 +15,7 @@ namespace sl {
 
 namespace {
 constexpr Color kHintColor{1, 1, 1, 1};
-constexpr Color kFailureColor{1, 0.62f, 0.55f, 1};
+constexpr Color kFailureColor{1, 0.88f, 0.4f, 1};  // warm yellow: reads on the blue panel
 }  // namespace
 
 bool CodeEntryView::Wire(GameObject& screen, std::string& error) {

@@ -83,11 +83,30 @@ CREATE TABLE transfer_codes (
 ) WITHOUT ROWID;
 )sql";
 
+// Version 2: counts of best totals as a Fenwick tree over the totals
+// 0 .. 2^31-1 (node i covers the totals i-(i&-i) .. i-1), so a rank costs 31
+// lookups instead of counting every row ahead. Node 2^31 holds the number of
+// ranked players.
+constexpr const char* kSchema2 = R"sql(
+CREATE TABLE rank_counts (
+  node INTEGER PRIMARY KEY,
+  n INTEGER NOT NULL
+);
+INSERT INTO rank_counts(node, n)
+  WITH RECURSIVE path(node) AS (
+    SELECT best + 1 FROM best_scores
+    UNION ALL
+    SELECT node + (node & -node) FROM path WHERE node + (node & -node) <= 2147483648
+  )
+  SELECT node, count(*) FROM path GROUP BY node;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SqliteMigrations() {
   static const std::vector<Migration> steps = {
       {1, kSchema1},
+      {2, kSchema2},
   };
   return steps;
 }

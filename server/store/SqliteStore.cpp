@@ -58,6 +58,9 @@ std::string NormaliseCode(const std::string& code) {
 
 std::string PlayerName(int64_t id) { return "Player " + std::to_string(id); }
 
+// The Fenwick tree of rank_counts: totals 0 .. kRankSlots-1 in nodes 1 .. kRankSlots.
+constexpr int64_t kRankSlots = int64_t{1} << 31;
+
 }  // namespace
 
 // One connection with its statements prepared once and kept.
@@ -206,6 +209,31 @@ void RequirePlayer(Db& db, int64_t player) {
   s.Bind(1, player);
   if (!s.Step()) Fail(StoreError::NotFound, "no player " + std::to_string(player));
 }
+
+// Adds `delta` players at `total` to the rank counts.
+void AddRankCount(Db& db, int64_t total, int64_t delta) {
+  for (int64_t node = total + 1; node <= kRankSlots; node += node & -node) {
+    db.Prepare("INSERT INTO rank_counts(node, n) VALUES (?1, ?2) ON CONFLICT(node) DO UPDATE SET n = n + excluded.n")
+        .Bind(1, node)
+        .Bind(2, delta)
+        .Run();
+  }
+}
+
+int64_t RankCountNode(Db& db, int64_t node) {
+  auto s = db.Prepare("SELECT n FROM rank_counts WHERE node = ?1");
+  s.Bind(1, node);
+  return s.Step() ? s.Int(0) : 0;
+}
+
+// Ranked players whose best is `total` or lower.
+int64_t CountAtMost(Db& db, int64_t total) {
+  int64_t sum = 0;
+  for (int64_t node = total + 1; node > 0; node -= node & -node) sum += RankCountNode(db, node);
+  return sum;
+}
+
+int64_t RankedPlayers(Db& db) { return RankCountNode(db, kRankSlots); }
 
 int ReadSchemaVersion(Db& db, bool& hasTables) {
   hasTables = false;
@@ -419,6 +447,7 @@ StoreStatus SqliteStore::ReportScores(int64_t player, const std::vector<ScoreRep
     RequirePlayer(db, player);
     for (const ScoreReport& r : reports) {
       if (r.key.empty()) Fail(StoreError::Invalid, "a score report without a key");
+      if (r.total < 0 || r.total >= kRankSlots) Fail(StoreError::Invalid, "a total out of range");
       {
         auto s = db.Prepare("SELECT reason FROM score_reports WHERE player = ?1 AND key = ?2");
         s.Bind(1, player).Bind(2, r.key);
@@ -451,14 +480,28 @@ StoreStatus SqliteStore::ReportScores(int64_t player, const std::vector<ScoreRep
           .Run();
       if (ranked) {
         int64_t seq = db.LastId();
-        db.Prepare(
-              "INSERT INTO best_scores(player, best, seq) VALUES (?1, ?2, ?3) "
-              "ON CONFLICT(player) DO UPDATE SET best = excluded.best, seq = excluded.seq "
-              "WHERE excluded.best > best_scores.best")
-            .Bind(1, player)
-            .Bind(2, r.total)
-            .Bind(3, seq)
-            .Run();
+        std::optional<int64_t> best;
+        {
+          auto s = db.Prepare("SELECT best FROM best_scores WHERE player = ?1");
+          s.Bind(1, player);
+          if (s.Step()) best = s.Int(0);
+        }
+        if (!best) {
+          db.Prepare("INSERT INTO best_scores(player, best, seq) VALUES (?1, ?2, ?3)")
+              .Bind(1, player)
+              .Bind(2, r.total)
+              .Bind(3, seq)
+              .Run();
+          AddRankCount(db, r.total, 1);
+        } else if (r.total > *best) {
+          db.Prepare("UPDATE best_scores SET best = ?2, seq = ?3 WHERE player = ?1")
+              .Bind(1, player)
+              .Bind(2, r.total)
+              .Bind(3, seq)
+              .Run();
+          AddRankCount(db, *best, -1);
+          AddRankCount(db, r.total, 1);
+        }
         result.push_back({ReportStatus::Ranked, ""});
       } else {
         result.push_back({ReportStatus::KeptAside, reason});
@@ -477,10 +520,7 @@ StoreStatus SqliteStore::Leaderboard(int64_t player, int top, int around, Leader
     Lease lease(*this);
     Db& db = lease.db();
     Transaction tx(db, false);  // one snapshot for every part of the page
-    {
-      auto s = db.Prepare("SELECT count(*) FROM best_scores");
-      if (s.Step()) page.players = s.Int(0);
-    }
+    page.players = RankedPlayers(db);
     {
       auto s = db.Prepare(
           "SELECT b.player, p.name, b.best FROM best_scores b JOIN players p ON p.id = b.player "
@@ -500,12 +540,11 @@ StoreStatus SqliteStore::Leaderboard(int64_t player, int top, int around, Leader
       page.me = RankRow{0, player, s.Text(2), best};
     }
     {
-      auto s = db.Prepare(
-          "SELECT (SELECT count(*) FROM best_scores WHERE best > ?1) + "
-          "(SELECT count(*) FROM best_scores WHERE best = ?1 AND seq < ?2)");
+      // Higher totals from the counts; the same total reached earlier from the index.
+      auto s = db.Prepare("SELECT count(*) FROM best_scores WHERE best = ?1 AND seq < ?2");
       s.Bind(1, best).Bind(2, seq);
       s.Step();
-      page.me->rank = 1 + s.Int(0);
+      page.me->rank = 1 + (page.players - CountAtMost(db, best)) + s.Int(0);
     }
     // Ahead of me, nearest first: the same total reached earlier, then higher totals.
     std::vector<RankRow> ahead;
@@ -731,7 +770,7 @@ StoreStatus SqliteStore::CountPlayers(int64_t& players) {
 }
 
 StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs) {
-  if (count < 0 || maxTotal < 0) return {StoreError::Invalid, "negative seed size"};
+  if (count < 0 || maxTotal < 0 || maxTotal >= kRankSlots) return {StoreError::Invalid, "seed size out of range"};
   return Guard("seed", [&] {
     std::lock_guard<std::mutex> lock(mWriteLock);
     Db& db = *mWriter;
@@ -746,14 +785,23 @@ StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t s
     }
     std::mt19937_64 rng(seed);
     std::uniform_int_distribution<int64_t> totals(0, maxTotal);
+    std::unordered_map<int64_t, int64_t> counts;  // rank_counts node -> players added
     for (int64_t i = 0; i < count; ++i) {
       db.Prepare("INSERT INTO players(name, created_ms) VALUES ('', ?1)").Bind(1, nowMs).Run();
       int64_t id = db.LastId();
+      int64_t total = totals(rng);
       db.Prepare("UPDATE players SET name = ?1 WHERE id = ?2").Bind(1, PlayerName(id)).Bind(2, id).Run();
       db.Prepare("INSERT INTO best_scores(player, best, seq) VALUES (?1, ?2, ?3)")
           .Bind(1, id)
-          .Bind(2, totals(rng))
+          .Bind(2, total)
           .Bind(3, low - count + i)
+          .Run();
+      for (int64_t node = total + 1; node <= kRankSlots; node += node & -node) ++counts[node];
+    }
+    for (auto [node, n] : counts) {
+      db.Prepare("INSERT INTO rank_counts(node, n) VALUES (?1, ?2) ON CONFLICT(node) DO UPDATE SET n = n + excluded.n")
+          .Bind(1, node)
+          .Bind(2, n)
           .Run();
     }
     tx.Commit();

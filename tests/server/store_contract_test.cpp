@@ -1,10 +1,16 @@
 // What every store backend must do, run on the backend StoreFixture.h picks.
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <random>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/server/StoreFixture.h"
 
@@ -97,6 +103,49 @@ TEST_F(StoreTest, BestTotalIsKeptAndTiesGoToWhoReachedItFirst) {
     }
     EXPECT_EQ(Page(ids['A']).players, static_cast<int64_t>(best.size()));
     ++run;
+  }
+}
+
+// Random reports against a model of the rules: best kept, ties by first reach.
+TEST_F(StoreTest, RanksMatchAModelAfterRandomReports) {
+  constexpr int kPlayers = 40, kReports = 600;
+  std::vector<int64_t> ids;
+  for (int i = 0; i < kPlayers; ++i) ids.push_back(NewPlayer("model-" + std::to_string(i)));
+  struct Best {
+    int64_t total = -1, reached = 0;
+  };
+  std::vector<Best> model(kPlayers);
+  std::mt19937 rng(5);
+  const std::vector<int64_t> common = {0, 1, 7, 128, 1000, 65535, 65536, 99'999'999, 100'000'000};
+  for (int i = 0; i < kReports; ++i) {
+    int who = static_cast<int>(rng() % kPlayers);
+    int64_t total = rng() % 3 ? common[rng() % common.size()] : static_cast<int64_t>(rng() % 100'000'001);
+    Report(ids[who], "model-key-" + std::to_string(i), total);
+    if (total > model[who].total) model[who] = {total, i};
+  }
+  std::vector<int> order;
+  for (int i = 0; i < kPlayers; ++i) {
+    if (model[i].total >= 0) order.push_back(i);
+  }
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    return model[a].total != model[b].total ? model[a].total > model[b].total : model[a].reached < model[b].reached;
+  });
+  LeaderboardPage full = Page(ids[0], 100, 0);
+  ASSERT_EQ(full.players, static_cast<int64_t>(order.size()));
+  ASSERT_EQ(full.top.size(), order.size());
+  for (size_t r = 0; r < order.size(); ++r) {
+    SCOPED_TRACE("rank " + std::to_string(r + 1));
+    EXPECT_EQ(full.top[r].player, ids[order[r]]);
+    EXPECT_EQ(full.top[r].total, model[order[r]].total);
+    LeaderboardPage page = Page(ids[order[r]], 0, 3);
+    ASSERT_TRUE(page.me);
+    EXPECT_EQ(page.me->rank, static_cast<int64_t>(r + 1));
+    size_t from = r >= 3 ? r - 3 : 0, to = std::min(order.size(), r + 4);
+    ASSERT_EQ(page.around.size(), to - from);
+    for (size_t k = from; k < to; ++k) {
+      EXPECT_EQ(page.around[k - from].player, ids[order[k]]);
+      EXPECT_EQ(page.around[k - from].rank, static_cast<int64_t>(k + 1));
+    }
   }
 }
 
@@ -459,6 +508,54 @@ TEST_F(StoreTest, ConcurrentWritersLeaveExactRanks) {
     }
   }
   EXPECT_EQ(Page(contested[0]).me->rank, ranked);
+}
+
+// ---- durability ----
+
+// A writer killed with SIGKILL: every write it was told was stored is there
+// after a restart, the one in flight at most once.
+TEST_F(StoreTest, AcknowledgedWritesSurviveAKilledWriter) {
+  int64_t player = NewPlayer("killed-writer");
+  store.reset();
+  int acks[2];
+  ASSERT_EQ(pipe(acks), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(acks[0]);
+    std::string error;
+    auto writer = OpenStore(backend->Url(), backend->RedisUrl(), error);
+    if (!writer) _exit(2);
+    std::vector<ReportOutcome> outcomes;
+    bool duplicate = false;
+    for (int32_t i = 0;; ++i) {
+      std::string key = "killed-key-" + std::to_string(i);
+      if (!writer->ReportScores(player, {{key, i, i, i}}, nullptr, outcomes).ok()) _exit(3);
+      if (!writer->AddEvents(player, key, {{"level", "level_state", "pass", i, false}}, i, duplicate).ok()) _exit(4);
+      if (write(acks[1], &i, sizeof i) != sizeof i) _exit(5);
+    }
+  }
+  close(acks[1]);
+  int32_t acked = -1, got = 0;
+  while (acked < 150 && read(acks[0], &got, sizeof got) == sizeof got) acked = got;
+  kill(child, SIGKILL);
+  int wstatus = 0;
+  waitpid(child, &wstatus, 0);
+  close(acks[0]);
+  ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the writer stopped early: exit " << WEXITSTATUS(wstatus);
+  ASSERT_GE(acked, 150);
+
+  Open();
+  std::vector<ReportOutcome> outcomes;
+  for (int32_t i = 0; i <= acked; ++i) {
+    ASSERT_TRUE(store->ReportScores(player, {{"killed-key-" + std::to_string(i), i, i, i}}, nullptr, outcomes).ok());
+    ASSERT_EQ(outcomes[0].status, ReportStatus::Duplicate) << "acknowledged report " << i << " was lost";
+  }
+  std::map<int64_t, int> seen;
+  ASSERT_TRUE(store->ForEachEvent(0, [&](const StoredEvent& e) { ++seen[e.clientMs]; }).ok());
+  ASSERT_GE(seen.size(), static_cast<size_t>(acked + 1));
+  EXPECT_LE(seen.size(), static_cast<size_t>(acked + 2));
+  for (auto [time, count] : seen) EXPECT_EQ(count, 1) << "event " << time;
 }
 
 // ---- schema ----

@@ -1,0 +1,318 @@
+// The online services of a booted game against a scripted server: backing
+// up the saved files, fetching a backup by its code, refusing damaged files
+// before anything is replaced, restoring (old files kept, new player taken,
+// the game reloaded without a restart), and the leaderboard read.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/GameApp.h"
+#include "battle/BattleGameManager.h"
+#include "battle/FakePlayerFile.h"
+#include "core/PlayerPrefManager.h"
+#include "model/GameModel.h"
+#include "model/Model.h"
+#include "platform/FileSystem.h"
+#include "platform/GameServicesSdk.h"
+#include "services/HttpGameServicesProvider.h"
+#include "services/LeaderboardRecord.h"
+#include "services/OnlineClient.h"
+#include "services/OnlineServices.h"
+#include "tests/TestSupport.h"
+#include "tests/ghost_records.h"
+#include "tests/online_fake.h"
+
+namespace sl {
+namespace {
+
+using nlohmann::json;
+
+std::string Preferences(int trophies, int games) {
+  return json{{"format", "swipelegion-preferences"},
+              {"version", 1},
+              {"int", {{"playertrophy", trophies}, {"playercount", games}, {"firstgame", 0}}}}
+      .dump();
+}
+
+std::string Ghost(int games) { return FakePlayerFile::Encode(test::MakeRecord(games, 2, 3)); }
+
+std::string Board(int64_t score) { return LeaderboardRecord::Serialize({{score, "2026-12-01T10:00:00"}}); }
+
+class OnlineGameTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    app.reset();
+    GameServicesSdk::Install(nullptr);
+    test::ResetGameState();
+  }
+  void Boot() {
+    app.reset();
+    test::ResetGameState();
+    app = std::make_unique<GameApp>();
+    std::string error;
+    GameOptions options{dir.path(), 7, false, "http://game.test:8080"};
+    ASSERT_TRUE(app->Boot(options, error)) << error;
+    Step();
+    ASSERT_NE(Services(), nullptr);
+  }
+  void Step(int frames = 3) {
+    for (int i = 0; i < frames; ++i) app->Step();
+  }
+  OnlineServices* Services() { return OnlineServices::Current(); }
+  GameModel& Game() { return Model::Instance().Game(); }
+
+  // A local game with progress: trophies, games, and a ghost of `ghostGames` games.
+  void PlayedLocally(int trophies, int games, int ghostGames) {
+    ASSERT_TRUE(FileSystem::WriteFileAtomic(dir.file("preferences.json"), Preferences(trophies, games)));
+    ASSERT_TRUE(FileSystem::WriteFileAtomic(dir.file("fakeplayer.dat"), Ghost(ghostGames)));
+  }
+  // The server answers the code with these files (base64 added here).
+  void BackupHolds(const std::map<std::string, std::string>& files, int64_t version = 4) {
+    json encoded = json::object();
+    for (const auto& [name, bytes] : files) encoded[name] = OnlineClient::Base64Encode(bytes);
+    server.routes["/v1/restore"] = [this, encoded, version](const HttpRequest& r) {
+      restoreBodies.push_back(json::parse(r.body));
+      json answer = server.NewSession();
+      answer["player"] = 5;
+      answer["version"] = version;
+      answer["savedAt"] = int64_t{1'797'000'000'000};
+      answer["files"] = encoded;
+      return test::FakeServer::Json(200, answer);
+    };
+  }
+  RestoreOffer Fetch(const std::string& code) {
+    std::optional<RestoreOffer> offer;
+    Services()->FetchRestore(code, [&](const RestoreOffer& o) { offer = o; });
+    for (int i = 0; i < 10 && !offer; ++i) Step(1);
+    EXPECT_TRUE(offer.has_value());
+    return offer.value_or(RestoreOffer{});
+  }
+  BackupResult Backup(bool force = false) {
+    std::optional<BackupResult> result;
+    auto done = [&](const BackupResult& r) { result = r; };
+    if (force) Services()->ForceBackUp(done);
+    else Services()->BackUp(done);
+    for (int i = 0; i < 10 && !result; ++i) Step(1);
+    EXPECT_TRUE(result.has_value());
+    return result.value_or(BackupResult{});
+  }
+
+  test::TempDir dir;
+  test::FakeServer server;
+  test::InstalledTransport transport{server};
+  std::unique_ptr<GameApp> app;
+  std::vector<json> restoreBodies;
+};
+
+TEST_F(OnlineGameTest, DamagedBackupFilesRefuseTheWholeRestoreAndNothingIsReplaced) {
+  struct Case {
+    const char* name;
+    const char* file;
+    std::string bytes;
+  } cases[] = {
+      {"preferences not JSON", "preferences.json", "{\"format\": \"swipelegion-pre"},
+      {"preferences of another format", "preferences.json", R"({"format":"other","version":1})"},
+      {"preferences with a value of the wrong kind", "preferences.json",
+       R"({"format":"swipelegion-preferences","version":1,"int":{"playertrophy":"many"}})"},
+      {"ghost record cut short", "fakeplayer.dat", Ghost(3).substr(0, 40)},
+      {"ghost record of text", "fakeplayer.dat", "not a record"},
+      {"leaderboard not JSON", "leaderboard.json", "[1, 2"},
+      {"leaderboard with a negative total", "leaderboard.json",
+       R"({"version":1,"best":[{"score":-5,"date":"2026-12-01T10:00:00"}]})"},
+      {"a file the game does not keep", "settings.json", "{}"},
+      {"a path instead of a name", "../preferences.json", Preferences(1, 1)},
+  };
+  PlayedLocally(50, 3, 2);
+  Boot();
+  const std::string prefsBefore = test::ReadAll(dir.file("preferences.json"));
+  const std::string ghostBefore = test::ReadAll(dir.file("fakeplayer.dat"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::map<std::string, std::string> files = {
+        {"preferences.json", Preferences(500, 20)}, {"fakeplayer.dat", Ghost(5)}, {"leaderboard.json", Board(500)}};
+    files[c.file] = c.bytes;
+    BackupHolds(files);
+    RestoreOffer offer = Fetch("K7PM-Q2XD");
+    EXPECT_FALSE(offer.ok);
+    EXPECT_FALSE(offer.message.empty());
+    // Even an offer claimed good is refused: nothing was fetched that passed.
+    offer.ok = true;
+    offer.version = 4;
+    std::string message;
+    EXPECT_FALSE(Services()->ApplyRestore(offer, message));
+    EXPECT_FALSE(message.empty());
+    EXPECT_EQ(test::ReadAll(dir.file("preferences.json")), prefsBefore);
+    EXPECT_EQ(test::ReadAll(dir.file("fakeplayer.dat")), ghostBefore);
+    EXPECT_FALSE(FileSystem::Exists(dir.file("preferences.json.before-restore")));
+    EXPECT_EQ(Game().PlayerTrophy(), 50);
+  }
+}
+
+TEST_F(OnlineGameTest, ARestoreKeepsTheOldFilesTakesThePlayerAndShowsTheProgressWithoutARestart) {
+  PlayedLocally(50, 3, 2);
+  Boot();
+  Game().SetPlayerTrophy(60);  // a total still waiting in the outbox is the replaced game's
+  server.up = false;
+  Step();
+  server.up = true;
+  const std::string ghostBefore = test::ReadAll(dir.file("fakeplayer.dat"));
+  BackupHolds({{"preferences.json", Preferences(500, 20)}, {"fakeplayer.dat", Ghost(5)}}, 7);
+
+  const RestoreOffer offer = Fetch(" k7pm q2xd ");
+  ASSERT_TRUE(offer.ok) << offer.message;
+  EXPECT_EQ(restoreBodies.back()["code"], "K7PM-Q2XD");
+  EXPECT_EQ(offer.version, 7);
+  EXPECT_EQ(offer.backupTrophies, 500);
+  EXPECT_EQ(offer.backupGames, 20);
+  EXPECT_EQ(offer.localTrophies, 60);
+  EXPECT_EQ(offer.localGames, 3);
+  EXPECT_FALSE(offer.localIsNewer);
+  // Nothing is replaced before the player agrees.
+  EXPECT_EQ(Game().PlayerTrophy(), 60);
+
+  const std::string prefsAtApply = test::ReadAll(dir.file("preferences.json"));
+  std::string message;
+  ASSERT_TRUE(Services()->ApplyRestore(offer, message)) << message;
+  EXPECT_EQ(test::ReadAll(dir.file("preferences.json")), Preferences(500, 20));
+  EXPECT_EQ(test::ReadAll(dir.file("fakeplayer.dat")), Ghost(5));
+  EXPECT_EQ(test::ReadAll(dir.file("fakeplayer.dat.before-restore")), ghostBefore);
+  EXPECT_EQ(test::ReadAll(dir.file("preferences.json.before-restore")), prefsAtApply);
+  // The game shows the restored progress at once, ghost record included.
+  EXPECT_EQ(Game().PlayerTrophy(), 500);
+  EXPECT_EQ(Game().PlayCount(), 20);
+  ASSERT_NE(BattleGameManager::Instance, nullptr);
+  EXPECT_EQ(BattleGameManager::Instance->FakePlayerRecord()->SpawnRecord.size(), 5u);
+  // The device now plays as the backed-up player, from the restored version on.
+  OnlineClient* online = app->online();
+  ASSERT_NE(online, nullptr);
+  EXPECT_EQ(online->session().player, 5);
+  EXPECT_EQ(online->backupVersion(), 7);
+  EXPECT_EQ(json::parse(test::ReadAll(dir.file(OnlineClient::kDeviceFile)))["backupVersion"], 7);
+  ASSERT_EQ(online->outbox().Scores().size(), 1u);
+  EXPECT_EQ(online->outbox().Scores().front().total, 500);
+  // A second apply of the same offer has nothing left to apply.
+  EXPECT_FALSE(Services()->ApplyRestore(offer, message));
+
+  // The restored game survives the next start.
+  Boot();
+  EXPECT_EQ(Game().PlayerTrophy(), 500);
+  EXPECT_EQ(app->online()->backupVersion(), 7);
+}
+
+TEST_F(OnlineGameTest, TheOfferAsksFirstWhenThisDeviceHasProgressTheBackupLacks) {
+  struct Case {
+    int localTrophies, localGames, backupTrophies, backupGames;
+    bool localIsNewer;
+  } cases[] = {{50, 30, 10, 2, true}, {500, 3, 100, 10, true}, {10, 2, 10, 2, false}, {0, 0, 90, 9, false}};
+  PlayedLocally(0, 0, 0);
+  Boot();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.localTrophies) + "/" + std::to_string(c.localGames));
+    PlayerPrefManager::Instance().SaveInt(GameModel::PlayerTrophyKey, c.localTrophies);
+    PlayerPrefManager::Instance().SaveInt(GameModel::PlayCountKey, c.localGames);
+    BackupHolds({{"preferences.json", Preferences(c.backupTrophies, c.backupGames)}});
+    const RestoreOffer offer = Fetch("K7PMQ2XD");
+    ASSERT_TRUE(offer.ok) << offer.message;
+    EXPECT_EQ(offer.localIsNewer, c.localIsNewer);
+  }
+  // A code that cannot be one is refused before asking the server.
+  const size_t asked = restoreBodies.size();
+  for (const char* typed : {"", "K7PM-Q2X", "K7PM-Q2XD1", "K7PM-Q2X0", "K7PM/Q2XD"}) {
+    EXPECT_FALSE(Fetch(typed).ok) << typed;
+  }
+  EXPECT_EQ(restoreBodies.size(), asked);
+  server.routes["/v1/restore"] = [](const HttpRequest&) {
+    return test::FakeServer::Json(404, {{"error", "not_found"}, {"message", "no such code"}});
+  };
+  const RestoreOffer unknown = Fetch("K7PM-Q2XD");
+  EXPECT_FALSE(unknown.ok);
+  EXPECT_NE(unknown.message.find("No backup"), std::string::npos);
+}
+
+TEST_F(OnlineGameTest, BackUpSendsTheSavedFilesFromTheLastVersionAndAConflictCanBeReplaced) {
+  PlayedLocally(50, 3, 2);
+  ASSERT_TRUE(FileSystem::WriteFileAtomic(dir.file("leaderboard.json"), Board(50)));
+  Boot();
+  std::vector<json> bodies;
+  int64_t stored = 0;
+  server.routes["/v1/backup"] = [&](const HttpRequest& r) {
+    bodies.push_back(json::parse(r.body));
+    const json& b = bodies.back();
+    if (b["base"].get<int64_t>() < stored && !b.value("force", false))
+      return test::FakeServer::Json(409, {{"error", "conflict"}, {"version", stored}});
+    ++stored;
+    return test::FakeServer::Json(
+        200, {{"version", stored}, {"code", "K7PM-Q2XD"}, {"codeExpires", 1}, {"savedAt", 1}});
+  };
+  Game().SetPlayerTrophy(70);  // in memory until a flush: the backup flushes first
+  const BackupResult first = Backup();
+  ASSERT_TRUE(first.ok) << first.message;
+  EXPECT_EQ(first.code, "K7PM-Q2XD");
+  ASSERT_EQ(bodies.size(), 1u);
+  EXPECT_EQ(bodies[0]["base"], 0);
+  for (const char* name : HttpGameServicesProvider::kBackupFiles) {
+    std::string bytes;
+    ASSERT_TRUE(bodies[0]["files"].contains(name)) << name;
+    ASSERT_TRUE(OnlineClient::Base64Decode(bodies[0]["files"][name], bytes));
+    EXPECT_EQ(bytes, test::ReadAll(dir.file(name))) << name;
+  }
+  EXPECT_FALSE(bodies[0]["files"].contains(OnlineClient::kDeviceFile));
+  EXPECT_NE(test::ReadAll(dir.file("preferences.json")).find("70"), std::string::npos);
+
+  EXPECT_TRUE(Backup().ok);
+  EXPECT_EQ(bodies[1]["base"], 1);
+  // Another device backed the player up meanwhile.
+  stored = 9;
+  const BackupResult conflict = Backup();
+  EXPECT_FALSE(conflict.ok);
+  EXPECT_TRUE(conflict.conflict);
+  const BackupResult forced = Backup(true);
+  EXPECT_TRUE(forced.ok);
+  EXPECT_EQ(bodies.back()["force"], true);
+  EXPECT_EQ(app->online()->backupVersion(), 10);
+
+  server.up = false;
+  const BackupResult offline = Backup();
+  EXPECT_FALSE(offline.ok);
+  EXPECT_FALSE(offline.conflict);
+  EXPECT_NE(offline.message.find("cannot be reached"), std::string::npos);
+}
+
+TEST_F(OnlineGameTest, TheLeaderboardIsTheServersWhenReachableElseOfflineWithTheOwnTotal) {
+  PlayedLocally(0, 0, 0);
+  Boot();
+  Game().SetPlayerTrophy(120);
+  Step(5);  // the total reaches the server
+  auto read = [&] {
+    std::optional<OnlineLeaderboard> board;
+    Services()->RequestLeaderboard([&](const OnlineLeaderboard& b) { board = b; });
+    for (int i = 0; i < 10 && !board; ++i) Step(1);
+    EXPECT_TRUE(board.has_value());
+    return board.value_or(OnlineLeaderboard{});
+  };
+  const OnlineLeaderboard online = read();
+  EXPECT_TRUE(online.online);
+  ASSERT_TRUE(online.me.has_value());
+  EXPECT_EQ(online.me->total, 120);
+  EXPECT_EQ(online.ownTotal, 120);
+  server.up = false;
+  Game().SetPlayerTrophy(130);
+  const OnlineLeaderboard offline = read();
+  EXPECT_FALSE(offline.online);
+  EXPECT_EQ(offline.ownTotal, 130);
+  EXPECT_TRUE(offline.top.empty());
+  // A malformed answer is the offline state too, never half a board.
+  server.up = true;
+  server.routes["/v1/leaderboard"] = [](const HttpRequest&) {
+    return test::FakeServer::Json(200, {{"players", 1}, {"top", {{{"rank", "one"}}}}, {"me", nullptr}, {"around", json::array()}});
+  };
+  const OnlineLeaderboard malformed = read();
+  EXPECT_FALSE(malformed.online);
+  EXPECT_TRUE(malformed.top.empty());
+}
+
+}  // namespace
+}  // namespace sl

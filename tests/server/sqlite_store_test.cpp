@@ -1,0 +1,143 @@
+// What only the SQLite store does: files it refuses, and upgrading an older schema.
+#include <fstream>
+#include <sstream>
+
+#include "server/store/Migrations.h"
+#include "server/store/SqliteStore.h"
+#include "tests/server/StoreFixture.h"
+
+namespace sls::test {
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs fixed SQL on a file behind the store's back.
+void RunSql(const std::string& path, const std::string& sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  char* message = nullptr;
+  int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
+  std::string text = message ? message : "";
+  sqlite3_free(message);
+  sqlite3_close(db);
+  ASSERT_EQ(rc, SQLITE_OK) << text;
+}
+
+TEST(SqliteStoreTest, RefusesFilesItDoesNotOwnAndLeavesThemAlone) {
+  struct Case {
+    const char* name;
+    std::string bytes;       // written first; empty: a database made by `sql`
+    std::string sql;         // run on a fresh database when set
+    std::string errorStart;  // after "... at PATH"
+  };
+  const std::vector<Case> cases = {
+      {"a text file", "{\"not\": \"a database\"}\n" + std::string(600, 'x'), "", " is not a SQLite database"},
+      {"another program's database", "", "CREATE TABLE notes(id INTEGER, body TEXT); INSERT INTO notes VALUES (1, 'x');",
+       " has tables but no schema version"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir dir;
+    std::string path = dir.file("server.db");
+    if (!c.sql.empty()) {
+      RunSql(path, c.sql);
+    } else {
+      WriteFile(path, c.bytes);
+    }
+    std::string before = ReadFile(path);
+    std::string error;
+    EXPECT_FALSE(OpenStore("sqlite:" + path, "", error));
+    EXPECT_NE(error.find(path + c.errorStart), std::string::npos) << error;
+    EXPECT_EQ(ReadFile(path), before);
+  }
+}
+
+TEST(SqliteStoreTest, CreatesItsFolderAndNamesBadUrls) {
+  ScratchDir dir;
+  std::string error;
+  auto store = OpenStore("sqlite:" + dir.file("a/b/server.db"), "", error);
+  ASSERT_TRUE(store) << error;
+  EXPECT_EQ(store->Kind(), "sqlite");
+  EXPECT_TRUE(store->Ping().ok());
+  EXPECT_EQ(store->SchemaVersion(), SqliteLatestSchema());
+
+  for (const char* url : {"sqlite:", "mysql://localhost/x", ""}) {
+    error.clear();
+    EXPECT_FALSE(OpenStore(url, "", error)) << url;
+    EXPECT_FALSE(error.empty()) << url;
+  }
+}
+
+// A database left at each older version upgrades on open and ranks as before.
+TEST(SqliteStoreTest, OlderSchemaUpgradesInPlace) {
+  for (const Migration& last : SqliteMigrations()) {
+    if (last.version == SqliteLatestSchema()) break;
+    SCOPED_TRACE("from version " + std::to_string(last.version));
+    ScratchDir dir;
+    std::string path = dir.file("server.db");
+    std::string script;
+    for (const Migration& m : SqliteMigrations()) {
+      if (m.version <= last.version) script += m.sql;
+    }
+    script += "INSERT INTO schema_version VALUES (" + std::to_string(last.version) + ");";
+    // Three ranked players as the old schema held them: 20 first, then 30, then 20 again.
+    script +=
+        "INSERT INTO players(id, name, created_ms) VALUES (1, 'Player 1', 0), (2, 'Player 2', 0), (3, 'Player 3', 0);"
+        "INSERT INTO score_reports(id, player, key, total, client_ms, received_ms, status) VALUES "
+        "(1, 1, 'old-key-00000001', 20, 0, 0, 'ranked'), (2, 2, 'old-key-00000002', 30, 0, 0, 'ranked'), "
+        "(3, 3, 'old-key-00000003', 20, 0, 0, 'ranked');"
+        "INSERT INTO best_scores(player, best, seq) VALUES (1, 20, 1), (2, 30, 2), (3, 20, 3);";
+    RunSql(path, script);
+
+    std::string error;
+    auto store = OpenStore("sqlite:" + path, "", error);
+    ASSERT_TRUE(store) << error;
+    EXPECT_EQ(store->SchemaVersion(), SqliteLatestSchema());
+    const std::vector<std::pair<int64_t, int64_t>> ranks = {{2, 1}, {1, 2}, {3, 3}};
+    for (auto [player, rank] : ranks) {
+      LeaderboardPage page;
+      ASSERT_TRUE(store->Leaderboard(player, 10, 1, page).ok());
+      EXPECT_EQ(page.players, 3);
+      ASSERT_TRUE(page.me);
+      EXPECT_EQ(page.me->rank, rank) << "player " << player;
+    }
+    // Counts carried over keep up with new reports.
+    std::vector<ReportOutcome> outcomes;
+    ASSERT_TRUE(store->ReportScores(3, {{"upgrade-key-0001", 40, 1, 1}}, nullptr, outcomes).ok());
+    LeaderboardPage page;
+    ASSERT_TRUE(store->Leaderboard(2, 10, 1, page).ok());
+    EXPECT_EQ(page.me->rank, 2);
+  }
+}
+
+TEST(SqliteStoreTest, TotalsOutsideTheRankedRangeAreRefused) {
+  ScratchDir dir;
+  std::string error;
+  auto store = SqliteStore::Open(dir.file("server.db"), error);
+  ASSERT_TRUE(store) << error;
+  PlayerRow row;
+  ASSERT_TRUE(store->SignIn("aa", 0, row).ok());
+  std::vector<ReportOutcome> outcomes;
+  for (int64_t total : {int64_t{-1}, int64_t{1} << 31}) {
+    EXPECT_EQ(store->ReportScores(row.id, {{"range-key-000001", total, 1, 1}}, nullptr, outcomes).code,
+              StoreError::Invalid)
+        << total;
+  }
+  ASSERT_TRUE(store->ReportScores(row.id, {{"range-key-000001", (int64_t{1} << 31) - 1, 1, 1}}, nullptr, outcomes).ok());
+  LeaderboardPage page;
+  ASSERT_TRUE(store->Leaderboard(row.id, 1, 0, page).ok());
+  ASSERT_TRUE(page.me);
+  EXPECT_EQ(page.me->rank, 1);
+}
+
+}  // namespace
+}  // namespace sls::test
