@@ -146,7 +146,9 @@ void CodeEntryView::OnEnable() { TypedKeys::Claim(); }
 void CodeEntryView::OnDisable() { TypedKeys::Release(); }
 
 void CodeEntryView::Update() {
+  WeakRef<CodeEntryView> self(this);
   for (const TypedKeys::Key& key : TypedKeys::Take()) {
+    if (!self || !gameObject().activeSelf()) return;  // the code found a backup: the question took over
     switch (key.kind) {
       case TypedKeys::Kind::Char: Type(key.ch); break;
       case TypedKeys::Kind::Delete: Delete(); break;
@@ -157,7 +159,6 @@ void CodeEntryView::Update() {
         HideBox();
         return;
     }
-    if (!gameObject().activeSelf()) return;  // the code found a backup: the question took over
   }
 }
 

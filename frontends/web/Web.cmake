@@ -33,6 +33,8 @@ set(web_exports _sl_boot _sl_resize _sl_step _sl_build _sl_pointer _sl_key _sl_p
 list(APPEND web_exports _sl_in_game _sl_set_install)
 # The online services: the server the page found, and fetch's answers.
 list(APPEND web_exports _sl_set_server _sl_http_done _sl_texts)
+# The transfer code's entry takes typed keys.
+list(APPEND web_exports _sl_type)
 list(JOIN web_exports "," web_exports)
 target_link_options(swipelegion_web PRIVATE
   --no-entry

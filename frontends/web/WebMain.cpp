@@ -38,6 +38,7 @@
 #include "platform/Scene.h"
 #include "platform/Screen.h"
 #include "platform/Text.h"
+#include "platform/TypedKeys.h"
 #include "render/DrawList.h"
 #include "render/PackedDrawList.h"
 #include "services/BuildSettings.h"
@@ -249,6 +250,19 @@ EMSCRIPTEN_KEEPALIVE void sl_key(int direction) {
   if (!gGame || gGame->keySwipes.size() >= kMaxQueuedSwipes) return;
   static constexpr Vector2 kDirections[] = {{-kSwipeLength, 0}, {kSwipeLength, 0}, {0, kSwipeLength}, {0, -kSwipeLength}};
   if (direction >= 0 && direction < 4) gGame->keySwipes.push_back(kDirections[direction]);
+}
+
+// A typed key for a screen that takes typing (the transfer code's entry): a
+// character code, or -1 Backspace, -2 Enter, -3 Escape, 0 any other key.
+// 1 while such a screen is open (the page then keeps the key from swiping).
+EMSCRIPTEN_KEEPALIVE int sl_type(int code) {
+  if (!gGame || !TypedKeys::Claimed()) return 0;
+  using Kind = TypedKeys::Kind;
+  if (code > 0 && code < 128) TypedKeys::Inject({Kind::Char, static_cast<char>(code)});
+  if (code == -1) TypedKeys::Inject({Kind::Delete});
+  if (code == -2) TypedKeys::Inject({Kind::Enter});
+  if (code == -3) TypedKeys::Inject({Kind::Cancel});
+  return 1;
 }
 
 // The page was hidden (1) or shown again (0): the game pauses and flushes its

@@ -1274,6 +1274,13 @@
   window.addEventListener("keydown", function (e) {
     unlockAudio();
     if (!booted || e.repeat || e.ctrlKey || e.altKey || e.metaKey) return;
+    // A screen that takes typing (the transfer code) gets the key instead of a swipe.
+    const typed = e.key.length === 1 ? e.key.toUpperCase().charCodeAt(0)
+      : ({ Backspace: -1, Delete: -1, Enter: -2, Escape: -3 })[e.key] || 0;
+    if (M._sl_type(typed) === 1) {
+      if (typed !== 0) e.preventDefault();
+      return;
+    }
     const d = KEYS[e.code];
     if (d === undefined) return;
     e.preventDefault();
