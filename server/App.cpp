@@ -33,6 +33,8 @@ bool ServerApp::Start(ServerOptions options, std::string& error) {
   if (options.extraRoutes) options.extraRoutes(mApi->router(), *mContext);
 
   HttpLimits limits;
+  limits.requestTime = options.requestTime;
+  limits.idleTime = options.idleTime;
   limits.largeBody = [](const std::string& method, const std::string& path) {
     return method == "PUT" && path == "/v1/backup";
   };

@@ -3,6 +3,7 @@
 // on an ephemeral port.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -33,6 +34,8 @@ struct ServerOptions {
   std::string webDir;
   std::string settingsFile;
   int threads = 4;
+  // Bounds of one request from its first byte, and of the idle time between two.
+  std::chrono::milliseconds requestTime{10000}, idleTime{30000};
   std::function<const char*(const char*)> env;  // the environment (nullptr: none)
   Api::LogSink log;                              // access and error lines (nullptr: none)
   // Adds routes beside the API's before the server starts.
