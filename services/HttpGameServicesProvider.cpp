@@ -285,7 +285,8 @@ void HttpGameServicesProvider::FetchRestore(const std::string& typed, std::funct
   HttpRequest request;
   request.method = "POST";
   request.url = "/v1/restore";
-  request.body = nlohmann::json{{"code", code}}.dump();
+  // The device joins the backed-up player: the server needs its id, as at sign-in.
+  request.body = nlohmann::json{{"code", code}, {"device", mClient->deviceId()}}.dump();
   request.timeoutMs = 30000;
   std::weak_ptr<int> alive = mAlive;
   mClient->Call(std::move(request), [this, alive, done](const HttpResponse& r) {

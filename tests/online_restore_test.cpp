@@ -164,6 +164,8 @@ TEST_F(OnlineGameTest, ARestoreKeepsTheOldFilesTakesThePlayerAndShowsTheProgress
   const RestoreOffer offer = Fetch(" k7pm q2xd ");
   ASSERT_TRUE(offer.ok) << offer.message;
   EXPECT_EQ(restoreBodies.back()["code"], "K7PM-Q2XD");
+  // The server joins this device to the backed-up player: it needs the device's id.
+  EXPECT_EQ(restoreBodies.back()["device"], json::parse(test::ReadAll(dir.file("device.json")))["device"]);
   EXPECT_EQ(offer.version, 7);
   EXPECT_EQ(offer.backupTrophies, 500);
   EXPECT_EQ(offer.backupGames, 20);

@@ -24,6 +24,7 @@ const CODE = /\b([2-9A-HJ-NP-Z]{4})-([2-9A-HJ-NP-Z]{4})\b/;
 let browser;
 const phones = [];
 const stops = [];
+const serverLogs = [];  // what each game server said, shown when a step fails
 
 before(async () => {
   browser = await launchBrowser();
@@ -32,6 +33,7 @@ before(async () => {
 after(async () => {
   if (process.exitCode) {
     for (const p of phones) console.log(p.log.slice(-30).join('\n'));
+    for (const said of serverLogs) console.log(said().split('\n').slice(-30).join('\n'));
     mkdirSync(SHOT_DIR, { recursive: true });
     for (const [i, p] of phones.entries()) {
       await p.page.screenshot({ path: path.join(SHOT_DIR, `failure-${i}.png`) }).catch(() => {});
@@ -168,6 +170,7 @@ async function startGameServer() {
     const text = existsSync(portFile) ? readFileSync(portFile, 'utf8').trim() : '';
     return { ok: /^\d+$/.test(text), value: said };
   }, 15000).then(() => Number(readFileSync(portFile, 'utf8').trim()));
+  serverLogs.push(() => said);
   return { url: `http://127.0.0.1:${port}/`, log: () => said, stop };
 }
 
@@ -207,6 +210,18 @@ async function phoneOnMenu(url) {
   return phone;
 }
 
+// The game reopened: on the menu, where the settings are (the calendar closed if it shows again).
+async function reopen(page, cdp) {
+  await page.reload();
+  await waitReady(page);
+  await sleep(500);
+  if ((await dump(page)).screens.includes('DailySign')) {
+    await tap(page, cdp, 'UIRoot/DailySign/Panel/BtnClose');
+    await waitDump(page, (d) => !d.screens.includes('DailySign'), 'the calendar to close');
+  }
+  await waitDump(page, (d) => d.screens.includes('Main'), 'the menu');
+}
+
 // The first game played to its end by touch; the dump on its result.
 async function playFirstGame(phone) {
   const { page, cdp } = phone;
@@ -215,6 +230,16 @@ async function playFirstGame(phone) {
   const d = await waitDump(page, (x) => x.playing === true && x.round >= 1, 'a game to start');
   const { end } = await playToEnd(player(phone), await boardBox(player(phone), d.grid.length));
   return end;
+}
+
+// The rows a leaderboard shows (rank, name, total), from its texts.
+function rows(shown) {
+  const out = [];
+  for (let i = 0; i + 1 < shown.length; i++) {
+    const m = /^(Player \d+)( \(you\))?$/.exec(shown[i]);
+    if (m) out.push({ name: m[1], you: !!m[2], total: Number(shown[i + 1].replace(/\D/g, '')) });
+  }
+  return out;
 }
 
 // The leaderboard, opened with the trophy counter: its texts once `check` holds for them.
@@ -241,14 +266,95 @@ test('two phones find each other on the leaderboard, and a code moves one\'s pro
   });
 
   await t.test('the leaderboard of each phone lists both players with their totals', async () => {
-    const both = (shown) => {
-      const names = new Set(shown.filter((s) => /^Player \d+$/.test(s)));
-      return names.size >= 2 && shown.includes(String(endA.player.trophy)) && shown.includes(String(endB.player.trophy));
-    };
-    for (const [name, p] of [['a', a], ['b', b]]) {
-      const shown = await leaderboard(p, both, `both players on phone ${name.toUpperCase()}'s leaderboard`);
-      console.log(`phone ${name.toUpperCase()}'s leaderboard: ${JSON.stringify(shown)}`);
-      await shot(p.page, `leaderboard-${name}.png`);
+    const boards = {};
+    for (const [name, p, mine, theirs] of [['A', a, endA, endB], ['B', b, endB, endA]]) {
+      const shown = await leaderboard(p, (x) => rows(x).length >= 2, `both players on phone ${name}'s leaderboard`);
+      console.log(`phone ${name}'s leaderboard: ${JSON.stringify(shown)}`);
+      await shot(p.page, `leaderboard-${name.toLowerCase()}.png`);
+      const list = rows(shown);
+      const own = list.filter((r) => r.you);
+      assert.equal(own.length, 1, `one row is the player's own: ${JSON.stringify(list)}`);
+      assert.equal(own[0].total, mine.player.trophy, `phone ${name}'s own total`);
+      const other = list.filter((r) => !r.you);
+      assert.equal(other.length, 1, `one other player: ${JSON.stringify(list)}`);
+      assert.equal(other[0].total, theirs.player.trophy, `the other phone's total on phone ${name}`);
+      assert.ok(shown.includes('2 players'), `the number of players: ${JSON.stringify(shown)}`);
+      boards[name] = { own: own[0].name, other: other[0].name };
     }
+    assert.notEqual(boards.A.own, boards.B.own, 'the two phones are two players');
+    assert.equal(boards.A.other, boards.B.own, 'phone A sees phone B by its name');
+    assert.equal(boards.B.other, boards.A.own, 'phone B sees phone A by its name');
+  });
+
+  let code;
+  await t.test('phone A backs up and reads a transfer code', async () => {
+    const { page, cdp } = a;
+    await reopen(page, cdp);
+    await tap(page, cdp, 'UIRoot/Main/BtnSetting');
+    await tap(page, cdp, 'UIRoot/Setting/Panel/OnlineRow/BtnBackup');
+    const shown = await until('the transfer code', async () => {
+      const x = await texts(page, 'UIRoot/Backup');
+      return { ok: !!x && x.some((t) => CODE.test(t)), value: x };
+    });
+    code = shown.find((x) => CODE.test(x)).match(CODE).slice(1).join('');
+    console.log(`phone A's backup: ${JSON.stringify(shown)}`);
+    await shot(page, 'backup-a.png');
+  });
+
+  await t.test('a new phone enters the code in Restore and then shows A\'s trophies and coins', async () => {
+    assert.ok(code, 'no code');
+    const c = await newPhone(browser);
+    phones.push(c);
+    const { page, cdp } = c;
+    // The first run's tutorial holds every button but PLAY: the new player plays one game first,
+    // then reopens the game and goes to the settings.
+    await page.goto(`${server.url}?seed=3`);
+    await waitReady(page);
+    await waitDump(page, (d) => d.screens.includes('DailySign'), 'the calendar');
+    await tap(page, cdp, 'UIRoot/DailySign/Panel/BtnClose');
+    await waitDump(page, (d) => !d.screens.includes('DailySign'), 'the calendar to close');
+    const endC = await playFirstGame(c);
+    console.log(`phone C before the restore: ${endC.player.trophy} trophies, ${endC.player.coin} coins`);
+    await reopen(page, cdp);
+    await tap(page, cdp, 'UIRoot/Main/BtnSetting');
+    await tap(page, cdp, 'UIRoot/Setting/Panel/OnlineRow/BtnRestore');
+    for (const ch of code) await tap(page, cdp, `UIRoot/CodeEntry/Panel/Keypad/Key${ch}`);
+    const dashed = `${code.slice(0, 4)}-${code.slice(4)}`;
+    await until(`${dashed} typed`, async () => {
+      const typed = await texts(page, 'UIRoot/CodeEntry/Panel/CodeFrame');
+      return { ok: !!typed && typed[0] === dashed, value: typed };
+    }, 5000);
+    await tap(page, cdp, 'UIRoot/CodeEntry/Panel/Keypad/BtnOk');
+    // The question comes when this phone's game has something the backup lacks; Replace answers it.
+    const first = await until('the restore\'s question or result', async () => {
+      const x = await texts(page, 'UIRoot/RestoreAsk/Panel');
+      return { ok: !!x && x.length > 1, value: x };
+    });
+    console.log(`phone C's restore: ${JSON.stringify(first)}`);
+    if (await rect(page, 'UIRoot/RestoreAsk/Panel/BtnReplace')) {
+      await shot(page, 'restore-question-c.png');
+      await tap(page, cdp, 'UIRoot/RestoreAsk/Panel/BtnReplace');
+    }
+    const said = await until('the restore\'s result', async () => {
+      const x = await texts(page, 'UIRoot/RestoreAsk/Panel');
+      return { ok: !!x && !!(await rect(page, 'UIRoot/RestoreAsk/Panel/BtnOk')), value: x };
+    });
+    console.log(`phone C's restore: ${JSON.stringify(said)}`);
+    const d = await waitDump(page, (x) => x.player.trophy === endA.player.trophy && x.player.coin === endA.player.coin,
+      'A\'s trophies and coins on phone C');
+    assert.equal(d.player.playCount, endA.player.playCount);
+    await shot(page, 'restore-c.png');
+    await tap(page, cdp, 'UIRoot/RestoreAsk/Panel/BtnOk');
+    // As the player reads them, on the counters.
+    const counters = await until('the counters', async () => {
+      const x = [...((await texts(page, 'UIRoot/Hud/BtnTrophy')) || []), ...((await texts(page, 'UIRoot/Hud/Coin')) || [])];
+      return { ok: x.includes(String(endA.player.trophy)) && x.includes(String(endA.player.coin)), value: x };
+    });
+    assert.ok(counters);
+    // The restored game is kept in the browser's storage: a reload still has it.
+    await page.reload();
+    await waitReady(page);
+    const again = await dump(page);
+    assert.deepEqual([again.player.trophy, again.player.coin], [endA.player.trophy, endA.player.coin], 'after a reload');
   });
 });
