@@ -14,7 +14,7 @@ import path from 'node:path';
 import {
   REPO, WEB_DIR, sleep, launchBrowser, newPhone, waitReady, dump, waitDump, rect, tap, texts, touchPath,
 } from './support.mjs';
-import { boardBox, playToEnd } from './firstgame.mjs';
+import { boardBox, playToEnd, waitStored } from './firstgame.mjs';
 
 const SERVER_BIN = process.env.SWIPELEGION_SERVER_BIN ||
   path.join(REPO, 'build', 'release', 'server', 'swipelegion-server');
@@ -242,6 +242,14 @@ function rows(shown) {
   return out;
 }
 
+async function closeLeaderboard(page, cdp) {
+  await tap(page, cdp, 'Leaderboard/Panel/BtnClose');
+  await until('the leaderboard to close', async () => {
+    const shown = await texts(page, 'Leaderboard');
+    return { ok: shown === null, value: shown };
+  });
+}
+
 // The leaderboard, opened with the trophy counter: its texts once `check` holds for them.
 async function leaderboard(phone, check, what) {
   const { page, cdp } = phone;
@@ -263,6 +271,8 @@ test('two phones find each other on the leaderboard, and a code moves one\'s pro
     for (const p of [a, b]) assert.equal(await p.page.evaluate(() => window.swipelegionHook.server()), origin);
     [endA, endB] = await Promise.all([playFirstGame(a), playFirstGame(b)]);
     console.log(`trophies: A ${endA.player.trophy}, B ${endB.player.trophy}`);
+    // The device's id and the outbox live in the data folder, which the page keeps in IndexedDB.
+    for (const file of ['device.json', 'outbox.json']) await waitStored(player(a), file);
   });
 
   await t.test('the leaderboard of each phone lists both players with their totals', async () => {
@@ -356,5 +366,24 @@ test('two phones find each other on the leaderboard, and a code moves one\'s pro
     await waitReady(page);
     const again = await dump(page);
     assert.deepEqual([again.player.trophy, again.player.coin], [endA.player.trophy, endA.player.coin], 'after a reload');
+  });
+
+  await t.test('with the server gone, the leaderboard says offline with the player\'s own total', async () => {
+    const { page, cdp } = b;
+    await closeLeaderboard(page, cdp);
+    await server.stop();
+    const shown = await leaderboard(b, (x) => x.includes('Offline'), 'the offline state');
+    console.log(`phone B's leaderboard offline: ${JSON.stringify(shown)}`);
+    assert.ok(shown.includes(`Your trophies: ${endB.player.trophy}`), JSON.stringify(shown));
+    assert.deepEqual(rows(shown), [], 'no rows offline');
+    await shot(page, 'leaderboard-offline-b.png');
+    // The game plays on: the next game starts.
+    await closeLeaderboard(page, cdp);
+    await tap(page, cdp, 'UIRoot/Game/ContinueBtn');
+    await until('the next game, or an ad before it', async () => {
+      const d = await dump(page);
+      return { ok: d.playing || !!(await rect(page, 'AdInterstitial')), value: d.screens };
+    });
+    assert.deepEqual(b.log.filter((line) => line.startsWith('pageerror')), [], 'errors in the page');
   });
 });
