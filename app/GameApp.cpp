@@ -90,6 +90,7 @@ void GameApp::SetUpOnline(const GameOptions& options) {
   OnlineClient::Options online;
   online.serverUrl = url;
   online.folder = DataFolder::Path();
+  online.now = options.onlineClock;
   mOnline = std::make_shared<OnlineClient>(online);
   mOnline->Start();
   HttpGameServicesProvider::SavedGame saved;

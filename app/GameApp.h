@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,8 @@ struct GameOptions {
   // settings name when `serverFromSettings`, else none (the local stand-ins).
   std::string serverUrl = {};
   bool serverFromSettings = false;
+  // The online client's clock in Unix ms (tests); empty: the system clock.
+  std::function<int64_t()> onlineClock = {};
 };
 
 class GameApp {

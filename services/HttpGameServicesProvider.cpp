@@ -75,6 +75,9 @@ void HttpGameServicesProvider::Initialize(const GameServicesConfig&) {
   mRecord.Load();
   mClient->Start();
   OnlineServices::SetCurrent(this);
+  // The total as it stands, so a game played before it ever reached this
+  // server (or restored) is ranked without waiting for its next change.
+  if (const int64_t total = OwnTotal(); total > 0) mClient->ReportScore(total);
 }
 
 void HttpGameServicesProvider::Authenticate(SignInInteractivity, std::function<void(SignInStatus)> done) {

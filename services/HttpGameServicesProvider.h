@@ -50,6 +50,7 @@ class HttpGameServicesProvider : public GameServicesSdk, public OnlineServices {
   ~HttpGameServicesProvider() override;
 
   // GameServicesSdk
+  // Reads the local record and reports the trophy total as it stands.
   void Initialize(const GameServicesConfig& config) override;
   void SetDebugLogEnabled(bool enabled) override { mDebugLog = enabled; }
   // Signs in with the device id; the status comes with the server's answer

@@ -200,6 +200,7 @@ void OnlineClient::Start() {
 }
 
 void OnlineClient::ReportScore(int64_t total) {
+  if (!mStarted) Start();  // never over an outbox not read yet
   mOutbox.AddScore(std::clamp<int64_t>(total, 0, kMaxScoreTotal), NowMs(), NewKey());
 }
 
@@ -208,6 +209,7 @@ void OnlineClient::LogEvent(const std::string& name, const std::string& param, c
     Debug::Log("online: an event with an empty or long name is not sent");
     return;
   }
+  if (!mStarted) Start();
   mOutbox.AddEvent({name, param, CutUtf8(value, kMaxEventValue), NowMs()}, &OnlineClient::NewKey);
 }
 

@@ -48,7 +48,9 @@ TEST(CommandLineTest, WrongArgumentsGiveOneReasonLineAndTheUsage) {
                          "--headless --frames 1 --seed 18446744073709551616", "--headless --frames 1 --seed +5",
                          "--headless --frames 99999999999999999999999", "--headless --frames 9223372036854775808",
                          "--headless --autoplay 0", "--headless --autoplay -1", "--headless --autoplay 2147483648",
-                         "--headless --frames 1 --size 1x1"};
+                         "--headless --frames 1 --size 1x1", "--headless --frames 1 --server 127.0.0.1:8080",
+                         "--headless --frames 1 --server ftp://host", "--headless --frames 1 --server 'http://a b'",
+                         "--headless --frames 1 --server http://", "--balance-report --server http://127.0.0.1:1"};
   for (const char* args : cases) {
     Result r = RunGame(args);
     EXPECT_EQ(r.code, 2) << args << "\n" << r.out;

@@ -27,10 +27,11 @@ constexpr int64_t kStart = 1'798'000'000'000;  // a fixed Unix time in ms
 class OutboxTest : public ::testing::Test {
  protected:
   // A client as a new start of the game makes it: from the data folder.
-  std::unique_ptr<OnlineClient> Open(double jitter = 1.0) {
+  // `inMemory`: no files, where only the sending is looked at.
+  std::unique_ptr<OnlineClient> Open(double jitter = 1.0, bool inMemory = false) {
     OnlineClient::Options o;
     o.serverUrl = "http://127.0.0.1:1";
-    o.folder = dir.path();
+    o.folder = inMemory ? std::string() : dir.path();
     o.transport = &transport;
     o.now = [this] { return now; };
     o.jitter = [jitter] { return jitter; };
@@ -189,7 +190,7 @@ TEST_F(OutboxTest, AnswersThatKeepOrDropAnEntry) {
 }
 
 TEST_F(OutboxTest, BatchesHoldAtMost100ScoresOr500EventsEachWithOneKeptKey) {
-  auto client = Open();
+  auto client = Open(1.0, true);
   for (int i = 0; i < 250; ++i) client->ReportScore(i);
   for (int i = 0; i < 1200; ++i) client->LogEvent("level", "level_state", i % 2 ? "pass" : "fail");
   // Two full batches are formed (and keyed) as they fill; the rest waits loose.

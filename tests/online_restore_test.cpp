@@ -9,15 +9,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/AutoPlayer.h"
 #include "app/GameApp.h"
 #include "battle/BattleGameManager.h"
 #include "battle/FakePlayerFile.h"
 #include "core/PlayerPrefManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
+#include "platform/Debug.h"
 #include "platform/FileSystem.h"
 #include "platform/GameServicesSdk.h"
+#include "services/BuildSettings.h"
 #include "services/HttpGameServicesProvider.h"
+#include "services/LocalGameServicesProvider.h"
 #include "services/LeaderboardRecord.h"
 #include "services/OnlineClient.h"
 #include "services/OnlineServices.h"
@@ -283,6 +287,21 @@ TEST_F(OnlineGameTest, BackUpSendsTheSavedFilesFromTheLastVersionAndAConflictCan
   EXPECT_NE(offline.message.find("cannot be reached"), std::string::npos);
 }
 
+TEST_F(OnlineGameTest, SignInAtStartLogsItsStatusAndAnUnreachableServerIsANetworkError) {
+  struct Case {
+    bool up;
+    const char* line;
+  } cases[] = {{true, "sign in status Success"}, {false, "sign in status NetworkError"}};
+  for (const Case& c : cases) {
+    server.up = c.up;
+    Debug::ClearHistory();
+    Boot();
+    bool found = false;
+    for (const std::string& line : Debug::history()) found = found || line == c.line;
+    EXPECT_TRUE(found) << c.line;
+  }
+}
+
 TEST_F(OnlineGameTest, TheLeaderboardIsTheServersWhenReachableElseOfflineWithTheOwnTotal) {
   PlayedLocally(0, 0, 0);
   Boot();
@@ -314,6 +333,32 @@ TEST_F(OnlineGameTest, TheLeaderboardIsTheServersWhenReachableElseOfflineWithThe
   const OnlineLeaderboard malformed = read();
   EXPECT_FALSE(malformed.online);
   EXPECT_TRUE(malformed.top.empty());
+}
+
+// A run given no server stays off the network even when the build settings
+// name one: only a window run takes the settings' server.
+TEST(OfflineRunTest, WithoutAServerNothingIsSentAndTheLocalStandInsServe) {
+  test::FakeServer server;
+  test::InstalledTransport transport{server};
+  test::TempDir dir;
+  ::setenv(BuildSettings::kServerUrlEnv, "http://127.0.0.1:9", 1);
+  {
+    test::ResetGameState();
+    GameApp app;
+    std::string error;
+    ASSERT_TRUE(app.Boot(GameOptions{dir.path(), 3, false}, error)) << error;
+    const auto results = PlayGames(app, 2, false);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(app.online(), nullptr);
+    EXPECT_EQ(OnlineServices::Current(), nullptr);
+    EXPECT_NE(dynamic_cast<LocalGameServicesProvider*>(GameServicesSdk::Active()), nullptr);
+  }
+  ::unsetenv(BuildSettings::kServerUrlEnv);
+  EXPECT_TRUE(transport->sent.empty());
+  EXPECT_FALSE(FileSystem::Exists(dir.file(Outbox::kFileName)));
+  EXPECT_FALSE(FileSystem::Exists(dir.file(OnlineClient::kDeviceFile)));
+  GameServicesSdk::Install(nullptr);
+  test::ResetGameState();
 }
 
 }  // namespace

@@ -64,6 +64,29 @@ TEST(BuildSettingsTest, IdentifiersMustHaveTheirExactShapes) {
   }
 }
 
+TEST(BuildSettingsTest, TheServerUrlIsAnHttpOrHttpsUrlFromTheFileOrTheEnvironment) {
+  const std::pair<const char*, bool> shapes[] = {
+      {"http://127.0.0.1:8080", true}, {"https://games.example.org", true}, {"http://host/base/", true},
+      {"127.0.0.1:8080", false},       {"ftp://host", false},               {"http://", false},
+      {"http:///path", false},         {"http://a b", false},               {"http://host\n", false},
+      {"HTTP://host", false},          {"", false}};
+  for (const auto& [text, ok] : shapes) EXPECT_EQ(BuildSettings::IsServerUrl(text), ok) << text;
+  EXPECT_FALSE(BuildSettings::IsServerUrl("http://" + std::string(300, 'a')));
+
+  std::vector<std::string> notes;
+  bool unreadable = false;
+  const std::string file = R"({"serverUrl": "http://127.0.0.1:1"})";
+  auto none = [](const char*) -> const char* { return nullptr; };
+  EXPECT_EQ(BuildSettings::Parse(&file, none, notes, unreadable).ServerUrl().value, "http://127.0.0.1:1");
+  auto env = [](const char* name) -> const char* {
+    return std::string(name) == BuildSettings::kServerUrlEnv ? "https://play.example.org" : nullptr;
+  };
+  EXPECT_EQ(BuildSettings::Parse(&file, env, notes, unreadable).ServerUrl().value, "https://play.example.org");
+  const std::string bad = R"({"serverUrl": 8080})";
+  EXPECT_EQ(BuildSettings::Parse(&bad, none, notes, unreadable).ServerUrl().state, State::Malformed);
+  EXPECT_TRUE(notes.size() == 1 && notes[0].find("serverUrl") != std::string::npos);
+}
+
 const std::string kKey = "A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6";
 const std::string kKey2 = "Q9w8E7r6T5y4U3i2O1p0A9s8D7f6G5h4";
 const std::string kBanner = "12345";
