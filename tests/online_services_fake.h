@@ -23,6 +23,10 @@ class FakeOnlineServices : public OnlineServices {
     leaderboardAsks.push_back(std::move(done));
   }
   void BackUp(std::function<void(const BackupResult&)> done) override { backupAsks.push_back(std::move(done)); }
+  void ForceBackUp(std::function<void(const BackupResult&)> done) override {
+    ++forced;
+    backupAsks.push_back(std::move(done));
+  }
   void FetchRestore(const std::string& code, std::function<void(const RestoreOffer&)> done) override {
     restoreCodes.push_back(code);
     restoreAsks.push_back(std::move(done));
@@ -34,7 +38,8 @@ class FakeOnlineServices : public OnlineServices {
   }
 
   std::vector<std::function<void(const OnlineLeaderboard&)>> leaderboardAsks;
-  std::vector<std::function<void(const BackupResult&)>> backupAsks;
+  std::vector<std::function<void(const BackupResult&)>> backupAsks;  // plain and forced
+  int forced = 0;
   std::vector<std::string> restoreCodes;
   std::vector<std::function<void(const RestoreOffer&)>> restoreAsks;
   std::vector<RestoreOffer> applied;

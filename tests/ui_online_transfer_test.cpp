@@ -135,6 +135,33 @@ TEST_F(OnlineTransferTest, BackUpWaitsThenShowsTheCodeOrWhyItFailed) {
   }
 }
 
+TEST_F(OnlineTransferTest, ABackupNewerThanThisDevicesIsReplacedOnlyWhenThePlayerSaysSo) {
+  BackupResult conflict;
+  conflict.conflict = true;
+  conflict.message = "Another device backed up since.";
+  OpenSettings();
+  // Keep: nothing is forced.
+  Tap(kBackupBtn);
+  online.backupAsks.back()(conflict);
+  EXPECT_NE(TextOf("UIRoot/Backup/Panel/StateText").find("Replace that backup"), std::string::npos);
+  EXPECT_FALSE(Active("UIRoot/Backup/Panel/BtnOk"));
+  StepSeconds(0.3f);
+  Tap("UIRoot/Backup/Panel/BtnKeep");
+  EXPECT_FALSE(Active("UIRoot/Backup"));
+  EXPECT_EQ(online.forced, 0);
+  // Replace: backs up over it, waits again, shows the code.
+  Tap(kBackupBtn);
+  online.backupAsks.back()(conflict);
+  StepSeconds(0.3f);
+  Tap("UIRoot/Backup/Panel/BtnReplace");
+  EXPECT_EQ(online.forced, 1);
+  EXPECT_EQ(TextOf("UIRoot/Backup/Panel/StateText"), "Saving your game\u2026");
+  EXPECT_FALSE(Active("UIRoot/Backup/Panel/BtnReplace"));
+  online.backupAsks.back()({true, "K7PM-Q2XD", 0, ""});
+  EXPECT_EQ(TextOf("UIRoot/Backup/Panel/CodeFrame/CodeText"), "K7PM-Q2XD");
+  EXPECT_TRUE(Active("UIRoot/Backup/Panel/BtnOk"));
+}
+
 TEST_F(OnlineTransferTest, ABackupAnswerAfterTheScreenClosedOrTheGameEndedIsDropped) {
   OpenSettings();
   Tap(kBackupBtn);

@@ -197,6 +197,13 @@ TEST_F(PhoneFitTest, EveryTextIsReadableAndEveryControlFitsAFingerOnEveryScreen)
            Tap("UIRoot/Setting/Panel/OnlineRow/BtnBackup");
            online.backupAsks.back()({true, "K7PM-Q2XD", 0, ""});
          }},
+        {"backup conflict", [&] {
+           withOnline();
+           Tap("UIRoot/Setting/Panel/OnlineRow/BtnBackup");
+           BackupResult conflict;
+           conflict.conflict = true;
+           online.backupAsks.back()(conflict);
+         }},
         {"code entry", [&] {
            withOnline();
            Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");

@@ -107,10 +107,24 @@ TEST_F(SdlOnlineScreensTest, EveryOnlineScreenDrawsAtPhoneSizes) {
          Tap("UIRoot/Setting/Panel/OnlineRow/BtnBackup");
          online.backupAsks.back()({false, "", 0, "The server cannot be reached."});
        }},
+      {"backup-conflict", [&] {
+         settings();
+         Tap("UIRoot/Setting/Panel/OnlineRow/BtnBackup");
+         BackupResult conflict;
+         conflict.conflict = true;
+         online.backupAsks.back()(conflict);
+       }},
       {"code-entry", [&] {
          settings();
          Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
          for (char c : std::string("K7PMQ")) Get("UIRoot/CodeEntry").GetComponent<CodeEntryView>()->Type(c);
+       }},
+      {"code-entry-waiting", [&] {
+         settings();
+         Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
+         auto* entry = Get("UIRoot/CodeEntry").GetComponent<CodeEntryView>();
+         for (char c : std::string("K7PMQ2XD")) entry->Type(c);
+         entry->Submit();
        }},
       {"code-entry-failed", [&] {
          settings();
