@@ -3,13 +3,14 @@
 # share of a time budget: the ghost record file, the preference store file
 # as the game applies it, the script reader and the build settings file.
 # Fails on a crash, a leak, undefined behaviour or an abort; the input that
-# caused it is left in build/fuzz/.
+# caused it is left in build/fuzz/. The server's request decoding is fuzzed
+# too (JSON bodies into request structs).
 #   bash scripts/fuzz.sh [SECONDS]     (default 160, split evenly)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-160}
-targets=(ghost prefs script settings)
+targets=(ghost prefs script settings server_request)
 each=$(( seconds / ${#targets[@]} ))
 (( each >= 1 )) || each=1
 jobs=${SWIPELEGION_JOBS:-$(nproc 2>/dev/null || echo 2)}

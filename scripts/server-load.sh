@@ -35,13 +35,14 @@ client_cores="${LOAD_CLIENT_CORES:-12-14}"
 wrk_threads="${LOAD_WRK_THREADS:-2}"
 port_base=18400
 
-for tool in wrk redis-benchmark taskset python3 sqlite3 psql; do
+for tool in wrk redis-benchmark taskset python3 psql; do
   command -v "$tool" >/dev/null || { echo "server-load.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
 done
 [ -x "$server" ] && [ -x "$seeder" ] ||
   { echo "server-load.sh: build first: cmake --build $build --target swipelegion-server swipelegion-server-seed" >&2; exit 1; }
 
 work="$(mktemp -d /tmp/swipelegion-load.XXXXXX)"
+chmod 755 "$work"  # PostgreSQL and Redis run as their own users below it
 export SWIPELEGION_BACKENDS_DIR="$work/backends" SWIPELEGION_PG_PORT=18450 SWIPELEGION_REDIS_PORT=18460
 server_pids=()
 backends_up=0
@@ -59,12 +60,14 @@ cleanup() {
 }
 trap cleanup EXIT
 
+healthy() { python3 -c 'import sys, urllib.request; urllib.request.urlopen(sys.argv[1], timeout=2)' "$1" >/dev/null 2>&1; }
+
 # A key for this run only: tokens die with it.
 SWIPELEGION_SERVER_KEY="$(head -c 32 /dev/urandom | od -An -tx1 | tr -d ' \n')"
 export SWIPELEGION_SERVER_KEY
 # Every request comes from 127.0.0.1: the per-address limits would measure themselves.
 cat >"$work/settings.json" <<'EOF'
-{"rateLimits": {"perAddress": false}}
+{"limits": {"addressPerSecond": 1000000, "addressBurst": 1000000, "signInsPerMinute": 1000000}}
 EOF
 
 # start_server N CORES STORE [REDIS]: starts instance N, waits for its port, sets $url.
@@ -76,7 +79,7 @@ start_server() {
     "${args[@]}" --settings "$work/settings.json" --threads "$server_threads" >"$work/server$n.log" 2>&1 &
   server_pids+=($!)
   for _ in $(seq 1 300); do
-    if curl -fs "http://127.0.0.1:$port/healthz" >/dev/null 2>&1; then url="http://127.0.0.1:$port"; return; fi
+    if healthy "http://127.0.0.1:$port/healthz"; then url="http://127.0.0.1:$port"; return; fi
     sleep 0.1
   done
   tail -n 20 "$work/server$n.log" >&2
@@ -97,6 +100,10 @@ drive() {
     wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --timeout 5s -s bench/server/load.lua "$first" \
     -- "$work/$name.tokens" "$write_share" | tee "$work/$name.out"
   grep '^{' "$work/$name.out" | tail -n 1 >"$work/$name.json"
+  # Leaderboard reads alone: the round trip beside Redis's own ZREVRANK.
+  SL_THREADS="$wrk_threads" SL_TARGETS="$targets" timeout $((seconds + 30)) taskset -c "$client_cores" \
+    wrk -t"$wrk_threads" -c"$connections" -d"$(( (seconds + 1) / 2 ))s" --timeout 5s -s bench/server/load.lua \
+    "$first" -- "$work/$name.tokens" 0 | grep '^{' | tail -n 1 >"$work/$name-reads.json"
 }
 
 check_ranks() {  # NAME URL DBCMD ORDER
@@ -124,12 +131,13 @@ for mode in $modes; do
       timeout 600 "$seeder" --store "$store" --players "$players"
       start_server 0 "$cores1" "$store"
       drive sqlite "$url"
-      check_ranks sqlite "$url" "sqlite3 -batch $work/data/server.db" seq
+      check_ranks sqlite "$url" "sqlite:$work/data/server.db" seq
       stop_servers
       ;;
     pg1|pg2)
       if [ "$backends_up" = 0 ]; then
-        eval "$(bash scripts/backends.sh start | grep '^export')"
+        bash scripts/backends.sh start >"$work/backends.env"
+      eval "$(grep '^export' "$work/backends.env")"
         backends_up=1
         pg_url="$SWIPELEGION_TEST_STORE" redis_url="$SWIPELEGION_TEST_REDIS"
         # New PostgreSQL backends inherit the postmaster's cores.
@@ -165,16 +173,20 @@ def anchor(name):
 zadd, zrevrank = anchor("zadd"), anchor("zrevrank")
 labels = {"sqlite": "SQLite, 1 instance", "pg1": "PostgreSQL+Redis, 1 instance", "pg2": "PostgreSQL+Redis, 2 instances"}
 res = {m: json.load(open(os.path.join(work, m + ".json"))) for m in modes}
-print("\nmode                            req/s     p50 ms   p99 ms   non-2xx  errors   p99 / ZREVRANK p99")
-for m in modes:
-    r = res[m]
+reads = {m: json.load(open(os.path.join(work, m + "-reads.json"))) for m in modes}
+print("\nmode                                  req/s    p50 ms   p99 ms  non-2xx  errors  p99 / ZREVRANK p99")
+def row(label, r):
     errors = r["connect_errors"] + r["read_errors"] + r["write_errors"] + r["timeouts"]
     ratio = f"{r['p99_ms'] / zrevrank['p99_ms']:.1f}x" if zrevrank else "-"
-    print(f"{labels[m]:<30} {r['rps']:>8.0f} {r['p50_ms']:>9.2f} {r['p99_ms']:>8.2f} {r['non2xx']:>9} {errors:>7}   {ratio}")
+    print(f"{label:<36} {r['rps']:>7.0f} {r['p50_ms']:>9.2f} {r['p99_ms']:>8.2f} {r['non2xx']:>8} {errors:>7}  {ratio}")
+for m in modes:
+    row(labels[m] + ", mix", res[m])
+    row(labels[m] + ", reads", reads[m])
 for name, a in (("ZADD", zadd), ("ZREVRANK", zrevrank)):
-    if a: print(f"redis-benchmark {name:<14} {a['rps']:>8.0f} {a['p50_ms']:>9.3f} {a['p99_ms']:>8.3f}")
+    if a: print(f"redis-benchmark {name:<20} {a['rps']:>7.0f} {a['p50_ms']:>9.3f} {a['p99_ms']:>8.3f}")
 if "pg1" in res and "pg2" in res:
-    print(f"two instances / one: {res['pg2']['rps'] / res['pg1']['rps']:.2f}x throughput")
+    print(f"two instances / one: {res['pg2']['rps'] / res['pg1']['rps']:.2f}x throughput (mix), "
+          f"{reads['pg2']['rps'] / reads['pg1']['rps']:.2f}x (reads)")
 if "sqlite" in res and "pg1" in res:
     print(f"PostgreSQL+Redis (1) / SQLite: {res['pg1']['rps'] / res['sqlite']['rps']:.2f}x throughput")
 EOF

@@ -13,6 +13,13 @@ cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWIPELEGION_WERR
 cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
+# The server's tests again on PostgreSQL + Redis, started here and always stopped.
+trap 'bash scripts/backends.sh stop' EXIT
+eval "$(bash scripts/backends.sh start)"
+SWIPELEGION_TEST_BACKENDS="$PWD/scripts/backends.sh" build/release/server/swipelegion_server_tests
+bash scripts/backends.sh stop
+trap - EXIT
+
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DSWIPELEGION_WERROR=ON -DSWIPELEGION_SANITIZE=ON
 cmake --build build/sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \

@@ -47,6 +47,8 @@ bool ServerApp::Start(ServerOptions options, std::string& error) {
         out.close = true;
         return out;
       });
+  HttpServer* http = mHttp.get();
+  mMetrics.SetQueueDepth([http] { return http->InFlight(); });
   if (!mHttp->Listen(options.host, options.port, error)) return false;
   mHttp->Start(options.threads, options.threads);
   return true;

@@ -98,14 +98,14 @@ std::string TokenSigner::Sign(std::string_view text) const {
   return Encode(std::string_view(reinterpret_cast<const char*>(mac), len), kB64Url, false);
 }
 
-std::string TokenSigner::Make(TokenKind kind, int64_t player, int64_t expiresMs) const {
-  const std::string body =
-      std::string(kind == TokenKind::Access ? "a" : "r") + "." + std::to_string(player) + "." + std::to_string(expiresMs);
+std::string TokenSigner::Make(TokenKind kind, int64_t player, int64_t expiresMs, const std::string& deviceHash) const {
+  const std::string body = std::string(kind == TokenKind::Access ? "a" : "r") + "." + std::to_string(player) + "." +
+                           std::to_string(expiresMs) + "." + deviceHash;
   return body + "." + Sign(body);
 }
 
 std::optional<TokenClaims> TokenSigner::Check(std::string_view token, TokenKind kind, int64_t nowMs) const {
-  if (token.size() > 200) return std::nullopt;
+  if (token.size() > 300) return std::nullopt;
   const size_t dot = token.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
   const std::string_view body = token.substr(0, dot);
@@ -117,11 +117,14 @@ std::optional<TokenClaims> TokenSigner::Check(std::string_view token, TokenKind 
   // Signed by this key: the body is one this server made.
   const size_t a = body.find('.');
   const size_t b = a == std::string_view::npos ? a : body.find('.', a + 1);
-  if (b == std::string_view::npos) return std::nullopt;
+  const size_t c = b == std::string_view::npos ? b : body.find('.', b + 1);
+  if (c == std::string_view::npos) return std::nullopt;
   if (body.substr(0, a) != (kind == TokenKind::Access ? "a" : "r")) return std::nullopt;
   TokenClaims claims;
-  if (!ParseInt(body.substr(a + 1, b - a - 1), claims.player) || !ParseInt(body.substr(b + 1), claims.expiresMs))
+  if (!ParseInt(body.substr(a + 1, b - a - 1), claims.player) || !ParseInt(body.substr(b + 1, c - b - 1), claims.expiresMs))
     return std::nullopt;
+  claims.deviceHash = std::string(body.substr(c + 1));
+  if (claims.deviceHash.size() != 64) return std::nullopt;
   if (claims.expiresMs <= nowMs) return std::nullopt;
   return claims;
 }

@@ -1,9 +1,11 @@
 // Who may call the API: signed tokens bound to one player, the hash the store
 // keeps instead of a device id, and the transfer codes of backups.
 //
-// A token reads "KIND.PLAYER.EXPIRES.SIGNATURE": KIND "a" (access) or "r"
-// (refresh), the signature HMAC-SHA256 with the server's key over the rest,
-// in base64url. It carries no secret; it cannot be made without the key.
+// A token reads "KIND.PLAYER.EXPIRES.DEVICE.SIGNATURE": KIND "a" (access) or
+// "r" (refresh), DEVICE the hash of the device it was given to (so a restore
+// knows which device to join), the signature HMAC-SHA256 with the server's
+// key over the rest, in base64url. It carries no secret; it cannot be made
+// without the key.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +20,7 @@ enum class TokenKind { Access, Refresh };
 struct TokenClaims {
   int64_t player = 0;
   int64_t expiresMs = 0;
+  std::string deviceHash;  // DeviceHash() of the device signed in
 };
 
 class TokenSigner {
@@ -26,7 +29,8 @@ class TokenSigner {
   static constexpr int64_t kRefreshMs = int64_t{30} * 86400 * 1000;
 
   explicit TokenSigner(std::string key) : mKey(std::move(key)) {}
-  std::string Make(TokenKind kind, int64_t player, int64_t expiresMs) const;
+  // `deviceHash` is DeviceHash() of the device (64 hex digits).
+  std::string Make(TokenKind kind, int64_t player, int64_t expiresMs, const std::string& deviceHash) const;
   // The claims of a token of `kind` signed with this key and not expired at `nowMs`.
   std::optional<TokenClaims> Check(std::string_view token, TokenKind kind, int64_t nowMs) const;
 

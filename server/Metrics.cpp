@@ -41,8 +41,8 @@ std::string Metrics::Text(std::optional<int64_t> players) const {
                   static_cast<unsigned long long>(h.count));
     out += line;
   }
-  out += "# HELP swipelegion_queue_depth Requests being handled now.\n# TYPE swipelegion_queue_depth gauge\n";
-  out += "swipelegion_queue_depth " + std::to_string(mInFlight.load()) + "\n";
+  out += "# HELP swipelegion_queue_depth Requests read and not yet answered (waiting for a worker or being handled).\n# TYPE swipelegion_queue_depth gauge\n";
+  out += "swipelegion_queue_depth " + std::to_string(mQueueDepth ? mQueueDepth() : mInFlight.load()) + "\n";
   out += "# HELP swipelegion_store_errors_total Store calls that failed.\n# TYPE swipelegion_store_errors_total counter\n";
   out += "swipelegion_store_errors_total " + std::to_string(mStoreErrors.load()) + "\n";
   if (players) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -24,6 +25,8 @@ class Metrics {
   void StoreError() { ++mStoreErrors; }
   void KeptAside(int64_t n) { mKeptAside += n; }
   int64_t InFlight() const { return mInFlight; }
+  // Where the queue depth comes from when not from Begin/End (the HTTP layer's count).
+  void SetQueueDepth(std::function<int64_t()> depth) { mQueueDepth = std::move(depth); }
 
   // `players` is left out when the store could not count them.
   std::string Text(std::optional<int64_t> players) const;
@@ -38,6 +41,7 @@ class Metrics {
   std::map<std::pair<std::string, int>, uint64_t> mRequests;
   std::map<std::string, Histogram> mLatency;
   std::atomic<int64_t> mInFlight{0}, mStoreErrors{0}, mKeptAside{0};
+  std::function<int64_t()> mQueueDepth;
 };
 
 }  // namespace sls

@@ -8,7 +8,12 @@
 namespace sls {
 
 bool OperatorAllowed(const Settings& settings, const HttpRequestIn& request) {
-  if (settings.operatorKey.empty()) return request.peer.rfind("127.", 0) == 0 || request.peer == "::1";
+  if (settings.operatorKey.empty()) {
+    // A request a proxy passed on comes from elsewhere, even when the proxy runs here.
+    for (const char* header : {"x-forwarded-for", "forwarded", "x-real-ip"})
+      if (request.Header(header)) return false;
+    return request.peer.rfind("127.", 0) == 0 || request.peer == "::1";
+  }
   const std::string* header = request.Header("authorization");
   constexpr std::string_view kBasic = "Basic ";
   if (!header || header->size() > 1024 || header->compare(0, kBasic.size(), kBasic) != 0) return false;

@@ -1,5 +1,5 @@
 // The operator's pages under /operator/: HTTP Basic with the operator key,
-// or, with no key configured, loopback clients only.
+// or, with no key configured, loopback clients only (not through a proxy).
 #pragma once
 
 #include <string>
@@ -9,7 +9,7 @@
 
 namespace sls {
 
-// Whether a request may see the operator's pages; `address` is the client's.
+// Whether a request may see the operator's pages (`request.peer` is the client's address).
 bool OperatorAllowed(const Settings& settings, const HttpRequestIn& request);
 void AddOperatorRoutes(Router& router, ServerContext& context);
 

@@ -34,9 +34,11 @@ bool Rate(const nlohmann::json& obj, const char* key, double& out, std::string& 
 
 bool OnlyKnown(const nlohmann::json& obj, std::initializer_list<const char*> known, const std::string& where,
                std::string& error) {
-  for (const auto& [key, value] : obj.items())
-    if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
+  for (auto it = obj.begin(); it != obj.end(); ++it) {
+    const std::string& key = it.key();
+    if (std::none_of(known.begin(), known.end(), [&key](const char* k) { return key == k; }))
       return error = where + "unknown member \"" + key.substr(0, 40) + "\"", false;
+  }
   return true;
 }
 

@@ -3,17 +3,20 @@
 
   slclient.py tokens  --url URL --devices N --out FILE
       signs in N fresh devices; writes "player token" lines for the wrk script.
-  slclient.py burst   --url URL --players N --seconds S --journal FILE
+  slclient.py burst   --url URL --players N --seconds S --journal FILE [--tokens-out FILE]
       N players each send score reports and event batches, one at a time, retrying
       each until the server acknowledges it (any answer but 5xx / 429 / no answer),
       like the game's outbox; every acknowledged write is appended to the journal.
+  slclient.py history --url URL [--days D] [--players-per-day N]
+      a month of made-up play with past client times (for a look at the operator's page).
   slclient.py check-writes --journal FILE --db-cmd CMD
       every acknowledged write is stored, none twice, nothing else stored for them.
   slclient.py check-ranks  --url URL --tokens FILE --db-cmd CMD [--sample N]
       the server's rank of each player (and its top 100) equals a count in the database.
 
-CMD runs one SQL text read from stdin and prints rows as "a|b|c" (e.g. `sqlite3 DB` or
-`psql URL -At -F '|'`); the SQL used is plain and runs on SQLite and PostgreSQL.
+CMD is "sqlite:PATH" (read with Python's sqlite3), or a command that runs the SQL text on
+its stdin and prints rows as "a|b|c" (e.g. `psql URL -At -F '|' -q`); the SQL is plain
+and runs on SQLite and PostgreSQL.
 """
 
 import argparse
@@ -151,6 +154,7 @@ def cmd_burst(args):
     give_up = stop_at + args.grace
     lock = threading.Lock()
     journal = open(args.journal, "a", buffering=1)
+    signed = {}
     counts = {"scores": 0, "batches": 0, "events": 0, "retried": 0, "duplicates": 0}
     errors = []
 
@@ -166,6 +170,7 @@ def cmd_burst(args):
             doc = sign_in(api, device, give_up)
             box = {"token": doc["token"], "device": device}
             pid = doc["player"]
+            signed[n] = (pid, box)
             total = 0
             i = 0
             while time.time() < stop_at:
@@ -204,16 +209,66 @@ def cmd_burst(args):
     for t in threads:
         t.join()
     journal.close()
+    if args.tokens_out:
+        with open(args.tokens_out, "w") as f:
+            f.writelines(f"{pid} {box['token']}\n" for pid, box in signed.values())
     print("burst: acknowledged {scores} score reports, {batches} event batches ({events} events); "
           "{duplicates} answered as duplicates of a write whose answer was lost".format(**counts))
     if errors:
         sys.exit("burst: " + "; ".join(errors[:3]))
 
 
+# ---- history ------------------------------------------------------------------------------
+
+
+def cmd_history(args):
+    """A month of made-up play sent through the API with past client times: the operator page's picture."""
+    rng = random.Random(args.seed)
+    deadline = time.time() + 600
+    api = Api(args.url)
+    day_ms = 86400000
+    today = now_ms() // day_ms * day_ms
+    sent = 0
+    for d in range(args.days):
+        for _ in range(int(args.players_per_day * (1 + d / args.days))):
+            doc = sign_in(api, secrets.token_hex(16), deadline)
+            box = {"token": doc["token"]}
+            for day in range(d, args.days):
+                if day > d and rng.random() > (0.45 if day == d + 1 else 0.22):
+                    continue
+                t = today - (args.days - 1 - day) * day_ms + rng.randint(6, 20) * 3600000
+                events = [{"name": "shop", "param": "shop_open", "value": "normal_shop", "time": t}]
+                for _ in range(rng.randint(1, 4)):
+                    t += 60000
+                    events.append({"name": "level", "param": "level_state", "value": "start", "time": t})
+                    if rng.random() < 0.86:
+                        t += 150000
+                        events.append({"name": "level", "param": "level_state",
+                                       "value": "pass" if rng.random() < 0.55 else "fail", "time": t})
+                status, reply = deliver(api, "POST", "/v1/events", {"key": new_key("h"), "events": events}, box,
+                                        deadline)
+                if status != 200:
+                    sys.exit(f"history: events answered {status}: {reply}")
+                sent += len(events)
+    for total in (90000, 250000):
+        doc = sign_in(api, secrets.token_hex(16), deadline)
+        deliver(api, "POST", "/v1/scores",
+                {"player": doc["player"], "reports": [{"key": new_key("x"), "total": total, "time": now_ms()}]},
+                {"token": doc["token"]}, deadline)
+    print(f"history: {sent} events over {args.days} days")
+
+
 # ---- checks -------------------------------------------------------------------------------
 
 
 def sql(db_cmd, text):
+    if db_cmd.startswith("sqlite:"):
+        import sqlite3
+        db = sqlite3.connect("file:" + db_cmd[len("sqlite:"):] + "?mode=ro", uri=True)
+        try:
+            return [[str(v) for v in row] for row in db.execute(text)]
+        finally:
+            db.close()
     out = subprocess.run(shlex.split(db_cmd), input=text, capture_output=True, text=True)
     if out.returncode != 0:
         sys.exit(f"database query failed: {out.stderr.strip()}")
@@ -330,6 +385,12 @@ def main():
     b.add_argument("--seconds", type=float, default=10)
     b.add_argument("--grace", type=float, default=60, help="how long a write may wait for the server to come back")
     b.add_argument("--journal", required=True)
+    b.add_argument("--tokens-out", help="where to write the players' tokens for check-ranks")
+    h = sub.add_parser("history")
+    h.add_argument("--url", required=True)
+    h.add_argument("--days", type=int, default=30)
+    h.add_argument("--players-per-day", type=int, default=12)
+    h.add_argument("--seed", type=int, default=7)
     w = sub.add_parser("check-writes")
     w.add_argument("--journal", required=True)
     w.add_argument("--db-cmd", required=True)
@@ -341,7 +402,7 @@ def main():
     r.add_argument("--order", choices=("seq", "tie"), default="seq", help="the column that orders equal totals")
     args = p.parse_args()
     {"tokens": cmd_tokens, "burst": cmd_burst, "check-writes": cmd_check_writes,
-     "check-ranks": cmd_check_ranks}[args.cmd](args)
+     "check-ranks": cmd_check_ranks, "history": cmd_history}[args.cmd](args)
 
 
 if __name__ == "__main__":

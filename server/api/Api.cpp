@@ -152,8 +152,10 @@ HttpResponseOut Api::Handle(HttpRequestIn& request) {
     }
   } else {
     const Router::Match match = mRouter.Find(request.method, request.path);
-    const bool monitoring = match.route == "/healthz" || match.route == "/metrics";
-    int wait = monitoring ? 0 : mAddresses.Take(request.peer);
+    // The limit guards the store: monitoring and the page's own files do not count.
+    const bool page = !match.handler && mWeb && request.method == "GET" && request.path.rfind("/v1/", 0) != 0;
+    const bool free = page || match.route == "/healthz" || match.route == "/metrics" || match.route == "/online.json";
+    int wait = free ? 0 : mAddresses.Take(request.peer);
     if (wait > 0) {
       route = match.handler ? match.route : "other";
       out = RateLimited(wait, "too many requests from this address");
@@ -186,7 +188,7 @@ HttpResponseOut Api::Handle(HttpRequestIn& request) {
   return out;
 }
 
-std::optional<int64_t> Api::Authorize(const HttpRequestIn& request, HttpResponseOut& fail) const {
+std::optional<TokenClaims> Api::Authorize(const HttpRequestIn& request, HttpResponseOut& fail) const {
   const std::string* header = request.Header("authorization");
   constexpr std::string_view kBearer = "Bearer ";
   if (!header || header->compare(0, kBearer.size(), kBearer) != 0) {
@@ -200,7 +202,7 @@ std::optional<int64_t> Api::Authorize(const HttpRequestIn& request, HttpResponse
     fail.Set("WWW-Authenticate", "Bearer error=\"invalid_token\"");
     return std::nullopt;
   }
-  return claims->player;
+  return claims;
 }
 
 bool Api::WriteLimited(int64_t player, HttpResponseOut& fail) {
@@ -226,13 +228,13 @@ HttpResponseOut Api::StoreFailure(const StoreStatus& status, const std::string& 
   }
 }
 
-HttpResponseOut Api::Tokens(const PlayerRow& player, int64_t nowMs) const {
+HttpResponseOut Api::Tokens(const PlayerRow& player, int64_t nowMs, const std::string& deviceHash) const {
   const int64_t expires = nowMs + TokenSigner::kAccessMs, refreshExpires = nowMs + TokenSigner::kRefreshMs;
   return JsonResponse(200, {{"player", player.id},
                             {"name", player.name},
-                            {"token", mSigner.Make(TokenKind::Access, player.id, expires)},
+                            {"token", mSigner.Make(TokenKind::Access, player.id, expires, deviceHash)},
                             {"expires", expires},
-                            {"refresh", mSigner.Make(TokenKind::Refresh, player.id, refreshExpires)},
+                            {"refresh", mSigner.Make(TokenKind::Refresh, player.id, refreshExpires, deviceHash)},
                             {"refreshExpires", refreshExpires}});
 }
 
@@ -243,8 +245,9 @@ HttpResponseOut Api::SignIn(const HttpRequestIn& request) {
   if (!DecodeSession(request.body, body, error)) return ErrorResponse(400, error);
   const int64_t now = NowMs();
   PlayerRow player;
-  if (StoreStatus s = mStore.SignIn(DeviceHash(body.device), now, player); !s.ok()) return StoreFailure(s, "sign-in");
-  return Tokens(player, now);
+  const std::string device = DeviceHash(body.device);
+  if (StoreStatus s = mStore.SignIn(device, now, player); !s.ok()) return StoreFailure(s, "sign-in");
+  return Tokens(player, now, device);
 }
 
 HttpResponseOut Api::Refresh(const HttpRequestIn& request) {
@@ -258,13 +261,14 @@ HttpResponseOut Api::Refresh(const HttpRequestIn& request) {
   StoreStatus s = mStore.GetPlayer(claims->player, player);
   if (s.code == StoreError::NotFound) return ErrorResponse(401, "the player is gone; sign in again");
   if (!s.ok()) return StoreFailure(s, "refresh");
-  return Tokens(player, now);
+  return Tokens(player, now, claims->deviceHash);
 }
 
 HttpResponseOut Api::Scores(const HttpRequestIn& request) {
   HttpResponseOut fail;
-  auto me = Authorize(request, fail);
-  if (!me) return fail;
+  auto claims = Authorize(request, fail);
+  if (!claims) return fail;
+  const int64_t* me = &claims->player;
   if (WriteLimited(*me, fail)) return fail;
   ScoresRequest body;
   std::string error;
@@ -312,8 +316,9 @@ HttpResponseOut Api::Scores(const HttpRequestIn& request) {
 
 HttpResponseOut Api::Leaderboard(const HttpRequestIn& request) {
   HttpResponseOut fail;
-  auto me = Authorize(request, fail);
-  if (!me) return fail;
+  auto claims = Authorize(request, fail);
+  if (!claims) return fail;
+  const int64_t* me = &claims->player;
   LeaderboardQuery query;
   std::string error;
   if (!DecodeLeaderboardQuery(request.query, query, error)) return ErrorResponse(400, error);
@@ -331,8 +336,9 @@ HttpResponseOut Api::Leaderboard(const HttpRequestIn& request) {
 
 HttpResponseOut Api::Events(const HttpRequestIn& request) {
   HttpResponseOut fail;
-  auto me = Authorize(request, fail);
-  if (!me) return fail;
+  auto claims = Authorize(request, fail);
+  if (!claims) return fail;
+  const int64_t* me = &claims->player;
   if (WriteLimited(*me, fail)) return fail;
   EventsRequest body;
   std::string error;
@@ -353,8 +359,9 @@ HttpResponseOut Api::Events(const HttpRequestIn& request) {
 
 HttpResponseOut Api::SaveBackup(const HttpRequestIn& request) {
   HttpResponseOut fail;
-  auto me = Authorize(request, fail);
-  if (!me) return fail;
+  auto claims = Authorize(request, fail);
+  if (!claims) return fail;
+  const int64_t* me = &claims->player;
   if (WriteLimited(*me, fail)) return fail;
   BackupRequest body;
   std::string error;
@@ -377,8 +384,8 @@ HttpResponseOut Api::SaveBackup(const HttpRequestIn& request) {
 
 HttpResponseOut Api::Restore(const HttpRequestIn& request) {
   HttpResponseOut fail;
-  auto me = Authorize(request, fail);
-  if (!me) return fail;
+  auto claims = Authorize(request, fail);
+  if (!claims) return fail;
   // A restore signs the device in as another player: it counts as a sign-in,
   // so that codes cannot be tried fast.
   if (const int wait = mSignIns.Take(request.peer)) return RateLimited(wait, "too many restore attempts from this address");
@@ -386,13 +393,15 @@ HttpResponseOut Api::Restore(const HttpRequestIn& request) {
   std::string error;
   if (!DecodeRestore(request.body, body, error)) return ErrorResponse(400, error);
   const int64_t now = NowMs();
+  // The device to join: the one named, else the one the token was given to.
+  const std::string device = body.device.empty() ? claims->deviceHash : DeviceHash(body.device);
   Backup backup;
-  StoreStatus s = mStore.Restore(body.code, DeviceHash(body.device), now, backup);
+  StoreStatus s = mStore.Restore(body.code, device, now, backup);
   if (s.code == StoreError::NotFound) return ErrorResponse(404, "no backup has this code, or the code has expired");
   if (!s.ok()) return StoreFailure(s, "restore");
   PlayerRow player;
   if (StoreStatus g = mStore.GetPlayer(backup.player, player); !g.ok()) return StoreFailure(g, "restore");
-  HttpResponseOut out = Tokens(player, now);
+  HttpResponseOut out = Tokens(player, now, device);
   Json answer = Json::parse(out.body);
   Json files = Json::object();
   for (const auto& [name, bytes] : backup.files) files[name] = EncodeBase64(bytes);

@@ -46,9 +46,9 @@ class Api {
     int64_t player = 0;
   };
   // The token's player, or an error answer in `fail`.
-  std::optional<int64_t> Authorize(const HttpRequestIn& request, HttpResponseOut& fail) const;
+  std::optional<TokenClaims> Authorize(const HttpRequestIn& request, HttpResponseOut& fail) const;
   HttpResponseOut StoreFailure(const StoreStatus& status, const std::string& what);
-  HttpResponseOut Tokens(const PlayerRow& player, int64_t nowMs) const;
+  HttpResponseOut Tokens(const PlayerRow& player, int64_t nowMs, const std::string& deviceHash) const;
   std::string ClientAddress(const HttpRequestIn& request) const;
   bool WriteLimited(int64_t player, HttpResponseOut& fail);
 

@@ -246,9 +246,10 @@ bool DecodeRestore(std::string_view body, RestoreRequest& out, std::string& erro
   if (!ParseObject(body, doc, error)) return false;
   Fields f(doc, "", error);
   std::string typed;
-  if (!f.Only({"code", "device"}) || !f.String("code", typed, 1, 32) || !f.String("device", out.device, 32, 64))
-    return false;
-  if (!IsHex(out.device)) return Fail(error, "\"device\" must be 32 to 64 hex digits");
+  out.device.clear();
+  if (!f.Only({"code", "device"}) || !f.String("code", typed, 1, 32)) return false;
+  if (f.Get("device", false) && (!f.String("device", out.device, 32, 64) || !IsHex(out.device)))
+    return Fail(error, "\"device\" must be 32 to 64 hex digits");
   auto code = ParseTransferCode(typed);
   if (!code) return Fail(error, "\"code\" must be 8 characters of 23456789ABCDEFGHJKMNPQRSTUVWXYZ");
   out.code = *code;

@@ -52,7 +52,7 @@ struct BackupRequest {
 
 struct RestoreRequest {
   std::string code;    // canonical: 8 characters, no dash
-  std::string device;  // the restoring device, joined to the backed-up player
+  std::string device;  // the restoring device, joined to the backed-up player (empty: the token's)
 };
 
 struct LeaderboardQuery {

@@ -5,6 +5,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
 #include <optional>
 
 namespace sls {
@@ -30,6 +31,7 @@ struct HttpServer::Impl {
   tcp::acceptor acceptor{io};
   std::vector<std::thread> threads;
   std::atomic<bool> draining{false};
+  std::atomic<int64_t> inFlight{0};
   bool stopped = false;
   std::mutex stopMutex;
 
@@ -109,6 +111,19 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     if (const auto length = mParser->content_length(); length && *length > limit)
       return Refuse(413, "the body may be at most " + std::to_string(limit / 1024) + " KiB");
     mParser->body_limit(limit);
+    // A client that asks first (libcurl does for larger bodies) is told to go on at once.
+    if (beast::iequals(header[http::field::expect], "100-continue")) {
+      auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
+      http::async_write(mStream, *go, [self = shared_from_this(), go](beast::error_code ec, size_t) {
+        if (ec) return self->Close();
+        self->ReadBody();
+      });
+      return;
+    }
+    ReadBody();
+  }
+
+  void ReadBody() {
     http::async_read(mStream, mBuffer, *mParser, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->OnBody(ec);
     });
@@ -137,6 +152,8 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     in->peer = mPeer;
     in->started = std::chrono::steady_clock::now();
     mBusy = true;
+    mCounted = true;
+    ++mServer.inFlight;
     mStream.expires_never();  // the answer's time is the server's, not the client's
     net::post(*mServer.workers, [self = shared_from_this(), in] {
       HttpResponseOut out;
@@ -154,7 +171,25 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
   void Refuse(int status, const std::string& text) {
     mKeepAlive = false;
     mBusy = true;
+    mRefused = true;
     Write(mServer.refusal(status, text));
+  }
+
+  // After a refusal the client may still be sending; closing with its bytes
+  // unread would reset the connection and could lose the answer on its way.
+  // So stop sending, read what still comes for a moment, then close.
+  void Linger() {
+    beast::error_code ec;
+    mStream.socket().shutdown(tcp::socket::shutdown_send, ec);
+    mStream.expires_after(std::chrono::seconds(2));
+    Discard(0);
+  }
+  void Discard(size_t total) {
+    if (total > (size_t{4} << 20)) return Close();
+    mStream.async_read_some(net::buffer(mDrain), [self = shared_from_this(), total](beast::error_code ec, size_t n) {
+      if (ec) return self->Close();
+      self->Discard(total + n);
+    });
   }
 
   void Write(HttpResponseOut out) {
@@ -169,6 +204,9 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     mStream.expires_after(mServer.limits.requestTime);  // a client that does not read is cut off too
     http::async_write(mStream, mResponse, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->mBusy = false;
+      if (self->mCounted) --self->mServer.inFlight;
+      self->mCounted = false;
+      if (!ec && self->mRefused) return self->Linger();
       if (ec || !self->mResponse.keep_alive()) return self->Close();
       self->WaitForRequest();
     });
@@ -188,6 +226,9 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
   std::string mPeer;
   bool mKeepAlive = false;
   bool mBusy = false;
+  bool mCounted = false;  // this request is in `inFlight`
+  bool mRefused = false;  // answered before its request was read whole
+  std::array<char, 4096> mDrain;
 };
 
 void HttpServer::Impl::Accept() {
@@ -227,6 +268,8 @@ void HttpServer::Start(int ioThreads, int workers) {
   mImpl->Accept();
   for (int i = 0; i < std::max(1, ioThreads); ++i) mImpl->threads.emplace_back([this] { mImpl->io.run(); });
 }
+
+int64_t HttpServer::InFlight() const { return mImpl->inFlight; }
 
 size_t HttpServer::Connections() const {
   std::lock_guard lock(mImpl->mutex);

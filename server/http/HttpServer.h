@@ -52,6 +52,8 @@ class HttpServer {
   void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(15000));
 
   size_t Connections() const;
+  // Requests read and not yet answered: waiting for a worker, being handled or being written.
+  int64_t InFlight() const;
 
   struct Impl;
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -138,7 +139,7 @@ const Statement kStatements[] = {
      "SELECT total, client_ms FROM score_reports WHERE player = $1::bigint AND status = 'ranked' "
      "ORDER BY id DESC LIMIT 1"},
     {"get_best", "SELECT best FROM best_scores WHERE player = $1::bigint"},
-    {"report_seen", "SELECT 1 FROM score_reports WHERE player = $1::bigint AND key = $2::text"},
+    {"report_seen", "SELECT reason FROM score_reports WHERE player = $1::bigint AND key = $2::text"},
     {"add_report",
      "INSERT INTO score_reports (player, key, total, client_ms, received_ms, status, reason) "
      "VALUES ($1::bigint, $2::text, $3::bigint, $4::bigint, $5::bigint, $6::text, $7::text) "
@@ -203,8 +204,26 @@ const Statement kStatements[] = {
      "VALUES ($1::text, $2::bigint, $3::bigint, $4::bigint) "
      "ON CONFLICT (code) DO UPDATE SET player = EXCLUDED.player, version = EXCLUDED.version, "
      "expires_ms = EXCLUDED.expires_ms WHERE transfer_codes.expires_ms <= $5::bigint RETURNING code"},
+    // Seeding: new players with no device, reaching their totals before
+    // everyone already ranked (a negative tie, renumbered from 0 after).
+    {"seed_players",
+     "INSERT INTO players (id, name, created_ms) SELECT n, 'Player ' || n, $2::bigint "
+     "FROM (SELECT nextval('players_id_seq') AS n FROM generate_series(1, $1::bigint)) s"},
+    {"seed_best",
+     "INSERT INTO best_scores (player, best, seq, tie) "
+     "SELECT id, (hashint8extended(id, $1::bigint) % ($2::bigint + 1) + $2::bigint + 1) % ($2::bigint + 1), 0, "
+     "id - (SELECT max(id) FROM players) - 1 "
+     "FROM players p WHERE id > (SELECT max(id) FROM players) - $3::bigint "
+     "AND NOT EXISTS (SELECT 1 FROM best_scores b WHERE b.player = p.id)"},
+    {"seed_ties",
+     "UPDATE best_scores b SET tie = t.n FROM (SELECT player, row_number() OVER "
+     "(PARTITION BY best ORDER BY tie, player) - 1 AS n FROM best_scores) t "
+     "WHERE t.player = b.player AND b.tie <> t.n"},
+    {"seed_reached",
+     "INSERT INTO total_reached (total, reached) SELECT best, count(*) FROM best_scores GROUP BY best "
+     "ON CONFLICT (total) DO UPDATE SET reached = EXCLUDED.reached"},
     {"find_code",
-     "SELECT player FROM transfer_codes WHERE code = $1::text AND expires_ms > $2::bigint"},
+     "SELECT player, version FROM transfer_codes WHERE code = $1::text AND expires_ms > $2::bigint"},
 };
 
 // ---------------------------------------------------------------- libpq helpers
@@ -303,6 +322,15 @@ StoreStatus Simple(Conn& c, const char* sql, const char* what) {
 StoreStatus Fail(StoreError code, std::string message) { return StoreStatus{code, std::move(message)}; }
 
 bool HasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
+
+// Codes are compared without dashes and case: "k7pm-q2xd" names "K7PMQ2XD".
+std::string NormaliseCode(const std::string& code) {
+  std::string out;
+  for (char c : code) {
+    if (c != '-') out.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  }
+  return out;
+}
 
 // A PostgreSQL array literal of texts, passed as one parameter.
 std::string TextArray(const std::vector<const std::string*>& items) {
@@ -548,6 +576,7 @@ class PgRedisStore final : public Store {
   StoreStatus ReportScores(int64_t player, const std::vector<ScoreReport>& reports, const PlausibilityCheck& check,
                            std::vector<ReportOutcome>& outcomes) override {
     for (const auto& rep : reports) {
+      if (rep.key.empty()) return Fail(StoreError::Invalid, "a score report without a key");
       if (HasNul(rep.key)) return Fail(StoreError::Invalid, "a report key holds a NUL byte");
     }
     std::optional<RedisRanks::Entry> raised;
@@ -574,6 +603,7 @@ class PgRedisStore final : public Store {
         if (!s.ok()) return s;
         if (r.Rows() == 1) {
           outcome.status = ReportStatus::Duplicate;
+          outcome.reason = r.Text(0, 0);
           outcomes.push_back(outcome);
           continue;
         }
@@ -618,8 +648,7 @@ class PgRedisStore final : public Store {
   }
 
   StoreStatus Leaderboard(int64_t player, int top, int around, LeaderboardPage& out) override {
-    top = std::max(top, 0);
-    around = std::max(around, 0);
+    if (top < 0 || around < 0) return Fail(StoreError::Invalid, "negative leaderboard size");
     RedisRanks::Page page;
     RedisRanks::Read read = ranks_->Leaderboard(player, top, around, page);
     if (read == RedisRanks::Read::Ok) {
@@ -634,6 +663,7 @@ class PgRedisStore final : public Store {
 
   StoreStatus AddEvents(int64_t player, const std::string& key, const std::vector<EventRow>& events,
                         int64_t receivedMs, bool& duplicate) override {
+    if (key.empty()) return Fail(StoreError::Invalid, "an event batch without a key");
     if (HasNul(key)) return Fail(StoreError::Invalid, "the batch key holds a NUL byte");
     std::vector<const std::string*> names, params, values;
     std::vector<int64_t> times;
@@ -670,7 +700,9 @@ class PgRedisStore final : public Store {
 
   StoreStatus SaveBackup(int64_t player, int64_t base, bool force, const std::map<std::string, std::string>& files,
                          int64_t nowMs, const std::string& code, int64_t codeExpiresMs, int64_t& version) override {
-    if (HasNul(code)) return Fail(StoreError::Invalid, "the code holds a NUL byte");
+    const std::string normalised = NormaliseCode(code);
+    if (normalised.empty()) return Fail(StoreError::Invalid, "a backup without a transfer code");
+    if (HasNul(normalised)) return Fail(StoreError::Invalid, "the code holds a NUL byte");
     for (const auto& [name, data] : files) {
       if (HasNul(name)) return Fail(StoreError::Invalid, "a file name holds a NUL byte");
     }
@@ -697,27 +729,31 @@ class PgRedisStore final : public Store {
       }
       s = Exec(c, "drop_code", {S(player)}, r);
       if (!s.ok()) return s;
-      s = Exec(c, "put_code", {code, S(player), S(next), S(codeExpiresMs), S(nowMs)}, r);
+      s = Exec(c, "put_code", {normalised, S(player), S(next), S(codeExpiresMs), S(nowMs)}, r);
       if (!s.ok()) return s;
-      if (r.Rows() == 0) return Fail(StoreError::Conflict, "the transfer code is in use");
+      if (r.Rows() == 0) return Fail(StoreError::Invalid, "the transfer code is in use: make another");
       version = next;
       return s;
     });
   }
 
   StoreStatus Restore(const std::string& code, const std::string& deviceHash, int64_t nowMs, Backup& out) override {
-    if (HasNul(code) || HasNul(deviceHash)) return Fail(StoreError::NotFound, "no such code");
+    if (deviceHash.empty()) return Fail(StoreError::Invalid, "a restore without a device");
+    if (HasNul(deviceHash)) return Fail(StoreError::Invalid, "the device hash holds a NUL byte");
+    const std::string normalised = NormaliseCode(code);
+    if (HasNul(normalised)) return Fail(StoreError::NotFound, "no live transfer code");
     return Run(true, [&](Conn& c) {
       Result r;
-      StoreStatus s = Exec(c, "find_code", {code, S(nowMs)}, r);
+      StoreStatus s = Exec(c, "find_code", {normalised, S(nowMs)}, r);
       if (!s.ok()) return s;
-      if (r.Rows() == 0) return Fail(StoreError::NotFound, "no live backup has this code");
+      if (r.Rows() == 0) return Fail(StoreError::NotFound, "no live transfer code");
       out = Backup();
       out.player = r.Int(0, 0);
+      int64_t version = r.Int(0, 1);
       s = Exec(c, "backup_version", {S(out.player)}, r);
       if (!s.ok()) return s;
-      if (r.Rows() == 0) return Fail(StoreError::NotFound, "the code's backup is gone");
-      out.version = r.Int(0, 0);
+      if (r.Rows() == 0 || r.Int(0, 0) != version) return Fail(StoreError::NotFound, "the code's backup was replaced");
+      out.version = version;
       out.savedMs = r.Int(0, 1);
       s = Exec(c, "get_files", {S(out.player)}, r);
       if (!s.ok()) return s;
@@ -796,6 +832,27 @@ class PgRedisStore final : public Store {
       if (cached != ranked) ranks_->Invalidate();
       StartRebuild();
     }
+  }
+
+  // Bulk load: see SeedPgPlayers.
+  StoreStatus Seed(int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs) {
+    if (count < 0 || maxTotal < 0) return Fail(StoreError::Invalid, "negative seed size");
+    StoreStatus st = Run(true, [&](Conn& c) {
+      Result r;
+      StoreStatus s = Exec(c, "seed_players", {S(count), S(nowMs)}, r);
+      if (!s.ok()) return s;
+      // Totals from a hash of (id, seed): the same seed gives the same rows.
+      s = Exec(c, "seed_best", {S(static_cast<int64_t>(seed & 0x7fffffffffffffff)), S(maxTotal), S(count)}, r);
+      if (!s.ok()) return s;
+      s = Exec(c, "seed_ties", {}, r);
+      if (!s.ok()) return s;
+      return Exec(c, "seed_reached", {}, r);
+    });
+    if (st.ok()) {
+      ranks_->Invalidate();
+      StartRebuild();
+    }
+    return st;
   }
 
   // For tests: waits until a rebuild started here has ended.
@@ -965,21 +1022,29 @@ class PgRedisStore final : public Store {
   void Rebuild() {
     std::string token;
     if (!ranks_->BeginRebuild(token)) return;
+    if (!FillCache(token)) {
+      ranks_->AbortRebuild(token);
+      return;
+    }
+    ranks_->FinishRebuild(token);
+  }
+
+  bool FillCache(const std::string& token) {
     std::string error;
     auto conn = Connect(url_, error);
-    if (!conn || !PrepareAll(*conn, error)) return;
+    if (!conn || !PrepareAll(*conn, error)) return false;
     int64_t after = 0;
     std::vector<RedisRanks::Entry> batch;
-    while (!stopping_) {
+    for (;;) {
+      if (stopping_) return false;
       Result r;
-      if (!Exec(*conn, "rank_page", {S(after), "20000"}, r).ok()) return;
+      if (!Exec(*conn, "rank_page", {S(after), "20000"}, r).ok()) return false;
       batch.clear();
       for (int i = 0; i < r.Rows(); ++i) batch.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
-      if (!ranks_->AddBatch(batch)) return;
-      if (r.Rows() < 20000) break;
+      if (!ranks_->AddBatch(token, batch)) return false;
+      if (r.Rows() < 20000) return true;
       after = batch.back().player;
     }
-    if (!stopping_) ranks_->FinishRebuild(token);
   }
 
   std::string url_;
@@ -1034,46 +1099,12 @@ bool ResetPgRedisStore(const std::string& url, const std::string& redisUrl, std:
   return ranks->Clear(error);
 }
 
-bool SeedPgPlayers(const std::string& url, int64_t count, int64_t maxTotal, int64_t nowMs, std::string& error) {
-  auto conn = Connect(url, error);
-  if (!conn) return false;
-  Result r;
-  auto run = [&](const char* name, const char* sql, const std::vector<std::string>& params) {
-    Result p(PQprepare(conn->pg, name, sql, 0, nullptr));
-    if (!p.r || PQresultStatus(p.r) != PGRES_COMMAND_OK) {
-      error = std::string("seed: ") + PQresultErrorMessage(p.r);
-      return false;
-    }
-    StoreStatus st = Exec(*conn, name, params, r);
-    if (!st.ok()) error = st.message;
-    return st.ok();
-  };
-  // Totals spread by a fixed hash of the id, so a run is repeatable.
-  return Simple(*conn, "BEGIN", "begin").ok() &&
-         run("seed_players",
-             "INSERT INTO players (id, name, created_ms) "
-             "SELECT n, 'Player ' || n, $2::bigint FROM generate_series(nextval('players_id_seq'), "
-             "nextval('players_id_seq') + $1::bigint - 1) n",
-             {S(count), S(nowMs)}) &&
-         run("seed_sequence", "SELECT setval('players_id_seq', (SELECT max(id) FROM players))", {}) &&
-         run("seed_devices",
-             "INSERT INTO devices (hash, player, joined_ms) SELECT 'seed-' || id, id, created_ms FROM players "
-             "WHERE id NOT IN (SELECT player FROM devices)",
-             {}) &&
-         run("seed_best",
-             "INSERT INTO best_scores (player, best, seq, tie) "
-             "SELECT id, (hashint8(id)::numeric % ($1::bigint + 1) + ($1::bigint + 1)) % ($1::bigint + 1), 0, 0 "
-             "FROM players WHERE id NOT IN (SELECT player FROM best_scores)",
-             {S(maxTotal)}) &&
-         run("seed_ties",
-             "UPDATE best_scores b SET tie = t.tie FROM (SELECT player, row_number() OVER "
-             "(PARTITION BY best ORDER BY seq, player) - 1 AS tie FROM best_scores) t WHERE t.player = b.player",
-             {}) &&
-         run("seed_reached",
-             "INSERT INTO total_reached (total, reached) SELECT best, count(*) FROM best_scores GROUP BY best "
-             "ON CONFLICT (total) DO UPDATE SET reached = EXCLUDED.reached",
-             {}) &&
-         Simple(*conn, "COMMIT", "commit").ok();
+bool SeedPgPlayers(Store& store, int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs,
+                   StoreStatus& status) {
+  auto* pg = dynamic_cast<PgRedisStore*>(&store);
+  if (!pg) return false;
+  status = pg->Seed(count, maxTotal, seed, nowMs);
+  return true;
 }
 
 }  // namespace sls

@@ -25,9 +25,10 @@ int PgLatestSchema();
 // starts from nothing.
 bool ResetPgRedisStore(const std::string& url, const std::string& redisUrl, std::string& error);
 
-// Adds `count` players, each with one device ("seed-<id>") and a ranked best
-// total from 0 to `maxTotal` (ties ordered by id), in a few set-based
-// statements; marks the rank cache stale. For load tests and benchmarks.
-bool SeedPgPlayers(const std::string& url, int64_t count, int64_t maxTotal, int64_t nowMs, std::string& error);
+// Bulk load for benchmarks when `store` is a PostgreSQL store (false, nothing
+// done, for any other): `count` new players without devices, best totals
+// drawn evenly from 0..maxTotal by a hash of (id, seed), ranked as if they
+// reached them before every real report. The rank cache is rebuilt after.
+bool SeedPgPlayers(Store& store, int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs, StoreStatus& status);
 
 }  // namespace sls

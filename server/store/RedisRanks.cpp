@@ -13,6 +13,9 @@ namespace {
 constexpr int kConnectMs = 1000;
 constexpr int kCommandMs = 2000;
 constexpr int kMaxIdle = 32;
+// A rebuild holds its lock this long past its last batch: a server that died
+// mid-rebuild blocks the next one no longer than that.
+constexpr int kLockSeconds = 30;
 
 struct ReplyPtr {
   redisReply* r = nullptr;
@@ -96,6 +99,13 @@ local a = tonumber(ARGV[3])
 local lo = r - a
 if lo < 0 then lo = 0 end
 return {1, n, top, r, lo, redis.call('ZREVRANGE', KEYS[1], lo, r + a, 'WITHSCORES')}
+)lua";
+
+// KEYS: lock. ARGV: token, seconds (0: release).
+constexpr const char* kHoldScript = R"lua(
+if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
+if ARGV[2] == '0' then redis.call('DEL', KEYS[1]) else redis.call('EXPIRE', KEYS[1], ARGV[2]) end
+return 1
 )lua";
 
 // KEYS: lock, marker. ARGV: token, run id.
@@ -290,7 +300,7 @@ bool RedisRanks::BeginRebuild(std::string& token) {
   auto conn = Acquire();
   if (!conn) return false;
   lostAtBegin_ = lost_.load();
-  ReplyPtr r = Command(conn->ctx, {"SET", lock_, token, "NX", "EX", "600"});
+  ReplyPtr r = Command(conn->ctx, {"SET", lock_, token, "NX", "EX", std::to_string(kLockSeconds)});
   bool ok = r && (r->type == REDIS_REPLY_STATUS || r->type == REDIS_REPLY_NIL);
   bool won = ok && r->type == REDIS_REPLY_STATUS;
   if (won) {
@@ -302,7 +312,16 @@ bool RedisRanks::BeginRebuild(std::string& token) {
   return won;
 }
 
-bool RedisRanks::AddBatch(const std::vector<Entry>& entries) {
+bool RedisRanks::AddBatch(const std::string& token, const std::vector<Entry>& entries) {
+  {
+    auto conn = Acquire();
+    if (!conn) return false;
+    ReplyPtr r = Command(conn->ctx, {"EVAL", kHoldScript, "1", lock_, token, std::to_string(kLockSeconds)});
+    bool ok = r && r->type == REDIS_REPLY_INTEGER;
+    bool held = ok && r->integer == 1;
+    Release(std::move(conn), ok);
+    if (!held) return false;
+  }
   if (entries.empty()) return true;
   std::vector<std::string> args = {"ZADD", key_, "GT"};
   args.reserve(3 + entries.size() * 2);
@@ -316,6 +335,13 @@ bool RedisRanks::AddBatch(const std::vector<Entry>& entries) {
   bool ok = r && r->type == REDIS_REPLY_INTEGER;
   Release(std::move(conn), ok);
   return ok;
+}
+
+void RedisRanks::AbortRebuild(const std::string& token) {
+  auto conn = Acquire();
+  if (!conn) return;
+  ReplyPtr r = Command(conn->ctx, {"EVAL", kHoldScript, "1", lock_, token, "0"});
+  Release(std::move(conn), r && r->type == REDIS_REPLY_INTEGER);
 }
 
 bool RedisRanks::FinishRebuild(const std::string& token) {

@@ -71,8 +71,9 @@ class RedisRanks {
   // Begin empties the set; Finish marks it complete unless a write failed or
   // Redis restarted in between. False: not started / not finished.
   bool BeginRebuild(std::string& token);
-  bool AddBatch(const std::vector<Entry>& entries);
+  bool AddBatch(const std::string& token, const std::vector<Entry>& entries);
   bool FinishRebuild(const std::string& token);
+  void AbortRebuild(const std::string& token);
   // True while a set is marked complete for the running Redis.
   bool Ready();
   // Number of members, -1 when Redis failed.

@@ -11,6 +11,10 @@
 #include <utility>
 
 #include "server/store/Migrations.h"
+#if __has_include("server/store/PgStore.h")
+#include "server/store/PgStore.h"
+#define SWIPELEGION_HAVE_PG_STORE 1
+#endif
 
 namespace sls {
 
@@ -810,6 +814,9 @@ StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t s
 
 StoreStatus SeedPlayers(Store& store, int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs) {
   if (auto* sqlite = dynamic_cast<SqliteStore*>(&store)) return sqlite->SeedPlayers(count, maxTotal, seed, nowMs);
+#ifdef SWIPELEGION_HAVE_PG_STORE
+  if (StoreStatus pg; SeedPgPlayers(store, count, maxTotal, seed, nowMs, pg)) return pg;
+#endif
   std::mt19937_64 rng(seed);
   std::uniform_int_distribution<int64_t> totals(0, maxTotal);
   for (int64_t i = 0; i < count; ++i) {

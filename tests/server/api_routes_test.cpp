@@ -181,7 +181,8 @@ TEST_F(ApiTest, ABackupRestoredOnAnotherDeviceJoinsItToThePlayer) {
   for (char& c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
   typed.erase(4, 1);
   EXPECT_EQ(Post("/v1/restore", {{"code", code}, {"device", Device(2)}}, phone.token).status, 404);  // replaced
-  r = Post("/v1/restore", {{"code", typed}, {"device", Device(2)}}, phone.token);
+  // Without a device named, the device the token was given to is joined.
+  r = Post("/v1/restore", {{"code", typed}}, phone.token);
   ASSERT_EQ(r.status, 200) << r.body;
   const Json back = r.Json();
   EXPECT_EQ(back["player"], a.player);
@@ -193,6 +194,22 @@ TEST_F(ApiTest, ABackupRestoredOnAnotherDeviceJoinsItToThePlayer) {
   EXPECT_EQ(joined.player, a.player);
   EXPECT_EQ(Report(joined, {150}, "phone").Json()["best"], 150);
   EXPECT_EQ(Get("/v1/leaderboard", a.token).Json()["players"], 1);
+}
+
+TEST_F(ApiTest, AClientThatAsksBeforeSendingItsBodyIsToldToGoOn) {
+  const Signed a = SignIn(Device(1));
+  const std::string body = Json{{"key", "expect-continue-01"},
+                                {"events", {{{"name", "a"}, {"param", "b"}, {"value", "c"}, {"time", NowMs()}}}}}
+                               .dump();
+  RawConnection c(port);
+  ASSERT_TRUE(c.Send("POST /v1/events HTTP/1.1\r\nHost: x\r\nAuthorization: Bearer " + a.token +
+                     "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                     "\r\nExpect: 100-continue\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(c.Read().status, 100);
+  ASSERT_TRUE(c.Send(body));
+  const Reply r = c.Read();
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.Json()["stored"], 1);
 }
 
 TEST_F(ApiTest, HealthAndMetricsDescribeTheServer) {
@@ -252,6 +269,9 @@ TEST_F(ApiLimitsTest, SignInsAndWritesOverTheirLimitsGet429AndStoreNothing) {
   ASSERT_TRUE(server->store().CountPlayers(count).ok());
   EXPECT_EQ(count, 10);
 
+  // Monitoring is not limited: a scraper polls as often as it likes.
+  for (int i = 0; i < 80; ++i) ASSERT_EQ(Get("/healthz").status, 200) << i;
+
   // One player's writes: a burst of 30, then 429 until the bucket refills.
   int granted = 0, limited = 0;
   for (int i = 0; i < 40; ++i) {
@@ -270,6 +290,53 @@ TEST_F(ApiLimitsTest, SignInsAndWritesOverTheirLimitsGet429AndStoreNothing) {
   size_t stored = 0;
   ASSERT_TRUE(server->store().ForEachEvent(0, [&](const StoredEvent&) { ++stored; }).ok());
   EXPECT_EQ(stored, size_t(granted));
+}
+
+// An address with a burst of 5 and next to no refill.
+class ApiAddressLimitTest : public ApiTest {
+  void Customize() override {
+    settings.limits.addressPerSecond = 0.01;
+    settings.limits.addressBurst = 5;
+  }
+};
+
+TEST_F(ApiAddressLimitTest, AnAddressOverItsBurstGets429OnEveryRouteButMonitoring) {
+  const Signed a = SignIn(Device(1));
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Get("/v1/leaderboard", a.token).status, 200) << i;
+  for (const std::string& request :
+       {RequestText("GET", "/v1/leaderboard", "", a.token), RequestText("POST", "/v1/session", Json{{"device", Device(2)}}.dump()),
+        RequestText("POST", "/v1/events", "{}", a.token)}) {
+    const Reply r = Send(request);
+    EXPECT_EQ(r.status, 429) << request;
+    EXPECT_GE(std::stoi(r.Header("retry-after").empty() ? "0" : r.Header("retry-after")), 1);
+  }
+  int64_t players = 0;
+  ASSERT_TRUE(server->store().CountPlayers(players).ok());
+  EXPECT_EQ(players, 1);
+  EXPECT_EQ(Get("/healthz").status, 200);
+  EXPECT_EQ(Get("/metrics").status, 200);
+}
+
+// Behind a reverse proxy on this machine.
+class ApiProxyTest : public ApiTest {
+  void Customize() override {
+    settings.trustProxy = true;
+    settings.limits.signInsPerMinute = 2;
+  }
+};
+
+TEST_F(ApiProxyTest, TheLastForwardedHopIsTheAddressLimitsCount) {
+  auto signIn = [&](int device, const std::string& forwarded) {
+    return Send(RequestText("POST", "/v1/session", Json{{"device", Device(device)}}.dump(), "",
+                            "X-Forwarded-For: " + forwarded + "\r\n"))
+        .status;
+  };
+  EXPECT_EQ(signIn(1, "10.0.0.1"), 200);
+  EXPECT_EQ(signIn(2, "10.0.0.1"), 200);
+  EXPECT_EQ(signIn(3, "10.0.0.1"), 429);
+  // An address the client put in front does not make it someone else.
+  EXPECT_EQ(signIn(4, "192.0.2.7, 10.0.0.1"), 429);
+  EXPECT_EQ(signIn(5, "10.0.0.2"), 200);
 }
 
 // A route that takes its time, to see a stop wait for it.

@@ -1,6 +1,8 @@
 // What only the SQLite store does: files it refuses, and upgrading an older schema.
+#include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "server/store/Migrations.h"
 #include "server/store/SqliteStore.h"
@@ -116,6 +118,44 @@ TEST(SqliteStoreTest, OlderSchemaUpgradesInPlace) {
     LeaderboardPage page;
     ASSERT_TRUE(store->Leaderboard(2, 10, 1, page).ok());
     EXPECT_EQ(page.me->rank, 2);
+  }
+}
+
+// Two processes on one file (a server and `report`, or two servers): writers
+// wait for each other instead of failing.
+TEST(SqliteStoreTest, TwoStoresOnOneFileWaitForEachOther) {
+  ScratchDir dir;
+  std::string error;
+  auto first = SqliteStore::Open(dir.file("server.db"), error);
+  ASSERT_TRUE(first) << error;
+  auto second = SqliteStore::Open(dir.file("server.db"), error);
+  ASSERT_TRUE(second) << error;
+  constexpr int kThreads = 4, kReports = 40;
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      Store& store = t % 2 ? *second : *first;
+      PlayerRow row;
+      if (!store.SignIn("two-stores-" + std::to_string(t), 0, row).ok()) ++failures;
+      std::vector<ReportOutcome> outcomes;
+      for (int i = 1; i <= kReports; ++i) {
+        StoreStatus st = store.ReportScores(row.id, {{"two-" + std::to_string(i) + "-padding", t * 1000 + i, i, i}},
+                                            nullptr, outcomes);
+        if (!st.ok()) ++failures;
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+  for (int t = 0; t < kThreads; ++t) {
+    PlayerRow row;
+    ASSERT_TRUE(first->SignIn("two-stores-" + std::to_string(t), 0, row).ok());
+    LeaderboardPage page;
+    ASSERT_TRUE(second->Leaderboard(row.id, 0, 0, page).ok());
+    ASSERT_TRUE(page.me);
+    EXPECT_EQ(page.me->rank, kThreads - t);
+    EXPECT_EQ(page.players, kThreads);
   }
 }
 

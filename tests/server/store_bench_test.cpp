@@ -97,6 +97,38 @@ TEST(StoreBench, DISABLED_LeaderboardWithManyPlayers) {
   }
 }
 
+// Every player on the same total: the place inside a tie is counted row by row.
+TEST(StoreBench, DISABLED_LeaderboardWithOneBigTie) {
+  ScratchDir dir;
+  std::string error;
+  auto store = SqliteStore::Open(dir.file("bench.db"), error);
+  ASSERT_TRUE(store) << error;
+  const int64_t players = BenchPlayers();
+  ASSERT_TRUE(SeedPlayers(*store, players, 0, 7, 0).ok());
+  for (int64_t id : {int64_t{1}, players / 2, players}) {
+    std::vector<double> times;
+    for (int i = 0; i < 50; ++i) {
+      LeaderboardPage page;
+      auto start = Clock::now();
+      ASSERT_TRUE(store->Leaderboard(id, 10, 2, page).ok());
+      times.push_back(Ms(Clock::now() - start));
+      ASSERT_EQ(page.me->rank, id);
+    }
+    Spread s = SpreadOf(times);
+    std::printf("one tie of %lld players, rank %lld: p50 %.2f ms, p99 %.2f ms\n", static_cast<long long>(players),
+                static_cast<long long>(id), s.p50, s.p99);
+  }
+  std::vector<double> times;
+  for (int i = 0; i < 20; ++i) {
+    int64_t count = 0;
+    auto start = Clock::now();
+    ASSERT_TRUE(store->CountPlayers(count).ok());
+    times.push_back(Ms(Clock::now() - start));
+  }
+  Spread s = SpreadOf(times);
+  std::printf("CountPlayers: p50 %.2f ms, p99 %.2f ms\n", s.p50, s.p99);
+}
+
 TEST(StoreBench, DISABLED_SyncFullVersusNormal) {
   for (bool full : {true, false}) {
     ScratchDir dir;
