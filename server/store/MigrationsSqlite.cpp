@@ -101,12 +101,39 @@ INSERT INTO rank_counts(node, n)
   SELECT node, count(*) FROM path GROUP BY node;
 )sql";
 
+// Version 3: the place inside a tie without counting rows. best_scores.slot
+// numbers the players on one total in the order they reached it (a newcomer
+// gets the highest slot there, so slot order is seq order), and tie_counts
+// is a Fenwick tree per total over the slots.
+constexpr const char* kSchema3 = R"sql(
+ALTER TABLE best_scores ADD COLUMN slot INTEGER NOT NULL DEFAULT 0;
+UPDATE best_scores SET slot = ordered.slot
+  FROM (SELECT player, row_number() OVER (PARTITION BY best ORDER BY seq) AS slot FROM best_scores) AS ordered
+  WHERE ordered.player = best_scores.player;
+DROP INDEX best_scores_rank;
+CREATE INDEX best_scores_rank ON best_scores(best DESC, slot ASC);
+CREATE TABLE tie_counts (
+  total INTEGER NOT NULL,
+  node INTEGER NOT NULL,
+  n INTEGER NOT NULL,
+  PRIMARY KEY (total, node)
+) WITHOUT ROWID;
+INSERT INTO tie_counts(total, node, n)
+  WITH RECURSIVE path(total, node) AS (
+    SELECT best, slot FROM best_scores
+    UNION ALL
+    SELECT total, node + (node & -node) FROM path WHERE node + (node & -node) <= 2147483648
+  )
+  SELECT total, node, count(*) FROM path GROUP BY total, node;
+)sql";
+
 }  // namespace
 
 const std::vector<Migration>& SqliteMigrations() {
   static const std::vector<Migration> steps = {
       {1, kSchema1},
       {2, kSchema2},
+      {3, kSchema3},
   };
   return steps;
 }

@@ -5,16 +5,14 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <stdexcept>
 #include <unordered_map>
 #include <utility>
 
 #include "server/store/Migrations.h"
-#if __has_include("server/store/PgStore.h")
 #include "server/store/PgStore.h"
-#define SWIPELEGION_HAVE_PG_STORE 1
-#endif
 
 namespace sls {
 
@@ -239,6 +237,65 @@ int64_t CountAtMost(Db& db, int64_t total) {
 
 int64_t RankedPlayers(Db& db) { return RankCountNode(db, kRankSlots); }
 
+// The same per total, over the slots 1 .. kRankSlots of the players on it.
+void AddTieCount(Db& db, int64_t total, int64_t slot, int64_t delta) {
+  if (slot < 1) Fail(StoreError::Invalid, "a best total without a slot");
+  for (int64_t node = slot; node <= kRankSlots; node += node & -node) {
+    db.Prepare(
+          "INSERT INTO tie_counts(total, node, n) VALUES (?1, ?2, ?3) "
+          "ON CONFLICT(total, node) DO UPDATE SET n = n + excluded.n")
+        .Bind(1, total)
+        .Bind(2, node)
+        .Bind(3, delta)
+        .Run();
+  }
+}
+
+// Players on `total` who reached it before the one in `slot`.
+int64_t CountTieAhead(Db& db, int64_t total, int64_t slot) {
+  int64_t sum = 0;
+  for (int64_t node = slot - 1; node > 0; node -= node & -node) {
+    auto s = db.Prepare("SELECT n FROM tie_counts WHERE total = ?1 AND node = ?2");
+    s.Bind(1, total).Bind(2, node);
+    if (s.Step()) sum += s.Int(0);
+  }
+  return sum;
+}
+
+// The slot a player reaching `total` now takes: after everyone on it.
+int64_t NextSlot(Db& db, int64_t total) {
+  auto s = db.Prepare("SELECT coalesce(max(slot), 0) + 1 FROM best_scores WHERE best = ?1");
+  s.Bind(1, total);
+  s.Step();
+  int64_t slot = s.Int(0);
+  if (slot > kRankSlots) Fail(StoreError::Invalid, "too many players on one total");
+  return slot;
+}
+
+// Moves `player` from `from` (its total and slot; none: not ranked yet) to `total`.
+void PlaceBest(Db& db, int64_t player, std::optional<std::pair<int64_t, int64_t>> from, int64_t total, int64_t seq) {
+  int64_t slot = NextSlot(db, total);
+  if (from) {
+    db.Prepare("UPDATE best_scores SET best = ?2, seq = ?3, slot = ?4 WHERE player = ?1")
+        .Bind(1, player)
+        .Bind(2, total)
+        .Bind(3, seq)
+        .Bind(4, slot)
+        .Run();
+    AddRankCount(db, from->first, -1);
+    AddTieCount(db, from->first, from->second, -1);
+  } else {
+    db.Prepare("INSERT INTO best_scores(player, best, seq, slot) VALUES (?1, ?2, ?3, ?4)")
+        .Bind(1, player)
+        .Bind(2, total)
+        .Bind(3, seq)
+        .Bind(4, slot)
+        .Run();
+  }
+  AddRankCount(db, total, 1);
+  AddTieCount(db, total, slot, 1);
+}
+
 int ReadSchemaVersion(Db& db, bool& hasTables) {
   hasTables = false;
   {
@@ -338,6 +395,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     }
     db.RunScript(options.fullSync ? "PRAGMA synchronous = FULL" : "PRAGMA synchronous = NORMAL");
     db.RunScript("PRAGMA foreign_keys = ON");
+    db.RunScript("PRAGMA journal_size_limit = 67108864");  // a WAL grown by a burst shrinks back
 
     Transaction tx(db, true);
     found = ReadSchemaVersion(db, hasTables);  // another process may have migrated meanwhile
@@ -484,28 +542,13 @@ StoreStatus SqliteStore::ReportScores(int64_t player, const std::vector<ScoreRep
           .Run();
       if (ranked) {
         int64_t seq = db.LastId();
-        std::optional<int64_t> best;
+        std::optional<std::pair<int64_t, int64_t>> best;  // total, slot
         {
-          auto s = db.Prepare("SELECT best FROM best_scores WHERE player = ?1");
+          auto s = db.Prepare("SELECT best, slot FROM best_scores WHERE player = ?1");
           s.Bind(1, player);
-          if (s.Step()) best = s.Int(0);
+          if (s.Step()) best = std::make_pair(s.Int(0), s.Int(1));
         }
-        if (!best) {
-          db.Prepare("INSERT INTO best_scores(player, best, seq) VALUES (?1, ?2, ?3)")
-              .Bind(1, player)
-              .Bind(2, r.total)
-              .Bind(3, seq)
-              .Run();
-          AddRankCount(db, r.total, 1);
-        } else if (r.total > *best) {
-          db.Prepare("UPDATE best_scores SET best = ?2, seq = ?3 WHERE player = ?1")
-              .Bind(1, player)
-              .Bind(2, r.total)
-              .Bind(3, seq)
-              .Run();
-          AddRankCount(db, *best, -1);
-          AddRankCount(db, r.total, 1);
-        }
+        if (!best || r.total > best->first) PlaceBest(db, player, best, r.total, seq);
         result.push_back({ReportStatus::Ranked, ""});
       } else {
         result.push_back({ReportStatus::KeptAside, reason});
@@ -528,34 +571,28 @@ StoreStatus SqliteStore::Leaderboard(int64_t player, int top, int around, Leader
     {
       auto s = db.Prepare(
           "SELECT b.player, p.name, b.best FROM best_scores b JOIN players p ON p.id = b.player "
-          "ORDER BY b.best DESC, b.seq ASC LIMIT ?1");
+          "ORDER BY b.best DESC, b.slot ASC LIMIT ?1");
       s.Bind(1, top);
       int64_t rank = 0;
       while (s.Step()) page.top.push_back(RankRow{++rank, s.Int(0), s.Text(1), s.Int(2)});
     }
-    int64_t best = 0, seq = 0;
+    int64_t best = 0, slot = 0;
     {
-      auto s = db.Prepare("SELECT b.best, b.seq, p.name FROM best_scores b JOIN players p ON p.id = b.player "
+      auto s = db.Prepare("SELECT b.best, b.slot, p.name FROM best_scores b JOIN players p ON p.id = b.player "
                           "WHERE b.player = ?1");
       s.Bind(1, player);
       if (!s.Step()) return;  // not ranked: no row, nothing around
       best = s.Int(0);
-      seq = s.Int(1);
+      slot = s.Int(1);
       page.me = RankRow{0, player, s.Text(2), best};
     }
-    {
-      // Higher totals from the counts; the same total reached earlier from the index.
-      auto s = db.Prepare("SELECT count(*) FROM best_scores WHERE best = ?1 AND seq < ?2");
-      s.Bind(1, best).Bind(2, seq);
-      s.Step();
-      page.me->rank = 1 + (page.players - CountAtMost(db, best)) + s.Int(0);
-    }
+    page.me->rank = 1 + (page.players - CountAtMost(db, best)) + CountTieAhead(db, best, slot);
     // Ahead of me, nearest first: the same total reached earlier, then higher totals.
     std::vector<RankRow> ahead;
     auto collect = [&](const char* sql, std::vector<RankRow>& rows, int64_t firstRank, int64_t step) {
       if (static_cast<int>(rows.size()) >= around) return;
       auto s = db.Prepare(sql);
-      s.Bind(1, best).Bind(2, seq).Bind(3, around - static_cast<int64_t>(rows.size()));
+      s.Bind(1, best).Bind(2, slot).Bind(3, around - static_cast<int64_t>(rows.size()));
       while (s.Step()) {
         int64_t rank = firstRank + step * static_cast<int64_t>(rows.size());
         rows.push_back(RankRow{rank, s.Int(0), s.Text(1), s.Int(2)});
@@ -564,20 +601,20 @@ StoreStatus SqliteStore::Leaderboard(int64_t player, int top, int around, Leader
     int64_t me = page.me->rank;
     collect(
         "SELECT b.player, p.name, b.best FROM best_scores b JOIN players p ON p.id = b.player "
-        "WHERE b.best = ?1 AND b.seq < ?2 ORDER BY b.seq DESC LIMIT ?3",
+        "WHERE b.best = ?1 AND b.slot < ?2 ORDER BY b.slot DESC LIMIT ?3",
         ahead, me - 1, -1);
     collect(
         "SELECT b.player, p.name, b.best FROM best_scores b JOIN players p ON p.id = b.player "
-        "WHERE b.best > ?1 ORDER BY b.best ASC, b.seq DESC LIMIT ?3",
+        "WHERE b.best > ?1 ORDER BY b.best ASC, b.slot DESC LIMIT ?3",
         ahead, me - 1, -1);
     std::vector<RankRow> behind;
     collect(
         "SELECT b.player, p.name, b.best FROM best_scores b JOIN players p ON p.id = b.player "
-        "WHERE b.best = ?1 AND b.seq > ?2 ORDER BY b.seq ASC LIMIT ?3",
+        "WHERE b.best = ?1 AND b.slot > ?2 ORDER BY b.slot ASC LIMIT ?3",
         behind, me + 1, 1);
     collect(
         "SELECT b.player, p.name, b.best FROM best_scores b JOIN players p ON p.id = b.player "
-        "WHERE b.best < ?1 ORDER BY b.best DESC, b.seq ASC LIMIT ?3",
+        "WHERE b.best < ?1 ORDER BY b.best DESC, b.slot ASC LIMIT ?3",
         behind, me + 1, 1);
     page.around.assign(ahead.rbegin(), ahead.rend());
     page.around.push_back(*page.me);
@@ -779,34 +816,58 @@ StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t s
     std::lock_guard<std::mutex> lock(mWriteLock);
     Db& db = *mWriter;
     Transaction tx(db, true);
-    // Seeded players reached their totals before any real report: their
-    // order numbers lie below every one in use.
-    int64_t low = 0;
+    // Seeded players reach their totals now, in seed order: their order
+    // numbers are taken from the report ids, which then continue above them.
+    int64_t base = 0;
+    bool hasSequence = false;
     {
-      auto s = db.Prepare("SELECT coalesce(min(seq), 1) FROM best_scores");
-      s.Step();
-      low = std::min<int64_t>(s.Int(0), 1);
+      auto s = db.Prepare("SELECT seq FROM sqlite_sequence WHERE name = 'score_reports'");
+      if (s.Step()) {
+        base = s.Int(0);
+        hasSequence = true;
+      }
     }
     std::mt19937_64 rng(seed);
     std::uniform_int_distribution<int64_t> totals(0, maxTotal);
-    std::unordered_map<int64_t, int64_t> counts;  // rank_counts node -> players added
+    std::unordered_map<int64_t, int64_t> rankNodes;  // rank_counts node -> players added
+    std::map<std::pair<int64_t, int64_t>, int64_t> tieNodes;  // (total, node) -> players added
+    std::unordered_map<int64_t, int64_t> nextSlot;
     for (int64_t i = 0; i < count; ++i) {
       db.Prepare("INSERT INTO players(name, created_ms) VALUES ('', ?1)").Bind(1, nowMs).Run();
       int64_t id = db.LastId();
       int64_t total = totals(rng);
+      auto [it, fresh] = nextSlot.try_emplace(total, 0);
+      if (fresh) it->second = NextSlot(db, total);
+      int64_t slot = it->second++;
       db.Prepare("UPDATE players SET name = ?1 WHERE id = ?2").Bind(1, PlayerName(id)).Bind(2, id).Run();
-      db.Prepare("INSERT INTO best_scores(player, best, seq) VALUES (?1, ?2, ?3)")
+      db.Prepare("INSERT INTO best_scores(player, best, seq, slot) VALUES (?1, ?2, ?3, ?4)")
           .Bind(1, id)
           .Bind(2, total)
-          .Bind(3, low - count + i)
+          .Bind(3, base + 1 + i)
+          .Bind(4, slot)
           .Run();
-      for (int64_t node = total + 1; node <= kRankSlots; node += node & -node) ++counts[node];
+      for (int64_t node = total + 1; node <= kRankSlots; node += node & -node) ++rankNodes[node];
+      for (int64_t node = slot; node <= kRankSlots; node += node & -node) ++tieNodes[{total, node}];
     }
-    for (auto [node, n] : counts) {
+    for (auto [node, n] : rankNodes) {
       db.Prepare("INSERT INTO rank_counts(node, n) VALUES (?1, ?2) ON CONFLICT(node) DO UPDATE SET n = n + excluded.n")
           .Bind(1, node)
           .Bind(2, n)
           .Run();
+    }
+    for (const auto& [at, n] : tieNodes) {
+      db.Prepare(
+            "INSERT INTO tie_counts(total, node, n) VALUES (?1, ?2, ?3) "
+            "ON CONFLICT(total, node) DO UPDATE SET n = n + excluded.n")
+          .Bind(1, at.first)
+          .Bind(2, at.second)
+          .Bind(3, n)
+          .Run();
+    }
+    if (hasSequence) {
+      db.Prepare("UPDATE sqlite_sequence SET seq = ?1 WHERE name = 'score_reports'").Bind(1, base + count).Run();
+    } else {
+      db.Prepare("INSERT INTO sqlite_sequence(name, seq) VALUES ('score_reports', ?1)").Bind(1, base + count).Run();
     }
     tx.Commit();
   });
@@ -814,9 +875,7 @@ StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t s
 
 StoreStatus SeedPlayers(Store& store, int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs) {
   if (auto* sqlite = dynamic_cast<SqliteStore*>(&store)) return sqlite->SeedPlayers(count, maxTotal, seed, nowMs);
-#ifdef SWIPELEGION_HAVE_PG_STORE
   if (StoreStatus pg; SeedPgPlayers(store, count, maxTotal, seed, nowMs, pg)) return pg;
-#endif
   std::mt19937_64 rng(seed);
   std::uniform_int_distribution<int64_t> totals(0, maxTotal);
   for (int64_t i = 0; i < count; ++i) {

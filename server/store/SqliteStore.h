@@ -5,6 +5,10 @@
 // Every acknowledged write is on disk (synchronous=FULL): a SIGKILL or a
 // power cut after a method returned cannot lose it.
 //
+// A rank is read from two Fenwick trees kept beside the best totals (how many
+// players are on each total, and inside each total who reached it first), so
+// Leaderboard() costs about 60 row lookups whatever the board's size.
+//
 // Choices every backend shares:
 //  - The plausibility check sees the player's last *ranked* report: a report
 //    kept aside never becomes the base the next one is measured from.
@@ -65,9 +69,9 @@ class SqliteStore final : public Store {
   StoreStatus CountPlayers(int64_t& players) override;
 
   // Bulk load for benchmarks: `count` new players with best totals drawn
-  // evenly from 0..maxTotal (a fixed `seed` gives the same rows), ranked as
-  // if they reached them before every real report. No devices: nobody can
-  // sign in as them. About a second per 300,000 players.
+  // evenly from 0..maxTotal (a fixed `seed` gives the same rows), reached
+  // now in the order they are made. No devices: nobody can sign in as them.
+  // About a second per 150,000 players.
   StoreStatus SeedPlayers(int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs);
 
   const std::string& Path() const { return mPath; }

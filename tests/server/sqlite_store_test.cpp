@@ -1,6 +1,10 @@
 // What only the SQLite store does: files it refuses, and upgrading an older schema.
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -86,18 +90,19 @@ TEST(SqliteStoreTest, OlderSchemaUpgradesInPlace) {
     SCOPED_TRACE("from version " + std::to_string(last.version));
     ScratchDir dir;
     std::string path = dir.file("server.db");
-    std::string script;
-    for (const Migration& m : SqliteMigrations()) {
-      if (m.version <= last.version) script += m.sql;
-    }
-    script += "INSERT INTO schema_version VALUES (" + std::to_string(last.version) + ");";
-    // Three ranked players as the old schema held them: 20 first, then 30, then 20 again.
+    // Three ranked players as the first schema held them: 20 first, then 30,
+    // then 20 again; the later steps up to `last` derive what they add from them.
+    std::string script = SqliteMigrations().front().sql;
     script +=
         "INSERT INTO players(id, name, created_ms) VALUES (1, 'Player 1', 0), (2, 'Player 2', 0), (3, 'Player 3', 0);"
         "INSERT INTO score_reports(id, player, key, total, client_ms, received_ms, status) VALUES "
         "(1, 1, 'old-key-00000001', 20, 0, 0, 'ranked'), (2, 2, 'old-key-00000002', 30, 0, 0, 'ranked'), "
         "(3, 3, 'old-key-00000003', 20, 0, 0, 'ranked');"
         "INSERT INTO best_scores(player, best, seq) VALUES (1, 20, 1), (2, 30, 2), (3, 20, 3);";
+    for (const Migration& m : SqliteMigrations()) {
+      if (m.version > 1 && m.version <= last.version) script += m.sql;
+    }
+    script += "INSERT INTO schema_version VALUES (" + std::to_string(last.version) + ");";
     RunSql(path, script);
 
     std::string error;
@@ -112,12 +117,20 @@ TEST(SqliteStoreTest, OlderSchemaUpgradesInPlace) {
       ASSERT_TRUE(page.me);
       EXPECT_EQ(page.me->rank, rank) << "player " << player;
     }
-    // Counts carried over keep up with new reports.
+    // Counts carried over keep up with new reports: 1 leaves the tie at 20, a
+    // newcomer joins it behind 3.
     std::vector<ReportOutcome> outcomes;
-    ASSERT_TRUE(store->ReportScores(3, {{"upgrade-key-0001", 40, 1, 1}}, nullptr, outcomes).ok());
-    LeaderboardPage page;
-    ASSERT_TRUE(store->Leaderboard(2, 10, 1, page).ok());
-    EXPECT_EQ(page.me->rank, 2);
+    ASSERT_TRUE(store->ReportScores(1, {{"upgrade-key-0001", 40, 1, 1}}, nullptr, outcomes).ok());
+    PlayerRow newcomer;
+    ASSERT_TRUE(store->SignIn("newcomer", 0, newcomer).ok());
+    ASSERT_TRUE(store->ReportScores(newcomer.id, {{"upgrade-key-0002", 20, 1, 1}}, nullptr, outcomes).ok());
+    const std::vector<std::pair<int64_t, int64_t>> after = {{1, 1}, {2, 2}, {3, 3}, {newcomer.id, 4}};
+    for (auto [player, rank] : after) {
+      LeaderboardPage page;
+      ASSERT_TRUE(store->Leaderboard(player, 10, 1, page).ok());
+      ASSERT_TRUE(page.me);
+      EXPECT_EQ(page.me->rank, rank) << "player " << player;
+    }
   }
 }
 
@@ -157,6 +170,42 @@ TEST(SqliteStoreTest, TwoStoresOnOneFileWaitForEachOther) {
     EXPECT_EQ(page.me->rank, kThreads - t);
     EXPECT_EQ(page.players, kThreads);
   }
+}
+
+// A write the disk cannot take fails as retryable, stores nothing, and the
+// store carries on once there is room again.
+TEST(SqliteStoreTest, FullDiskFailsTheWriteAndTheStoreRecovers) {
+  ScratchDir dir;
+  std::string error;
+  auto store = SqliteStore::Open(dir.file("server.db"), error);
+  ASSERT_TRUE(store) << error;
+  PlayerRow row;
+  ASSERT_TRUE(store->SignIn("aa", 0, row).ok());
+  const std::map<std::string, std::string> big = {{"fakeplayer.dat", std::string(1 << 20, 'x')}};
+
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &old);
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit tight = before;
+  tight.rlim_cur = 256 * 1024;  // room for the small rows, not for the backup
+  setrlimit(RLIMIT_FSIZE, &tight);
+  int64_t version = 0;
+  StoreStatus full = store->SaveBackup(row.id, 0, false, big, 1, "K7PM-Q2XD", 1000, version);
+  std::vector<ReportOutcome> outcomes;
+  StoreStatus small = store->ReportScores(row.id, {{"after-full-0001", 5, 1, 1}}, nullptr, outcomes);
+  setrlimit(RLIMIT_FSIZE, &before);
+  sigaction(SIGXFSZ, &old, nullptr);
+
+  EXPECT_EQ(full.code, StoreError::Unavailable) << full.message;
+  EXPECT_TRUE(small.ok()) << "a failed write must not break the next one: " << small.message;
+  Backup got;
+  EXPECT_EQ(store->Restore("K7PM-Q2XD", "bb", 2, got).code, StoreError::NotFound) << "the failed backup left a code";
+  ASSERT_TRUE(store->SaveBackup(row.id, 0, false, big, 3, "K7PM-Q2XD", 1000, version).ok());
+  EXPECT_EQ(version, 1) << "the failed backup must not have used a version";
+  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "bb", 4, got).ok());
+  EXPECT_EQ(got.files, big);
 }
 
 TEST(SqliteStoreTest, TotalsOutsideTheRankedRangeAreRefused) {
