@@ -120,6 +120,13 @@ run_mode() {
   python3 bench/server/slclient.py check-writes --journal "$work/$name.journal" --db-cmd "$dbcmd"
   python3 bench/server/slclient.py check-ranks --url "http://127.0.0.1:$port" --tokens "$work/$name.tokens" \
     --db-cmd "$dbcmd" --order "$order" --sample 0
+  # The operator's report reads back every stored event.
+  local events report_args=(report --store "$store")
+  [ -n "$redis" ] && report_args+=(--redis "$redis")
+  events="$(awk '$1 == "events" { n += $4 } END { print n + 0 }' "$work/$name.journal")"
+  "$server" "${report_args[@]}" >"$work/$name.report"
+  grep -q "events read: $events\$" "$work/$name.report" ||
+    { sed -n 2p "$work/$name.report" >&2; echo "server-faults.sh: the report did not read the $events events" >&2; exit 1; }
   if [ -n "$redis" ]; then
     echo "server-faults: $name: $(grep -c 'store unavailable' "$work/server.log" || true) requests answered 503" \
       "while a backend was away"

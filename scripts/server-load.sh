@@ -96,6 +96,16 @@ drive() {
   # A short warm-up with its own players fills caches and connection pools.
   SL_THREADS="$wrk_threads" SL_TARGETS="$targets" timeout 30 taskset -c "$client_cores" \
     wrk -t"$wrk_threads" -c"$connections" -d3s -s bench/server/load.lua "$first" -- "$work/$name.tokens" 0 >/dev/null
+  if [ "$name" != sqlite ]; then
+    # Until the rank cache is rebuilt from PostgreSQL, ranks come from PostgreSQL: wait for it.
+    local waited=0
+    until [ "$(redis-cli -p "$SWIPELEGION_REDIS_PORT" exists swipelegion:ranks:complete)" = 1 ]; do
+      [ "$waited" -lt 1200 ] || { echo "server-load.sh: the rank cache was not rebuilt in 120 s" >&2; exit 1; }
+      sleep 0.1
+      waited=$((waited + 1))
+    done
+    echo "server-load: $name: rank cache complete $((waited / 10)).$((waited % 10)) s after the warm-up"
+  fi
   SL_THREADS="$wrk_threads" SL_TARGETS="$targets" timeout $((seconds + 30)) taskset -c "$client_cores" \
     wrk -t"$wrk_threads" -c"$connections" -d"${seconds}s" --timeout 5s -s bench/server/load.lua "$first" \
     -- "$work/$name.tokens" "$write_share" | tee "$work/$name.out"

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "server/store/PgStore.h"
 #include "server/store/SqliteStore.h"
 #include "server/store/Store.h"
 
@@ -47,18 +46,11 @@ int main(int argc, char** argv) {
   const int64_t now =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
           .count();
-  if (store.rfind("postgresql://", 0) == 0) {
-    // Set-based inserts; the server rebuilds the rank cache when it next opens the store.
-    if (!sls::SeedPgPlayers(store, players, maxTotal, now, error)) {
-      std::fprintf(stderr, "swipelegion-server-seed: %s\n", error.c_str());
-      return 1;
-    }
-  } else {
-    const sls::StoreStatus status = sls::SeedPlayers(*opened, players, maxTotal, 1, now);
-    if (!status.ok()) {
-      std::fprintf(stderr, "swipelegion-server-seed: %s\n", status.message.c_str());
-      return 1;
-    }
+  // The fast paths of SQLite and PostgreSQL (whose rank cache is rebuilt after).
+  const sls::StoreStatus status = sls::SeedPlayers(*opened, players, maxTotal, 1, now);
+  if (!status.ok()) {
+    std::fprintf(stderr, "swipelegion-server-seed: %s\n", status.message.c_str());
+    return 1;
   }
   int64_t count = 0;
   opened->CountPlayers(count);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <ostream>
@@ -106,7 +107,10 @@ Report ReportBuilder::Finish(int64_t players, std::vector<KeptAsideRow> keptAsid
   int64_t lastDay = today;
   int64_t firstEventDay = today;
   if (!s.days.empty()) {
-    lastDay = std::max(today, s.days.rbegin()->first);
+    // A client clock may run a few minutes ahead of the server's; a day after
+    // tomorrow can only come from a wrong clock and is left out.
+    const auto latest = s.days.upper_bound(today + 1);
+    if (latest != s.days.begin()) lastDay = std::max(today, std::prev(latest)->first);
     firstEventDay = s.days.begin()->first;
   }
   const int64_t firstDay = std::clamp(firstEventDay, lastDay - std::max(days, 1) + 1, lastDay);

@@ -77,8 +77,8 @@ class ReportBuilder {
   ReportBuilder& operator=(const ReportBuilder&) = delete;
 
   void Add(const StoredEvent& event);
-  // The figures of the last `days` days up to the day of `nowMs` (or of the
-  // latest event, if later), starting no earlier than the first event.
+  // The figures of the last `days` days up to the day of `nowMs` (or the next
+  // day, if it has events already), starting no earlier than the first event.
   Report Finish(int64_t players, std::vector<KeptAsideRow> keptAside, int64_t nowMs, int days);
 
  private:

@@ -122,6 +122,12 @@ TEST(Report, WindowKeepsFirstSeenFromTheWholeHistory) {
   const Report late = BuildReport(ahead, 6, {}, At(8, 23, 58), 30);
   EXPECT_EQ(late.days.back().date, DayDate(kDay0 + 9));
   EXPECT_EQ(late.days.back().newPlayers, 1);
+
+  // A day beyond tomorrow comes from a wrong clock: it does not stretch the range.
+  ahead.push_back(Shop(7, At(40, 12)));
+  const Report wrong = BuildReport(ahead, 7, {}, At(8, 23, 58), 30);
+  EXPECT_EQ(wrong.days.back().date, DayDate(kDay0 + 9));
+  EXPECT_EQ(wrong.eventsRead, static_cast<int64_t>(ahead.size()));
 }
 
 TEST(Report, NoEventsGivesTodayWithNothingToDivide) {
