@@ -526,7 +526,7 @@ class PgRedisStore final : public Store {
   int SchemaVersion() const override { return schema_; }
 
   StoreStatus Ping() override {
-    return Run(false, [&](Conn& c) {
+    return Run(Mode::Read, [&](Conn& c) {
       Result r;
       return Exec(c, "ping", {}, r);
     });
@@ -536,7 +536,7 @@ class PgRedisStore final : public Store {
     if (HasNul(deviceHash)) return Fail(StoreError::Invalid, "the device hash holds a NUL byte");
     for (int attempt = 0; attempt < 3; ++attempt) {
       bool raced = false;
-      StoreStatus st = Run(true, [&](Conn& c) {
+      StoreStatus st = Run(Mode::Transaction, [&](Conn& c) {
         Result r;
         StoreStatus s = Exec(c, "device_player", {deviceHash}, r);
         if (!s.ok()) return s;
@@ -563,7 +563,7 @@ class PgRedisStore final : public Store {
   }
 
   StoreStatus GetPlayer(int64_t player, PlayerRow& out) override {
-    return Run(false, [&](Conn& c) {
+    return Run(Mode::Read, [&](Conn& c) {
       Result r;
       StoreStatus s = Exec(c, "get_player", {S(player)}, r);
       if (!s.ok()) return s;
@@ -580,7 +580,7 @@ class PgRedisStore final : public Store {
       if (HasNul(rep.key)) return Fail(StoreError::Invalid, "a report key holds a NUL byte");
     }
     std::optional<RedisRanks::Entry> raised;
-    StoreStatus st = Run(true, [&](Conn& c) {
+    StoreStatus st = Run(Mode::Transaction, [&](Conn& c) {
       outcomes.clear();
       raised.reset();
       Result r;
@@ -680,7 +680,7 @@ class PgRedisStore final : public Store {
       clamped += e.clamped ? 't' : 'f';
     }
     clamped += '}';
-    return Run(true, [&](Conn& c) {
+    return Run(Mode::Transaction, [&](Conn& c) {
       duplicate = false;
       Result r;
       StoreStatus s = Exec(c, "new_batch", {S(player), key, S(receivedMs), S(static_cast<int64_t>(events.size()))}, r);
@@ -706,7 +706,7 @@ class PgRedisStore final : public Store {
     for (const auto& [name, data] : files) {
       if (HasNul(name)) return Fail(StoreError::Invalid, "a file name holds a NUL byte");
     }
-    return Run(true, [&](Conn& c) {
+    return Run(Mode::Transaction, [&](Conn& c) {
       Result r;
       StoreStatus s = Exec(c, "lock_player", {S(player)}, r);
       if (!s.ok()) return s;
@@ -742,7 +742,7 @@ class PgRedisStore final : public Store {
     if (HasNul(deviceHash)) return Fail(StoreError::Invalid, "the device hash holds a NUL byte");
     const std::string normalised = NormaliseCode(code);
     if (HasNul(normalised)) return Fail(StoreError::NotFound, "no live transfer code");
-    return Run(true, [&](Conn& c) {
+    return Run(Mode::Transaction, [&](Conn& c) {
       Result r;
       StoreStatus s = Exec(c, "find_code", {normalised, S(nowMs)}, r);
       if (!s.ok()) return s;
@@ -766,7 +766,7 @@ class PgRedisStore final : public Store {
     int64_t afterMs = fromMs, afterId = -1;
     for (;;) {
       std::vector<StoredEvent> page;
-      StoreStatus st = Run(false, [&](Conn& c) {
+      StoreStatus st = Run(Mode::Read, [&](Conn& c) {
         page.clear();
         Result r;
         // The first page starts at fromMs itself: (fromMs, -1) sorts before every id.
@@ -794,7 +794,7 @@ class PgRedisStore final : public Store {
   }
 
   StoreStatus KeptAside(int limit, std::vector<KeptAsideRow>& out) override {
-    return Run(false, [&](Conn& c) {
+    return Run(Mode::Read, [&](Conn& c) {
       out.clear();
       Result r;
       StoreStatus s = Exec(c, "kept_aside", {S(std::max(limit, 0))}, r);
@@ -807,7 +807,7 @@ class PgRedisStore final : public Store {
   }
 
   StoreStatus CountPlayers(int64_t& players) override {
-    return Run(false, [&](Conn& c) {
+    return Run(Mode::Read, [&](Conn& c) {
       Result r;
       StoreStatus s = Exec(c, "count_players", {}, r);
       if (s.ok()) players = r.Int(0, 0);
@@ -821,7 +821,7 @@ class PgRedisStore final : public Store {
     int64_t cached = ranks_->Count();
     if (cached < 0) return;
     int64_t ranked = -1;
-    Run(false, [&](Conn& c) {
+    Run(Mode::Read, [&](Conn& c) {
       Result r;
       StoreStatus s = Exec(c, "ranked_count", {}, r);
       if (s.ok()) ranked = r.Int(0, 0);
@@ -837,7 +837,7 @@ class PgRedisStore final : public Store {
   // Bulk load: see SeedPgPlayers.
   StoreStatus Seed(int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs) {
     if (count < 0 || maxTotal < 0) return Fail(StoreError::Invalid, "negative seed size");
-    StoreStatus st = Run(true, [&](Conn& c) {
+    StoreStatus st = Run(Mode::Transaction, [&](Conn& c) {
       Result r;
       StoreStatus s = Exec(c, "seed_players", {S(count), S(nowMs)}, r);
       if (!s.ok()) return s;
@@ -873,36 +873,44 @@ class PgRedisStore final : public Store {
     return out;
   }
 
-  // Runs `fn` on one pooled connection, inside a transaction when `tx`.
-  // Retries a transaction that lost a serialization or deadlock race.
+  enum class Mode { Read, Transaction };
+
+  // Runs `fn` on one pooled connection, alone or inside a transaction. A
+  // connection found broken before COMMIT was sent is replaced and `fn` run
+  // once more (nothing of it was kept); a transaction that lost a
+  // serialization or deadlock race is run again. A break during COMMIT is
+  // answered Unavailable: the client's retry with the same key settles it.
   template <typename Fn>
-  StoreStatus Run(bool tx, Fn&& fn) {
+  StoreStatus Run(Mode mode, Fn&& fn) {
     StoreStatus st;
-    for (int attempt = 0; attempt < 3; ++attempt) {
+    bool freshTried = false;
+    for (int attempt = 0; attempt < 4; ++attempt) {
       auto conn = pool_.Get(st);
       if (!conn) return st;
-      bool retry = false;
-      if (!tx) {
+      bool committing = false, raced = false;
+      if (mode == Mode::Read) {
         st = fn(*conn);
       } else {
         st = Simple(*conn, "BEGIN", "begin");
         if (st.ok()) st = fn(*conn);
         if (st.ok()) {
+          committing = true;
           st = Simple(*conn, "COMMIT", "commit");
         } else if (!conn->broken) {
           Simple(*conn, "ROLLBACK", "rollback");
         }
-        retry = !st.ok() && st.code == StoreError::Unavailable && !conn->broken;
+        raced = !st.ok() && st.code == StoreError::Unavailable && !conn->broken;
       }
       bool broken = conn->broken;
       pool_.Put(std::move(conn));
       if (broken) {
+        // The others idle to the same (restarted) server are likely broken too.
         pool_.DropIdle();
-        // One fresh try: a restarted server is often back already.
-        if (attempt == 0 && !tx) continue;
-        return st;
+        if (committing || freshTried) return st;
+        freshTried = true;
+        continue;
       }
-      if (!retry) return st;
+      if (!raced) return st;
     }
     return st;
   }
@@ -923,7 +931,7 @@ class PgRedisStore final : public Store {
       }
     }
     if (missing.empty()) return {};
-    StoreStatus st = Run(false, [&](Conn& c) {
+    StoreStatus st = Run(Mode::Read, [&](Conn& c) {
       Result r;
       StoreStatus s = Exec(c, "names", {IntArray(missing)}, r);
       if (!s.ok()) return s;
@@ -964,7 +972,7 @@ class PgRedisStore final : public Store {
   }
 
   StoreStatus FromDatabase(int64_t player, int top, int around, LeaderboardPage& out) {
-    return Run(true, [&](Conn& c) {
+    return Run(Mode::Transaction, [&](Conn& c) {
       out = LeaderboardPage();
       StoreStatus s = Simple(c, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ READ ONLY", "snapshot");
       if (!s.ok()) return s;

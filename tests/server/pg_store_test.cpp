@@ -248,17 +248,27 @@ TEST_F(PgStoreTest, RanksAgreeBetweenCacheAndDatabase) {
 
 // Ways the cache goes stale: each one is noticed and the ranks stay exact.
 TEST_F(PgStoreTest, StaleCacheIsRebuilt) {
+  std::vector<int64_t> p;
+  for (int i = 0; i < 4; ++i) p.push_back(NewPlayer(*store_, "stale-device-" + std::to_string(i)));
+  int key = 0;
   struct Case {
     const char* what;
     std::function<void()> spoil;
   };
   const Case cases[] = {
       {"emptied", [] { Redis({"FLUSHDB"}); }},
-      {"marker of another Redis run", [] { Redis({"SET", "swipelegion:ranks:complete", "some-other-run"}); }},
+      {"an old snapshot: another run's marker, a member missing",
+       [&] {
+         Redis({"ZREM", "swipelegion:ranks", std::to_string(p[3])});
+         Redis({"SET", "swipelegion:ranks:complete", "some-other-run"});
+       }},
+      {"rebuild lock of a server that died",
+       [] {
+         Redis({"DEL", "swipelegion:ranks:complete"});
+         Redis({"SET", "swipelegion:ranks:rebuilding", "dead-server", "EX", "1"});
+       }},
   };
-  std::vector<int64_t> p;
-  for (int i = 0; i < 4; ++i) p.push_back(NewPlayer(*store_, "stale-device-" + std::to_string(i)));
-  int key = 0;
+
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     for (size_t i = 0; i < p.size(); ++i) {
@@ -270,7 +280,7 @@ TEST_F(PgStoreTest, StaleCacheIsRebuilt) {
     // A score raised while the cache is stale and being rebuilt still counts.
     Report(*store_, p[0], "stale-key-" + std::to_string(++key) + "-xxxxxxx", 100000);
     EXPECT_EQ(Page(*store_, p[0]).me->rank, 1);
-    ASSERT_TRUE(WaitFor(CacheComplete));
+    ASSERT_TRUE(WaitFor([&] { return Page(*store_, p[1]).me->rank == 4 && CacheComplete(); }));
     EXPECT_EQ(Redis({"ZCARD", "swipelegion:ranks"}), "4");
     EXPECT_EQ(Redis({"ZREVRANK", "swipelegion:ranks", std::to_string(p[0])}), "0");
     EXPECT_EQ(Page(*store_, p[1]).me->rank, 4);
@@ -439,11 +449,13 @@ TEST_F(PgStoreTest, ReconnectsAfterLostConnections) {
   constexpr int kThreads = 4, kReports = 60;
   std::vector<int64_t> p;
   for (int i = 0; i < kThreads; ++i) p.push_back(NewPlayer(*store_, "cut-" + std::to_string(i)));
-  std::atomic<int> unavailable{0}, acknowledged{0};
+  std::atomic<int> unavailable{0}, acknowledged{0}, cut{0};
   std::atomic<bool> done{false};
   std::thread cutter([&] {
     while (!done) {
-      Sql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = 'swipelegion-server'");
+      cut += static_cast<int>(SqlInt(
+          "SELECT count(*) FILTER (WHERE pg_terminate_backend(pid)) FROM pg_stat_activity "
+          "WHERE application_name = 'swipelegion-server'"));
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   });
@@ -470,11 +482,11 @@ TEST_F(PgStoreTest, ReconnectsAfterLostConnections) {
   done = true;
   cutter.join();
   EXPECT_EQ(acknowledged, kThreads * kReports);
-  EXPECT_GT(unavailable, 0) << "the connections were never cut: the test proves nothing";
+  EXPECT_GT(cut, 0) << "no connection was cut: the test proves nothing";
   EXPECT_EQ(SqlInt("SELECT count(*) FROM score_reports"), kThreads * kReports);
   EXPECT_EQ(SqlInt("SELECT count(DISTINCT (player, key)) FROM score_reports"), kThreads * kReports);
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(Page(*store_, p[t]).me->total, kReports - 1);
-  std::cout << "cut connections: " << unavailable << " calls answered unavailable, all retried\n";
+  std::cout << "cut " << cut << " connections: " << unavailable << " calls answered unavailable, all retried\n";
 }
 
 // A real restart of PostgreSQL and of Redis under load, when the test script
