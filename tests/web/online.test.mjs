@@ -115,13 +115,24 @@ test('the page finds the game services from online.json or ?server=, never from 
     { what: 'an address that is not http', answer: json('{"server": "javascript:alert(1)"}'), server: '' },
     { what: '?server= over the file', query: '?server=http://127.0.0.1:9/x/', answer: json('{"server": ""}'), server: 'http://127.0.0.1:9/x' },
     { what: 'an empty ?server= (offline)', query: '?server=', answer: json('{"server": ""}'), server: '' },
-    { what: 'no answer: the page starts anyway', answer: null, server: '' },
+    { what: 'no answer after a file that names none: the page starts anyway', answer: null, server: '' },
+    // Opened offline, the page keeps to the server found last (the game queues what it sends);
+    // an answer that names none forgets it.
+    { what: 'the page\'s own host again', answer: json('{"server": ""}'), server: origin },
+    { what: 'the phone offline, the page from the service worker', offline: true, answer: json('{"server": null}'), server: origin },
+    { what: 'no answer after one', answer: null, server: origin },
+    { what: 'a server error after one', answer: { status: 502, body: 'Bad Gateway' }, server: origin },
+    { what: '?server= over the one found last', query: '?server=', answer: null, server: '' },
+    { what: 'no file after one', answer: { status: 404, body: '' }, server: '' },
+    { what: 'no answer after no file', answer: null, server: '' },
   ];
   for (const c of cases) {
     answer = c.answer;
+    await phone.context.setOffline(!!c.offline);
     await page.goto(page0.url + (c.query || ''));
     await waitReady(page, 30000);
     assert.equal(await page.evaluate(() => window.swipelegionHook.server()), c.server, c.what);
+    await phone.context.setOffline(false);
     if (c === cases[0]) {
       await until('the service worker to control the page', async () => {
         const ok = await page.evaluate(() => !!(navigator.serviceWorker && navigator.serviceWorker.controller));

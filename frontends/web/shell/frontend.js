@@ -1498,7 +1498,21 @@
   }
   // Where the game services are: ?server=URL (empty: none), else online.json beside the page:
   // {"server": ""} when the page's own host serves them, a URL when another host does, and
-  // no file, a bad one or no answer in time when there are none (the local stand-ins serve).
+  // no file or a bad one when there are none (the local stand-ins serve). Without an answer (the
+  // page opened offline) the server found last time serves: the game's outbox keeps what it
+  // sends until the server is reachable, where the stand-ins would keep it on the phone for good.
+  const SERVER_KEY = "swipelegion-server";
+  function remember(url) {
+    try {
+      if (url) localStorage.setItem(SERVER_KEY, url); else localStorage.removeItem(SERVER_KEY);
+    } catch (e) { /* not kept: the next offline start plays on the stand-ins */ }
+    return url;
+  }
+  function remembered() {
+    let url = "";
+    try { url = localStorage.getItem(SERVER_KEY) || ""; } catch (e) { /* none */ }
+    return url ? serverFrom(url) : "";
+  }
   function discoverServer() {
     if (params.has("server")) {
       const given = params.get("server");
@@ -1509,14 +1523,15 @@
     if (typeof fetch !== "function" || !/^https?:$/.test(location.protocol)) return Promise.resolve("");
     const abort = typeof AbortController === "function" ? new AbortController() : null;
     const asked = fetch("online.json", { cache: "no-store", credentials: "omit", signal: abort ? abort.signal : undefined })
-      .then(function (r) { return r.ok ? r.json() : null; })
-      .then(function (j) {
-        if (!j || typeof j !== "object" || typeof j.server !== "string") return "";
-        return j.server === "" ? serverFrom(".") : serverFrom(j.server);
-      })
-      .catch(function () { return ""; });
+      .then(function (r) {
+        if (r.status >= 500) return remembered();  // the host is there but its server is not: as no answer
+        return (r.ok ? r.json() : Promise.resolve(null)).catch(function () { return null; }).then(function (j) {
+          if (!j || typeof j !== "object" || typeof j.server !== "string") return remember("");
+          return remember(j.server === "" ? serverFrom(".") : serverFrom(j.server));
+        });
+      }, function () { return remembered(); });
     const late = new Promise(function (resolve) {
-      setTimeout(function () { if (abort) abort.abort(); resolve(""); }, DISCOVERY_LIMIT_MS);
+      setTimeout(function () { if (abort) abort.abort(); resolve(remembered()); }, DISCOVERY_LIMIT_MS);
     });
     return Promise.race([asked, late]);
   }
