@@ -6,6 +6,7 @@
 #include "app/GameScene.h"
 #include "battle/BattleGameManager.h"
 #include "battle/FakePlayerFile.h"
+#include "board/Game2048Manager.h"
 #include "core/GameEvent.h"
 #include "core/PlayerPrefManager.h"
 #include "model/Model.h"
@@ -114,6 +115,11 @@ void GameApp::ReloadSavedGame() {
   PlayerPrefs::Bind(mStore.get());
   Model::Instance().Game().Initialize();
   if (BattleGameManager::Instance) BattleGameManager::Instance->LoadFakePlayer();
+  // The board of the next game is the restored one, not the tiles kept from this run's last game.
+  if (Game2048Manager* board = Game2048Manager::Instance) {
+    board->ClearGrid();
+    board->FirstOpen = true;
+  }
   // The counters and screens show the restored progress.
   GameEvent::PlayerTrophyChange();
   GameEvent::PlayerCoinChange();

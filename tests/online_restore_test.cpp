@@ -13,6 +13,8 @@
 #include "app/GameApp.h"
 #include "battle/BattleGameManager.h"
 #include "battle/FakePlayerFile.h"
+#include "board/BasicBlock.h"
+#include "board/Game2048Manager.h"
 #include "core/PlayerPrefManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
@@ -34,11 +36,11 @@ namespace {
 
 using nlohmann::json;
 
-std::string Preferences(int trophies, int games) {
-  return json{{"format", "swipelegion-preferences"},
-              {"version", 1},
-              {"int", {{"playertrophy", trophies}, {"playercount", games}, {"firstgame", 0}}}}
-      .dump();
+// `corner`: the level of a tile kept in the saved board's cell (0, 0), 0 for none.
+std::string Preferences(int trophies, int games, int corner = 0) {
+  json ints = {{"playertrophy", trophies}, {"playercount", games}, {"firstgame", 0}};
+  if (corner) ints["grid_0_0"] = corner;
+  return json{{"format", "swipelegion-preferences"}, {"version", 1}, {"int", ints}}.dump();
 }
 
 std::string Ghost(int games) { return FakePlayerFile::Encode(test::MakeRecord(games, 2, 3)); }
@@ -202,10 +204,23 @@ TEST_F(OnlineGameTest, ARestoreKeepsTheOldFilesTakesThePlayerAndShowsTheProgress
   // A second apply of the same offer has nothing left to apply.
   EXPECT_FALSE(Services()->ApplyRestore(offer, message));
 
-  // The restored game survives the next start.
+  // The next game starts on the restored board, not on the tiles this run's last game left.
+  BackupHolds({{"preferences.json", Preferences(510, 21, 6)}}, 8);
+  ASSERT_EQ(PlayGames(*app, 1, false).size(), 1u);
+  const RestoreOffer boardOffer = Fetch("K7PM-Q2XD");
+  ASSERT_TRUE(boardOffer.ok) << boardOffer.message;
+  ASSERT_TRUE(Services()->ApplyRestore(boardOffer, message)) << message;
+  BattleGameManager::Instance->StartGame();
+  Step(30);
+  ASSERT_NE(Game2048Manager::Instance, nullptr);
+  const BasicBlock* corner = Game2048Manager::Instance->GetBlock({0, 0});
+  ASSERT_NE(corner, nullptr);
+  EXPECT_EQ(corner->Number, 6);
   Boot();
-  EXPECT_EQ(Game().PlayerTrophy(), 500);
-  EXPECT_EQ(app->online()->backupVersion(), 7);
+  EXPECT_EQ(Game().PlayerTrophy(), 510);
+
+  // The restored game survives the next start.
+  EXPECT_EQ(app->online()->backupVersion(), 8);
 }
 
 TEST_F(OnlineGameTest, TheOfferAsksFirstWhenThisDeviceHasProgressTheBackupLacks) {
