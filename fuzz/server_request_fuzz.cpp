@@ -20,7 +20,7 @@ void CheckMessage(const std::string& error) {
 
 bool Printable(const std::string& s) {
   for (char c : s)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return false;
+    if (static_cast<unsigned char>(c) < 0x20) return false;
   return true;
 }
 

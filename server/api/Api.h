@@ -42,9 +42,6 @@ class Api {
   static int64_t NowMs();
 
  private:
-  struct Session {
-    int64_t player = 0;
-  };
   // The token's player, or an error answer in `fail`.
   std::optional<TokenClaims> Authorize(const HttpRequestIn& request, HttpResponseOut& fail) const;
   HttpResponseOut StoreFailure(const StoreStatus& status, const std::string& what);

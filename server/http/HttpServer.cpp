@@ -29,6 +29,7 @@ struct HttpServer::Impl {
   std::optional<net::executor_work_guard<net::io_context::executor_type>> work;
   std::unique_ptr<net::thread_pool> workers;
   tcp::acceptor acceptor{io};
+  net::steady_timer acceptRetry{io};
   std::vector<std::thread> threads;
   std::atomic<bool> draining{false};
   std::atomic<int64_t> inFlight{0};
@@ -37,6 +38,12 @@ struct HttpServer::Impl {
 
   void Accept();
 };
+
+using namespace std::chrono_literals;
+
+namespace {
+std::chrono::milliseconds SlowLineTime(uint64_t bytes) { return std::chrono::milliseconds(bytes * 1000 / 65536); }
+}  // namespace
 
 class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connection> {
  public:
@@ -111,6 +118,9 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     if (const auto length = mParser->content_length(); length && *length > limit)
       return Refuse(413, "the body may be at most " + std::to_string(limit / 1024) + " KiB");
     mParser->body_limit(limit);
+    // A large body gets a second more for every 64 KiB: a backup from a phone on a slow line.
+    if (const auto length = mParser->content_length(); length && *length > mServer.limits.bodyBytes)
+      mStream.expires_after(mServer.limits.requestTime + SlowLineTime(*length));
     // A client that asks first (libcurl does for larger bodies) is told to go on at once.
     if (beast::iequals(header[http::field::expect], "100-continue")) {
       auto go = std::make_shared<http::response<http::empty_body>>(http::status::continue_, 11);
@@ -201,7 +211,9 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
     mResponse.body() = std::move(out.body);
     mResponse.keep_alive(mKeepAlive && !out.close && !mServer.draining);
     mResponse.prepare_payload();
-    mStream.expires_after(mServer.limits.requestTime);  // a client that does not read is cut off too
+    // A client that does not read is cut off too.
+    const size_t size = mResponse.body().size();
+    mStream.expires_after(mServer.limits.requestTime + (size > mServer.limits.bodyBytes ? SlowLineTime(size) : 0ms));
     http::async_write(mStream, mResponse, [self = shared_from_this()](beast::error_code ec, size_t) {
       self->mBusy = false;
       if (self->mCounted) --self->mServer.inFlight;
@@ -234,8 +246,16 @@ class HttpServer::Impl::Connection : public std::enable_shared_from_this<Connect
 void HttpServer::Impl::Accept() {
   acceptor.async_accept(net::make_strand(io), [this](beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted || !acceptor.is_open()) return;
-    if (!ec && !draining) std::make_shared<Connection>(*this, std::move(socket))->Start();
-    Accept();
+    if (!ec) {
+      if (!draining) std::make_shared<Connection>(*this, std::move(socket))->Start();
+      return Accept();
+    }
+    // Out of file descriptors (or memory): accepting again at once would only
+    // spin; wait for connections to close.
+    acceptRetry.expires_after(std::chrono::milliseconds(50));
+    acceptRetry.async_wait([this](beast::error_code waited) {
+      if (!waited && acceptor.is_open()) Accept();
+    });
   });
 }
 
@@ -286,6 +306,7 @@ void HttpServer::Stop(std::chrono::milliseconds grace) {
     net::post(s.io, [&s] {
       beast::error_code ec;
       s.acceptor.close(ec);
+      s.acceptRetry.cancel();
     });
     std::vector<std::shared_ptr<Impl::Connection>> open;
     {

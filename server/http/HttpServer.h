@@ -4,7 +4,8 @@
 //
 // Bounds: request line and headers, body (larger for the paths `largeBody`
 // names), the time of one whole request from its first byte (a slow client
-// is cut off), and the idle time between keep-alive requests.
+// is cut off; bodies and answers over the normal body limit get a second
+// more per 64 KiB), and the idle time between keep-alive requests.
 #pragma once
 
 #include <atomic>

@@ -79,6 +79,7 @@ class ReportBuilder {
   void Add(const StoredEvent& event);
   // The figures of the last `days` days up to the day of `nowMs` (or the next
   // day, if it has events already), starting no earlier than the first event.
+  // Called once: the builder lets go of what it read.
   Report Finish(int64_t players, std::vector<KeptAsideRow> keptAside, int64_t nowMs, int days);
 
  private:

@@ -1,10 +1,12 @@
 #include "server/store/PgStore.h"
 
 #include <libpq-fe.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -279,7 +281,8 @@ StoreStatus Failure(Conn& c, PGresult* r, const char* what) {
       state.rfind("57P", 0) == 0 || state.rfind("53", 0) == 0 || state.rfind("58", 0) == 0 || state == "25006") {
     c.broken = true;
     st.code = StoreError::Unavailable;
-  } else if (Retryable(state)) {
+  } else if (Retryable(state) || state == "57014" || state == "55P03") {
+    // A race lost, or a statement cancelled for taking too long: try later.
     st.code = StoreError::Unavailable;
   } else if (state.rfind("22", 0) == 0) {
     st.code = StoreError::Invalid;
@@ -293,9 +296,55 @@ StoreStatus Failure(Conn& c, PGresult* r, const char* what) {
   return st;
 }
 
+// How long a statement may take: PostgreSQL cancels it after kStatementMs,
+// and a server that does not answer at all (frozen, or a lost network) is
+// given up after kAnswerMs. 0: no limit (migrations, bulk loads).
+constexpr int kStatementMs = 5000;
+constexpr int kAnswerMs = 6000;
+
+// Collects the answer of a query sent with PQsend*: the first error, else
+// the last result. False when the server did not answer in time; the
+// connection is then broken.
+bool Await(Conn& c, int timeoutMs, Result& out) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  out = Result();
+  for (;;) {
+    while (PQisBusy(c.pg)) {
+      int wait = -1;
+      if (timeoutMs > 0) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+          c.broken = true;
+          return false;
+        }
+        wait = static_cast<int>(left.count());
+      }
+      pollfd p{PQsocket(c.pg), POLLIN, 0};
+      int n = poll(&p, 1, wait);
+      if (n < 0 && errno != EINTR) break;
+      if (n > 0 && !PQconsumeInput(c.pg)) break;  // lost: PQgetResult reports it
+    }
+    PGresult* r = PQgetResult(c.pg);
+    if (!r) return true;
+    ExecStatusType s = PQresultStatus(r);
+    bool failed = s != PGRES_COMMAND_OK && s != PGRES_TUPLES_OK;
+    bool keptFailure = out.r && PQresultStatus(out.r) != PGRES_COMMAND_OK && PQresultStatus(out.r) != PGRES_TUPLES_OK;
+    if (keptFailure && !failed) {
+      PQclear(r);
+    } else {
+      out = Result(r);
+    }
+    if (PQstatus(c.pg) == CONNECTION_BAD) return true;
+  }
+}
+
+StoreStatus NoAnswer(const char* what) {
+  return StoreStatus{StoreError::Unavailable, std::string(what) + ": PostgreSQL did not answer in time"};
+}
+
 // One prepared statement. `binary` marks parameters passed as raw bytes.
 StoreStatus Exec(Conn& c, const char* name, const std::vector<std::string>& params, Result& out,
-                 const std::vector<bool>& binary = {}) {
+                 const std::vector<bool>& binary = {}, int timeoutMs = kAnswerMs) {
   std::vector<const char*> values;
   std::vector<int> lengths, formats;
   values.reserve(params.size());
@@ -304,16 +353,22 @@ StoreStatus Exec(Conn& c, const char* name, const std::vector<std::string>& para
     lengths.push_back(static_cast<int>(params[i].size()));
     formats.push_back(i < binary.size() && binary[i] ? 1 : 0);
   }
-  out = Result(PQexecPrepared(c.pg, name, static_cast<int>(params.size()), values.data(), lengths.data(),
-                              formats.data(), 0));
+  if (!PQsendQueryPrepared(c.pg, name, static_cast<int>(params.size()), values.data(), lengths.data(),
+                           formats.data(), 0)) {
+    out = Result();
+    return Failure(c, nullptr, name);
+  }
+  if (!Await(c, timeoutMs, out)) return NoAnswer(name);
   ExecStatusType s = out.r ? PQresultStatus(out.r) : PGRES_FATAL_ERROR;
   if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return {};
   return Failure(c, out.r, name);
 }
 
 // Fixed text only (transactions, migrations): never a value from outside.
-StoreStatus Simple(Conn& c, const char* sql, const char* what) {
-  Result r(PQexec(c.pg, sql));
+StoreStatus Simple(Conn& c, const char* sql, const char* what, int timeoutMs = kAnswerMs) {
+  Result r;
+  if (!PQsendQuery(c.pg, sql)) return Failure(c, nullptr, what);
+  if (!Await(c, timeoutMs, r)) return NoAnswer(what);
   ExecStatusType s = r.r ? PQresultStatus(r.r) : PGRES_FATAL_ERROR;
   if (s == PGRES_COMMAND_OK || s == PGRES_TUPLES_OK) return {};
   return Failure(c, r.r, what);
@@ -381,7 +436,8 @@ std::unique_ptr<Conn> Connect(const std::string& url, std::string& error) {
     return nullptr;
   }
   // A statement that hangs (a lost network) must not hold a request forever.
-  StoreStatus st = Simple(*c, "SET statement_timeout = 15000", "settings");
+  const std::string timeout = "SET statement_timeout = " + std::to_string(kStatementMs);
+  StoreStatus st = Simple(*c, timeout.c_str(), "settings");
   if (!st.ok()) {
     error = st.message;
     return nullptr;
@@ -411,7 +467,9 @@ bool Migrate(Conn& c, int& version, std::string& error) {
   };
   StoreStatus st = Simple(c, "BEGIN", "begin");
   if (!st.ok()) return fail(st);
-  st = Simple(c, "SELECT pg_advisory_xact_lock(7461726979)", "migration lock");
+  st = Simple(c, "SET LOCAL statement_timeout = 0", "migration settings");
+  if (!st.ok()) return fail(st);
+  st = Simple(c, "SELECT pg_advisory_xact_lock(7461726979)", "migration lock", 0);
   if (!st.ok()) return fail(st);
   Result r(PQexec(c.pg, "SELECT to_regclass('schema_version') IS NOT NULL"));
   if (!r.r || PQresultStatus(r.r) != PGRES_TUPLES_OK) return fail(Failure(c, r.r, "schema check"));
@@ -430,7 +488,7 @@ bool Migrate(Conn& c, int& version, std::string& error) {
   }
   for (const auto& m : Migrations()) {
     if (m.version <= current) continue;
-    st = Simple(c, m.sql, "migration");
+    st = Simple(c, m.sql, "migration", 0);
     if (!st.ok()) return fail(st);
   }
   if (current < latest) {
@@ -578,6 +636,10 @@ class PgRedisStore final : public Store {
     for (const auto& rep : reports) {
       if (rep.key.empty()) return Fail(StoreError::Invalid, "a score report without a key");
       if (HasNul(rep.key)) return Fail(StoreError::Invalid, "a report key holds a NUL byte");
+      // The rank cache packs totals into a double's exact range.
+      if (rep.total < 0 || rep.total > RedisRanks::kMaxTotal) {
+        return Fail(StoreError::Invalid, "a total outside 0.." + S(RedisRanks::kMaxTotal));
+      }
     }
     std::optional<RedisRanks::Entry> raised;
     StoreStatus st = Run(Mode::Transaction, [&](Conn& c) {
@@ -839,14 +901,16 @@ class PgRedisStore final : public Store {
     if (count < 0 || maxTotal < 0) return Fail(StoreError::Invalid, "negative seed size");
     StoreStatus st = Run(Mode::Transaction, [&](Conn& c) {
       Result r;
-      StoreStatus s = Exec(c, "seed_players", {S(count), S(nowMs)}, r);
+      StoreStatus s = Simple(c, "SET LOCAL statement_timeout = 0", "seed settings");
+      if (!s.ok()) return s;
+      s = Exec(c, "seed_players", {S(count), S(nowMs)}, r, {}, 0);
       if (!s.ok()) return s;
       // Totals from a hash of (id, seed): the same seed gives the same rows.
-      s = Exec(c, "seed_best", {S(static_cast<int64_t>(seed & 0x7fffffffffffffff)), S(maxTotal), S(count)}, r);
+      s = Exec(c, "seed_best", {S(static_cast<int64_t>(seed & 0x7fffffffffffffff)), S(maxTotal), S(count)}, r, {}, 0);
       if (!s.ok()) return s;
-      s = Exec(c, "seed_ties", {}, r);
+      s = Exec(c, "seed_ties", {}, r, {}, 0);
       if (!s.ok()) return s;
-      return Exec(c, "seed_reached", {}, r);
+      return Exec(c, "seed_reached", {}, r, {}, 0);
     });
     if (st.ok()) {
       ranks_->Invalidate();

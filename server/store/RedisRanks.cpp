@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <random>
 
 namespace sls {
@@ -13,6 +14,12 @@ namespace {
 constexpr int kConnectMs = 1000;
 constexpr int kCommandMs = 2000;
 constexpr int kMaxIdle = 32;
+constexpr int64_t kBackoffMs = 1000;
+
+int64_t NowMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 // A rebuild holds its lock this long past its last batch: a server that died
 // mid-rebuild blocks the next one no longer than that.
 constexpr int kLockSeconds = 30;
@@ -108,10 +115,20 @@ if ARGV[2] == '0' then redis.call('DEL', KEYS[1]) else redis.call('EXPIRE', KEYS
 return 1
 )lua";
 
-// KEYS: lock, marker. ARGV: token, run id.
+// KEYS: lock, marker, stale count. ARGV: token, run id, stale count at the start.
+// A set marked stale by any server since the rebuild began may lack that
+// server's lost write: it is not marked complete.
 constexpr const char* kFinishScript = R"lua(
 if redis.call('GET', KEYS[1]) ~= ARGV[1] then return 0 end
+redis.call('DEL', KEYS[1])
+if (redis.call('GET', KEYS[3]) or '') ~= ARGV[3] then return 0 end
 redis.call('SET', KEYS[2], ARGV[2])
+return 1
+)lua";
+
+// KEYS: marker, stale count.
+constexpr const char* kInvalidateScript = R"lua(
+redis.call('INCR', KEYS[2])
 redis.call('DEL', KEYS[1])
 return 1
 )lua";
@@ -160,6 +177,7 @@ std::unique_ptr<RedisRanks> RedisRanks::Open(const std::string& url, std::string
   ranks->host_ = hostPort;
   ranks->key_ = "swipelegion:ranks";
   ranks->marker_ = "swipelegion:ranks:complete";
+  ranks->stale_ = "swipelegion:ranks:stale";
   ranks->lock_ = "swipelegion:ranks:rebuilding";
   return ranks;
 }
@@ -183,11 +201,19 @@ std::unique_ptr<RedisRanks::Conn> RedisRanks::Acquire() {
       idle_.pop_back();
     }
   }
-  if (!conn) conn = Connect();
-  if (!conn) return nullptr;
+  if (!conn) {
+    // A Redis that failed to answer is left alone for a moment, so requests
+    // do not each wait for its timeouts.
+    if (NowMs() < retryAfterMs_.load()) return nullptr;
+    conn = Connect();
+    if (!conn) {
+      retryAfterMs_ = NowMs() + kBackoffMs;
+      return nullptr;
+    }
+  }
   // A write was lost while Redis could not be reached: the set is stale.
   if (needsInvalidate_.exchange(false)) {
-    ReplyPtr r = Command(conn->ctx, {"DEL", marker_});
+    ReplyPtr r = Command(conn->ctx, {"EVAL", kInvalidateScript, "2", marker_, stale_});
     if (!r || r->type == REDIS_REPLY_ERROR) {
       needsInvalidate_ = true;
       redisFree(conn->ctx);
@@ -236,6 +262,9 @@ std::unique_ptr<RedisRanks::Conn> RedisRanks::Connect() {
 void RedisRanks::Release(std::unique_ptr<Conn> conn, bool healthy) {
   if (!conn) return;
   if (!healthy || conn->ctx->err) {
+    // A timeout (not an error reply, nor a Redis that closed the connection
+    // on restart): back off.
+    if (conn->ctx->err == REDIS_ERR_IO) retryAfterMs_ = NowMs() + kBackoffMs;
     redisFree(conn->ctx);
     return;
   }
@@ -306,6 +335,12 @@ bool RedisRanks::BeginRebuild(std::string& token) {
   if (won) {
     ReplyPtr d = Command(conn->ctx, {"DEL", key_, marker_});
     ok = d && d->type == REDIS_REPLY_INTEGER;
+    ReplyPtr g(nullptr);
+    if (ok) {
+      g = Command(conn->ctx, {"GET", stale_});
+      ok = g && (g->type == REDIS_REPLY_STRING || g->type == REDIS_REPLY_NIL);
+    }
+    if (ok) staleAtBegin_ = g->type == REDIS_REPLY_STRING ? std::string(g->str, g->len) : std::string();
     won = ok;
   }
   Release(std::move(conn), ok);
@@ -353,7 +388,8 @@ bool RedisRanks::FinishRebuild(const std::string& token) {
     ReplyPtr r = Command(conn->ctx, {"DEL", lock_});
     ok = r && r->type == REDIS_REPLY_INTEGER;
   } else {
-    ReplyPtr r = Command(conn->ctx, {"EVAL", kFinishScript, "2", lock_, marker_, token, conn->runId});
+    ReplyPtr r =
+        Command(conn->ctx, {"EVAL", kFinishScript, "3", lock_, marker_, stale_, token, conn->runId, staleAtBegin_});
     ok = r && r->type == REDIS_REPLY_INTEGER;
     done = ok && r->integer == 1;
   }
@@ -387,7 +423,7 @@ bool RedisRanks::Invalidate() {
     needsInvalidate_ = true;
     return false;
   }
-  ReplyPtr r = Command(conn->ctx, {"DEL", marker_});
+  ReplyPtr r = Command(conn->ctx, {"EVAL", kInvalidateScript, "2", marker_, stale_});
   bool ok = r && r->type == REDIS_REPLY_INTEGER;
   if (!ok) needsInvalidate_ = true;
   Release(std::move(conn), ok);
@@ -400,7 +436,7 @@ bool RedisRanks::Clear(std::string& error) {
     error = "Redis at " + host_ + ":" + std::to_string(port_) + " cannot be reached";
     return false;
   }
-  ReplyPtr r = Command(conn->ctx, {"DEL", key_, marker_, lock_});
+  ReplyPtr r = Command(conn->ctx, {"DEL", key_, marker_, lock_, stale_});
   bool ok = r && r->type == REDIS_REPLY_INTEGER;
   if (!ok) error = "Redis refused to clear the ranks";
   Release(std::move(conn), ok);

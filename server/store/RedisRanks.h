@@ -13,7 +13,8 @@
 // Redis process it was built in: a restarted or emptied Redis, or a score that
 // could not be written, makes the marker stale and the owner rebuilds the set
 // from PostgreSQL (BeginRebuild / AddBatch / FinishRebuild) while reading
-// ranks from PostgreSQL. Safe to use from several threads.
+// ranks from PostgreSQL. A rebuild that any server marked stale meanwhile
+// does not count as complete. Safe to use from several threads.
 #pragma once
 
 #include <atomic>
@@ -96,14 +97,17 @@ class RedisRanks {
   std::string host_;
   int port_ = 6379;
   int db_ = 0;
-  std::string key_, marker_, lock_;
+  std::string key_, marker_, lock_, stale_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Conn>> idle_;
   // Bumped whenever a write was lost; a rebuild that saw another value
   // started before the loss and does not mark the set complete.
   std::atomic<int64_t> lost_{0};
   std::atomic<bool> needsInvalidate_{false};
+  std::atomic<int64_t> retryAfterMs_{0};  // steady clock: no new connection before
+
   int64_t lostAtBegin_ = 0;
+  std::string staleAtBegin_;  // the shared stale count when this server's rebuild began
 };
 
 }  // namespace sls

@@ -1,5 +1,7 @@
 // Hostile requests: each is answered with a 4xx (or cut off, for a client
 // too slow to finish) and stores nothing, whatever it aims at.
+#include <sys/resource.h>
+
 #include <filesystem>
 #include <thread>
 
@@ -215,6 +217,61 @@ TEST_F(ApiHostileTest, HostileRequestsGet4xxAndStoreNothing) {
   const Reply saved =
       Put("/v1/backup", {{"base", 0}, {"files", {{"preferences.json", EncodeBase64("{}")}}}}, a.token);
   EXPECT_EQ(saved.Json()["version"], 1) << saved.body;
+}
+
+TEST_F(ApiHostileTest, ALargeBackupOnASlowButSteadyLineIsTaken) {
+  const Signed a = SignIn(Device(1));
+  const std::string body =
+      Json{{"base", 0}, {"files", {{"preferences.json", EncodeBase64(std::string(440 * 1024, 'p'))}}}}.dump();
+  const std::string text = RequestText("PUT", "/v1/backup", body, a.token);
+  RawConnection c(port);
+  // About 330 KiB a second, for longer than the 1 s a small request gets here.
+  for (size_t at = 0; at < text.size(); at += 50 * 1024) {
+    ASSERT_TRUE(c.Send(text.substr(at, 50 * 1024)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+  const Reply r = c.Read();
+  EXPECT_EQ(r.status, 200) << r.body;
+  EXPECT_EQ(r.Json()["version"], 1);
+}
+
+// Out of file descriptors, the server waits for one instead of spinning on accept.
+TEST_F(ApiHostileTest, NoDescriptorsLeftMakesTheServerWaitNotSpin) {
+  struct Limit {
+    rlimit saved{};
+    Limit() { getrlimit(RLIMIT_NOFILE, &saved); }
+    ~Limit() { setrlimit(RLIMIT_NOFILE, &saved); }
+  } limit;
+  auto openFiles = [] {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+  };
+  auto cpuMs = [] {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+  };
+  rlimit low = limit.saved;
+  low.rlim_cur = openFiles() + 6;
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &low), 0);
+  std::vector<std::unique_ptr<RawConnection>> clients;
+  for (int i = 0; i < 20; ++i) {
+    auto c = std::make_unique<RawConnection>(port, 3000);
+    if (!c->ok()) break;
+    clients.push_back(std::move(c));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_FALSE(clients.empty());
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  const double before = cpuMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const double spent = cpuMs() - before;
+  EXPECT_LT(spent, 150.0) << "ms of CPU while waiting for a descriptor";
+  // With descriptors back, the last client is accepted and answered.
+  setrlimit(RLIMIT_NOFILE, &limit.saved);
+  ASSERT_TRUE(clients.back()->Send("GET /healthz HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"));
+  EXPECT_EQ(clients.back()->Read().status, 200);
 }
 
 TEST_F(ApiHostileTest, AnIdleKeepAliveConnectionIsClosed) {

@@ -20,7 +20,6 @@ using Json = nlohmann::json;
 #ifdef SWIPELEGION_SERVER_BINARY
 struct Program {
   pid_t pid = -1;
-  std::string out;  // stdout and stderr
 };
 
 // Starts the program with `env` added, its output into `outFile`. Everything

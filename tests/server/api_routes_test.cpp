@@ -51,7 +51,9 @@ TEST_F(ApiTest, ScoresAreStoredOnceByKeyAndTheBestTotalIsKept) {
   // The same batch again: answered as before, nothing new.
   r = Report(a, {100, 300, 250}, "a");
   ASSERT_EQ(r.status, 200);
-  for (const Json& one : r.Json()["results"]) EXPECT_EQ(one["status"], "duplicate");
+  const Json repeated = r.Json();
+  ASSERT_EQ(repeated["results"].size(), 3u);
+  for (const Json& one : repeated["results"]) EXPECT_EQ(one["status"], "duplicate");
   // A new key with a higher total counts.
   j = Report(a, {400}, "b").Json();
   EXPECT_EQ(j["best"], 400);

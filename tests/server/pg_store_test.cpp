@@ -5,7 +5,12 @@
 // SWIPELEGION_TEST_REDIS a Redis (scripts/backends.sh starts both).
 #include <gtest/gtest.h>
 #include <hiredis/hiredis.h>
+#include <arpa/inet.h>
 #include <libpq-fe.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <csignal>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -304,6 +309,25 @@ TEST_F(PgStoreTest, LostCacheWriteInvalidatesTheCache) {
   EXPECT_EQ(Redis({"ZREVRANK", "swipelegion:ranks", std::to_string(a)}), "0");
 }
 
+// A rebuild on one server is not marked complete when another server lost a
+// write meanwhile (its invalidation came between the rebuild's start and end).
+TEST_F(PgStoreTest, RebuildMarkedStaleMeanwhileIsNotComplete) {
+  store_.reset();  // its own rebuild is over once it is closed
+  std::string error;
+  auto one = RedisRanks::Open(redis_, error), two = RedisRanks::Open(redis_, error);
+  ASSERT_TRUE(one && two) << error;
+  std::string token;
+  ASSERT_TRUE(one->BeginRebuild(token));
+  ASSERT_TRUE(one->AddBatch(token, {{1, 10, 0}}));
+  ASSERT_TRUE(two->Invalidate());
+  EXPECT_FALSE(one->FinishRebuild(token));
+  EXPECT_FALSE(one->Ready());
+  EXPECT_EQ(Redis({"EXISTS", "swipelegion:ranks:rebuilding"}), "0") << "the lock is let go";
+  ASSERT_TRUE(one->BeginRebuild(token));
+  EXPECT_TRUE(one->FinishRebuild(token));
+  EXPECT_TRUE(two->Ready());
+}
+
 // With Redis out of reach the store keeps working from PostgreSQL alone.
 TEST_F(PgStoreTest, WorksWithoutRedis) {
   auto s = Open("redis://127.0.0.1:18369/0");  // nothing listens there
@@ -316,6 +340,65 @@ TEST_F(PgStoreTest, WorksWithoutRedis) {
                                 std::to_string(a) + "=Player " + std::to_string(a) + " around 1:" + std::to_string(b) +
                                 "=Player " + std::to_string(b) + " 2:" + std::to_string(a) + "=Player " +
                                 std::to_string(a));
+}
+
+// A Redis that accepts connections but never answers (hung, or a lost
+// network) costs one timeout now and then, not one per call.
+TEST_F(PgStoreTest, HungRedisIsLeftAloneForAMoment) {
+  int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(listener, 64), 0);  // the kernel completes connections nobody reads
+  socklen_t len = sizeof addr;
+  getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len);
+  auto s = Open("redis://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + "/0");
+  ASSERT_TRUE(s);
+  int64_t a = NewPlayer(*s, "hung-a");
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_EQ(Report(*s, a, "hung-key-" + std::to_string(i) + "-xxxxxxxxx", i).status, ReportStatus::Ranked);
+    EXPECT_EQ(Page(*s, a).me->total, i);
+  }
+  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  // Each call waiting for the 2 s timeout would take 40 s or more.
+  EXPECT_LT(seconds, 20) << "every call waited for the hung Redis";
+  s.reset();
+  close(listener);
+}
+
+// A PostgreSQL backend that stops answering (here: stopped with SIGSTOP) is
+// given up after a few seconds and the call goes on with a fresh connection.
+TEST_F(PgStoreTest, FrozenConnectionIsGivenUp) {
+  int64_t a = NewPlayer(*store_, "frozen");
+  std::vector<int> pids;
+  for (const auto& row : Sql("SELECT pid FROM pg_stat_activity WHERE application_name = 'swipelegion-server'")) {
+    pids.push_back(std::atoi(row[0].c_str()));
+  }
+  ASSERT_FALSE(pids.empty());
+  if (kill(pids[0], 0) != 0) GTEST_SKIP() << "cannot signal PostgreSQL's processes (another user)";
+  struct Resume {
+    std::vector<int>& pids;
+    ~Resume() {
+      for (int pid : pids) kill(pid, SIGCONT);
+    }
+  } resume{pids};
+  for (int pid : pids) ASSERT_EQ(kill(pid, SIGSTOP), 0);
+  // Should the store wait forever, the processes go on after 60 s and the test fails instead of hanging.
+  std::atomic<bool> finished{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 600 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int pid : pids) kill(pid, SIGCONT);
+  });
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Report(*store_, a, "frozen-key-1-xxxxxxxx", 7).status, ReportStatus::Ranked);
+  PlayerRow row;
+  EXPECT_TRUE(store_->GetPlayer(a, row).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(50)) << "the store waited for the frozen server";
+  finished = true;
+  watchdog.join();
+  EXPECT_EQ(SqlInt("SELECT count(*) FROM score_reports"), 1);
 }
 
 // Texts that mean something to SQL, to array literals or to JSON come back
@@ -353,6 +436,20 @@ TEST_F(PgStoreTest, HostileTextsRoundTrip) {
   ASSERT_TRUE(store_->Restore("K7PMQ2XD", "hostile-2", 7000, backup).ok());
   EXPECT_EQ(backup.files["fakeplayer.dat"], bytes);
   EXPECT_EQ(backup.files["preferences.json"], "{}");
+}
+
+// Totals the rank cache cannot order exactly are refused, and nothing of the
+// batch is stored.
+TEST_F(PgStoreTest, TotalsOutsideTheCacheRangeAreRefused) {
+  int64_t player = NewPlayer(*store_, "range");
+  for (int64_t total : {int64_t{-1}, RedisRanks::kMaxTotal + 1}) {
+    std::vector<ReportOutcome> out;
+    StoreStatus st = store_->ReportScores(player, {{"range-key-ok-xxxxxxx", 5, 1000, 2000}, {"range-key-bad-xxxxxx", total, 1000, 2000}},
+                                          Check, out);
+    EXPECT_EQ(st.code, StoreError::Invalid) << total;
+  }
+  EXPECT_EQ(SqlInt("SELECT count(*) FROM score_reports"), 0);
+  EXPECT_EQ(Report(*store_, player, "range-key-max-xxxxxx", RedisRanks::kMaxTotal).status, ReportStatus::KeptAside);
 }
 
 // A database from a newer server is refused and left as it is; a fresh one

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "server/report/Report.h"
+#include "tests/server/StoreFixture.h"
 
 namespace sls {
 namespace {
@@ -276,6 +277,55 @@ TEST(Report, CommandAndRoutesReadTheStore) {
     EXPECT_EQ(reply->status, 503);
     EXPECT_EQ(nlohmann::json::parse(reply->body)["error"], "unavailable");
   }
+}
+
+// The same figures from rows a real store kept (SQLite, or the backend the
+// store tests run on): what ForEachEvent and KeptAside give back is what the
+// report counts.
+using ReportStore = test::StoreTest;
+
+TEST_F(ReportStore, FiguresComeFromTheStoredRows) {
+  const int64_t one = NewPlayer("report-device-one");
+  const int64_t two = NewPlayer("report-device-two");
+  struct Batch {
+    int64_t player;
+    const char* key;
+    std::vector<EventRow> events;
+  };
+  const std::vector<Batch> batches = {
+      {one, "report-batch-0001",
+       {{"level", "level_state", "start", At(0, 10)}, {"level", "level_state", "pass", At(0, 10, 5)}}},
+      {one, "report-batch-0002", {{"shop", "shop_open", "normal_shop", At(1, 9)}}},
+      {two, "report-batch-0003",
+       {{"level", "level_state", "start", At(1, 12)}, {"level", "level_state", "fail", At(1, 12, 9), true}}},
+      {one, "report-batch-0001", {{"level", "level_state", "start", At(1, 20)}}},  // a resend: not stored
+  };
+  for (const Batch& b : batches) {
+    bool duplicate = false;
+    ASSERT_TRUE(store->AddEvents(b.player, b.key, b.events, b.events.front().clientMs, duplicate).ok());
+  }
+  Report(two, "report-score-00001", 90000, At(1, 13),
+         [](const LastReport*, const ScoreReport&) { return std::string("grew 90000 in 0 s; at most 584 possible"); });
+
+  sls::Report report;
+  StoreStatus status;
+  ASSERT_TRUE(LoadReport(*store, At(3, 12), 30, report, status)) << status.message;
+  EXPECT_EQ(report.players, 2);
+  EXPECT_EQ(report.eventsRead, 5);
+  ASSERT_EQ(report.days.size(), 4u);
+  const DayFigures& d0 = report.days[0];
+  const DayFigures& d1 = report.days[1];
+  EXPECT_EQ(d0.date, DayDate(kDay0));
+  EXPECT_EQ(std::make_tuple(d0.activePlayers, d0.newPlayers, d0.gamesStarted, d0.gamesWon, d0.events),
+            std::make_tuple(1, 1, 1, 1, 2));
+  EXPECT_EQ(std::make_tuple(d1.activePlayers, d1.newPlayers, d1.gamesStarted, d1.gamesLost, d1.clampedEvents),
+            std::make_tuple(2, 1, 1, 1, 1));
+  EXPECT_EQ(d0.day1Retention, 1.0);
+  EXPECT_EQ(d1.firstGameCompletion, 1.0);
+  ASSERT_EQ(report.keptAside.size(), 1u);
+  EXPECT_EQ(report.keptAside[0].player, two);
+  EXPECT_EQ(report.keptAside[0].total, 90000);
+  EXPECT_EQ(report.keptAside[0].reason, "grew 90000 in 0 s; at most 584 possible");
 }
 
 }  // namespace
