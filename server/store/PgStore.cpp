@@ -919,12 +919,6 @@ class PgRedisStore final : public Store {
     return st;
   }
 
-  // For tests: waits until a rebuild started here has ended.
-  void WaitForRebuild() {
-    std::lock_guard<std::mutex> lock(rebuildMutex_);
-    if (rebuild_.joinable()) rebuild_.join();
-  }
-
  private:
   static PlayerRow Row(const Result& r, int i) { return PlayerRow{r.Int(i, 0), r.Text(i, 1), r.Int(i, 2)}; }
 
