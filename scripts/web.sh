@@ -31,7 +31,7 @@ out=build/web
 rm -rf "$out"
 mkdir -p "$out"
 cp build/web-cmake/out/swipelegion.js build/web-cmake/out/swipelegion.wasm build/web-cmake/out/swipelegion.data "$out/"
-cp frontends/web/shell/index.html frontends/web/shell/frontend.js "$out/"
+cp frontends/web/shell/index.html frontends/web/shell/frontend.js frontends/web/shell/online.json "$out/"
 /usr/bin/python3 frontends/web/make_fonts.py . "$out/fonts" 2>/dev/null
 
 # The installable app's files (manifest, icons, service worker), when that part is present.

@@ -21,6 +21,7 @@ target_include_directories(swipelegion_game SYSTEM PUBLIC ${json_include})
 
 add_executable(swipelegion_web
   ${CMAKE_SOURCE_DIR}/frontends/web/WebMain.cpp
+  ${CMAKE_SOURCE_DIR}/frontends/web/WebTransport.cpp
   ${CMAKE_SOURCE_DIR}/frontends/sdl/FrameSource.cpp
   ${CMAKE_SOURCE_DIR}/frontends/sdl/Viewport.cpp)
 target_link_libraries(swipelegion_web PRIVATE swipelegion_game)
@@ -30,6 +31,8 @@ set(web_exports _sl_boot _sl_resize _sl_step _sl_build _sl_pointer _sl_key _sl_p
   _sl_cell_rect _sl_storage_failed _malloc _free)
 # The page's phone habits: the screen kept awake in a game, the install button.
 list(APPEND web_exports _sl_in_game _sl_set_install)
+# The online services: the server the page found, and fetch's answers.
+list(APPEND web_exports _sl_set_server _sl_http_done _sl_texts)
 # The transfer code's entry takes typed keys.
 list(APPEND web_exports _sl_type)
 list(JOIN web_exports "," web_exports)

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -20,6 +21,7 @@
 #include "core/UIBoxType.h"
 #include "frontends/sdl/FrameSource.h"
 #include "frontends/sdl/Viewport.h"
+#include "frontends/web/WebTransport.h"
 #include "linkboard/LinkGameManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
@@ -35,9 +37,11 @@
 #include "platform/RectTransform.h"
 #include "platform/Scene.h"
 #include "platform/Screen.h"
+#include "platform/Text.h"
 #include "platform/TypedKeys.h"
 #include "render/DrawList.h"
 #include "render/PackedDrawList.h"
+#include "services/BuildSettings.h"
 #include "ui/SettingView.h"
 #include "ui/UIManager.h"
 
@@ -82,6 +86,7 @@ struct WebGame {
 };
 
 WebGame* gGame = nullptr;
+std::string gServerUrl;  // the game services' base URL the page found, empty for none
 
 Vector2 ToScreen(float outputX, float outputY) { return gGame->viewport.OutputToScreen({outputX, outputY}); }
 
@@ -136,6 +141,16 @@ EMSCRIPTEN_KEEPALIVE int sl_boot(const char* dataDir, int hasSeed, double seed, 
   sdl::FrameSource::ApplyViewport(gGame->viewport);
   GameOptions options;
   options.dataDir = dataDir;
+  // The page found the game services (online.json or ?server=): requests go through its fetch.
+  // Without a server the local stand-ins serve.
+  if (!gServerUrl.empty() && !BuildSettings::IsServerUrl(gServerUrl)) {
+    std::fprintf(stderr, "swipelegion: the page's server is not an http(s) URL; the local stand-ins serve\n");
+    gServerUrl.clear();
+  }
+  if (!gServerUrl.empty()) {
+    HttpTransport::Install(std::make_unique<WebTransport>());
+    options.serverUrl = gServerUrl;
+  }
   if (hasSeed) options.seed = static_cast<uint64_t>(seed);
   std::string error;
   if (!gGame->app.Boot(options, error)) {
@@ -168,6 +183,11 @@ EMSCRIPTEN_KEEPALIVE int sl_boot(const char* dataDir, int hasSeed, double seed, 
     }
   }
   return 1;
+}
+
+// The game services' base URL ("http://host:port"), or "" for none: set by the page before sl_boot.
+EMSCRIPTEN_KEEPALIVE void sl_set_server(const char* url) {
+  if (!gGame) gServerUrl = url ? url : "";
 }
 
 // The canvas's size in device pixels and the safe area's insets in them.
@@ -294,6 +314,25 @@ EMSCRIPTEN_KEEPALIVE int sl_rect(const char* path, float* out) {
   if (!rect) return 0;
   ScreenRectToOutput(rect->WorldRect(), out);
   return 1;
+}
+
+// The texts shown under a UI object, in scene order, as a JSON array ("null" when it is not shown).
+EMSCRIPTEN_KEEPALIVE const char* sl_texts(const char* path) {
+  if (!gGame) return "null";
+  Scene& scene = gGame->app.scene();
+  GameObject* obj = scene.Find(path);
+  if (!obj) obj = scene.Find(std::string("Canvas/") + path);
+  if (!obj || !obj->activeInHierarchy()) return "null";
+  nlohmann::json texts = nlohmann::json::array();
+  const std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
+    if (!o.activeInHierarchy()) return;
+    if (const Text* text = o.GetComponent<Text>(); text && text->enabled() && !text->text().empty())
+      texts.push_back(text->displayedText());
+    for (int i = 0; i < o.childCount(); ++i) walk(*o.GetChild(i));
+  };
+  walk(*obj);
+  gGame->text = texts.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  return gGame->text.c_str();
 }
 
 // The output-pixel rectangle of cell (x, y) of the board in play, 1 when there is one.

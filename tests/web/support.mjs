@@ -107,6 +107,11 @@ export async function rect(page, scenePath) {
   return page.evaluate((p) => window.swipelegionHook.rect(p), scenePath);
 }
 
+// The texts shown under a UI object, in scene order (null when it is not shown).
+export async function texts(page, scenePath) {
+  return page.evaluate((p) => window.swipelegionHook.texts(p), scenePath);
+}
+
 export async function cellRect(page, x, y) {
   return page.evaluate(([cx, cy]) => window.swipelegionHook.cellRect(cx, cy), [x, y]);
 }

@@ -32,7 +32,8 @@ ICON_BACKGROUND = (78, 156, 242, 255)   # the blue of the icon's own tile, behin
 CACHE_PREFIX = "swipelegion-"
 
 # Build leftovers that are not part of the page (in case a tool builds in the same folder).
-SKIP_NAMES = {"sw.js", "CMakeCache.txt", "Makefile", "build.ninja", "cmake_install.cmake", ".ninja_deps",
+# online.json says where the game services are: asked of the network every time, never kept.
+SKIP_NAMES = {"sw.js", "online.json", "CMakeCache.txt", "Makefile", "build.ninja", "cmake_install.cmake", ".ninja_deps",
               ".ninja_log"}
 SKIP_DIRS = {"CMakeFiles"}
 SKIP_SUFFIXES = (".o", ".a", ".d", ".tmp")
@@ -153,6 +154,10 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  // Where the game services are, and their answers, come from the network only.
+  const scope = new URL(self.registration.scope).pathname, where = new URL(request.url).pathname;
+  const local = where.startsWith(scope) ? where.slice(scope.length) : '';
+  if (local === 'online.json' || local.startsWith('v1/')) return;
   // Each time the game is opened, look for a new build: the browser's own check may not come for a
   // day. A new build installs beside this one and takes over once all its files are in.
   if (request.mode === 'navigate') event.waitUntil(self.registration.update().catch(() => {}));

@@ -1437,6 +1437,111 @@
     if (!shown) showIosHint();
   }
 
+  // ---- online services ----------------------------------------------------
+  // The game's HTTP requests go out with fetch and their answers go back into
+  // the module, which hands them to the game on its next frame. No answer (no
+  // network, a timeout, a refusal) is status 0: the game plays on offline.
+  const DISCOVERY_LIMIT_MS = 2500;  // the boot waits no longer for online.json
+  const HTTP_LIMIT_MS = 15000;      // a request's time when the game names none
+  let serverUrl = "";               // the game services' base URL, "" for none
+  function httpFetch(id, method, url, headers, body, timeoutMs) {
+    if (typeof fetch !== "function") return false;
+    const abort = typeof AbortController === "function" ? new AbortController() : null;
+    let answered = false;
+    const answer = function (status, bytes, error, retryAfter) {
+      if (answered) return;
+      answered = true;
+      clearTimeout(timer);
+      if (!booted) return;
+      const n = bytes ? bytes.length : 0;
+      const b = M._malloc(n || 1);
+      if (n) M.HEAPU8.set(bytes, b);
+      const en = M.lengthBytesUTF8(error) + 1, e = M._malloc(en);
+      M.stringToUTF8(error, e, en);
+      M._sl_http_done(id, status, b, n, e, retryAfter);
+      M._free(b);
+      M._free(e);
+    };
+    const limit = timeoutMs > 0 ? timeoutMs : HTTP_LIMIT_MS;
+    const timer = setTimeout(function () {
+      if (abort) abort.abort();
+      answer(0, null, "no answer in " + limit + " ms", -1);
+    }, limit);
+    const init = { method: method, headers: headers, cache: "no-store", credentials: "omit", redirect: "follow" };
+    if (method !== "GET" && method !== "HEAD") init.body = body;
+    if (abort) init.signal = abort.signal;
+    try {
+      fetch(url, init).then(function (r) {
+        const retryAfter = retryAfterSeconds(r.headers.get("Retry-After"));
+        return r.arrayBuffer().then(function (buf) { answer(r.status, new Uint8Array(buf), "", retryAfter); });
+      }).catch(function (e) { answer(0, null, "no answer (" + (e && e.message ? e.message : e) + ")", -1); });
+    } catch (e) {
+      answer(0, null, "no answer (" + (e && e.message ? e.message : e) + ")", -1);
+    }
+    return true;
+  }
+  // Seconds, or an HTTP date; -1 for none.
+  function retryAfterSeconds(text) {
+    if (!text) return -1;
+    text = text.trim();
+    if (/^\d{1,9}$/.test(text)) return Number(text);
+    const t = Date.parse(text);
+    return isFinite(t) ? Math.max(0, Math.ceil((t - Date.now()) / 1000)) : -1;
+  }
+  // An http(s) address as the game's base URL (no trailing slash), or "" when it is none.
+  function serverFrom(text) {
+    try {
+      const u = new URL(text, location.href);
+      if (u.protocol !== "http:" && u.protocol !== "https:") return "";
+      return (u.origin + u.pathname).replace(/\/+$/, "");
+    } catch (e) { return ""; }
+  }
+  // Where the game services are: ?server=URL (empty: none), else online.json beside the page:
+  // {"server": ""} when the page's own host serves them, a URL when another host does, and
+  // no file or a bad one when there are none (the local stand-ins serve). Without an answer (the
+  // page opened offline) the server found last time serves: the game's outbox keeps what it
+  // sends until the server is reachable, where the stand-ins would keep it on the phone for good.
+  const SERVER_KEY = "swipelegion-server";
+  function remember(url) {
+    try {
+      if (url) localStorage.setItem(SERVER_KEY, url); else localStorage.removeItem(SERVER_KEY);
+    } catch (e) { /* not kept: the next offline start plays on the stand-ins */ }
+    return url;
+  }
+  function remembered() {
+    let url = "";
+    try { url = localStorage.getItem(SERVER_KEY) || ""; } catch (e) { /* none */ }
+    return url ? serverFrom(url) : "";
+  }
+  function discoverServer() {
+    if (params.has("server")) {
+      const given = params.get("server");
+      const url = given ? serverFrom(given) : "";
+      if (given && !url) console.warn("Swipe Legion: ?server= is not an http(s) address; playing offline");
+      return Promise.resolve(url);
+    }
+    if (typeof fetch !== "function" || !/^https?:$/.test(location.protocol)) return Promise.resolve("");
+    const abort = typeof AbortController === "function" ? new AbortController() : null;
+    const asked = fetch("online.json", { cache: "no-store", credentials: "omit", signal: abort ? abort.signal : undefined })
+      .then(function (r) {
+        if (r.status >= 500) return remembered();  // the host is there but its server is not: as no answer
+        return (r.ok ? r.json() : Promise.resolve(null)).catch(function () { return null; }).then(function (j) {
+          if (!j || typeof j !== "object" || typeof j.server !== "string") return remember("");
+          return remember(j.server === "" ? serverFrom(".") : serverFrom(j.server));
+        });
+      }, function () { return remembered(); });
+    const late = new Promise(function (resolve) {
+      setTimeout(function () { if (abort) abort.abort(); resolve(remembered()); }, DISCOVERY_LIMIT_MS);
+    });
+    return Promise.race([asked, late]);
+  }
+  function tellServer(url) {
+    const n = M.lengthBytesUTF8(url) + 1, s = M._malloc(n);
+    M.stringToUTF8(url, s, n);
+    M._sl_set_server(s);
+    M._free(s);
+  }
+
   // ---- frame loop and statistics -----------------------------------------
   const stats = [];  // {t, update, build, paint, interval}
   let lastTime = null, lastRaf = null, acc = 0, paintedFrames = 0;
@@ -1499,6 +1604,16 @@
       M._free(s);
       return rectFrom(found);
     },
+    // The texts shown under a UI object, or null when it is not shown.
+    texts: function (path) {
+      if (!booted || typeof path !== "string") return null;
+      const n = M.lengthBytesUTF8(path) + 1;
+      const s = M._malloc(n);
+      M.stringToUTF8(path, s, n);
+      const out = JSON.parse(M.UTF8ToString(M._sl_texts(s)));
+      M._free(s);
+      return out;
+    },
     cellRect: function (x, y) { return booted ? rectFrom(M._sl_cell_rect(x | 0, y | 0, scratch)) : null; },
     frameStats: function () {
       const pick = function (k) { return stats.map(function (s) { return s[k]; }); };
@@ -1520,6 +1635,8 @@
     paintedFrames: function () { return paintedFrames; },
     awake: function () { return wakeLock !== null; },
     audioState: function () { return audio ? audio.state : null; },
+    // The game services' base URL the page found, "" for none.
+    server: function () { return serverUrl; },
   };
 
   // ---- start --------------------------------------------------------------
@@ -1532,11 +1649,13 @@
   function start() {
     if (typeof createSwipeLegion !== "function") { say("The game's script did not load."); return; }
     const fonts = fontsReady();
+    const server = discoverServer();
     createSwipeLegion({
       slAddCue: addCue,
       slPlayCue: playCue,
       slRequestSync: function (path, played) { requestSync(false, path, played); },
       slInstall: install,
+      slFetch: httpFetch,
       print: function (t) { console.log(t); },
       printErr: function (t) { console.warn(t); },
     }).then(function (module) {
@@ -1547,12 +1666,14 @@
         for (const name of M.FS.readdir("/assets/SpriteAtlas"))
           if (/\.png$/.test(name)) atlases.push(loadImage("SpriteAtlas/" + name));
       } catch (e) { /* no atlases: sprites are skipped */ }
-      return holdTabLock().then(function () { return Promise.all([loadData(), fonts, Promise.all(atlases)]); });
+      return holdTabLock().then(function () { return Promise.all([loadData(), fonts, Promise.all(atlases), server]); });
     }).then(function (r) {
       const dir = r[0];
       const seedText = params.get("seed");
       const seed = seedText !== null && /^\d{1,15}$/.test(seedText) ? Number(seedText) : null;
       const bench = params.get("bench") === "fight100";
+      serverUrl = r[3];
+      tellServer(serverUrl);
       if (!M._sl_boot_path) {
         const n = M.lengthBytesUTF8(dir) + 1;
         M._sl_boot_path = M._malloc(n);
