@@ -14,11 +14,12 @@ cmake --build build/release -j"$jobs"
 ctest --test-dir build/release --output-on-failure -j"$jobs"
 
 # The server's tests again on PostgreSQL + Redis, started here and always stopped.
-trap 'bash scripts/backends.sh stop' EXIT
-eval "$(bash scripts/backends.sh start)"
-SWIPELEGION_TEST_BACKENDS="$PWD/scripts/backends.sh" build/release/server/swipelegion_server_tests
-bash scripts/backends.sh stop
-trap - EXIT
+# A subshell, so that their URLs do not reach the later stages.
+(
+  trap 'bash scripts/backends.sh stop' EXIT
+  eval "$(bash scripts/backends.sh start)"
+  SWIPELEGION_TEST_BACKENDS="$PWD/scripts/backends.sh" build/release/server/swipelegion_server_tests
+)
 
 cmake -S . -B build/sanitize -DCMAKE_BUILD_TYPE=Debug -DSWIPELEGION_WERROR=ON -DSWIPELEGION_SANITIZE=ON
 cmake --build build/sanitize -j"$jobs"
