@@ -31,10 +31,9 @@ class FakeOnlineServices : public OnlineServices {
     restoreCodes.push_back(code);
     restoreAsks.push_back(std::move(done));
   }
-  bool ApplyRestore(const RestoreOffer& offer, std::string& message) override {
+  void ApplyRestore(const RestoreOffer& offer, Applied done) override {
     applied.push_back(offer);
-    message = applyMessage;
-    return applyOk;
+    done(applyOk, applyMessage);
   }
 
   std::vector<std::function<void(const OnlineLeaderboard&)>> leaderboardAsks;
