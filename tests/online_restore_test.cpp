@@ -18,6 +18,7 @@
 #include "core/PlayerPrefManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
+#include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
 #include "platform/GameServicesSdk.h"
@@ -27,6 +28,7 @@
 #include "services/LeaderboardRecord.h"
 #include "services/OnlineClient.h"
 #include "services/OnlineServices.h"
+#include "services/Outbox.h"
 #include "tests/TestSupport.h"
 #include "tests/ghost_records.h"
 #include "tests/online_fake.h"
@@ -294,6 +296,27 @@ TEST_F(OnlineGameTest, UntilTheJoiningCallIsTakenTheDeviceKeepsItsPlayerAndItsGa
   ASSERT_TRUE(Apply(Fetch("K7PM-Q2XD"), message)) << message;
   EXPECT_EQ(online->session().player, 5);
   EXPECT_EQ(Game().PlayerTrophy(), 10);
+}
+
+TEST_F(OnlineGameTest, APauseOrQuitWritesTheEventsTheLastFrameQueued) {
+  Boot();
+  OnlineClient* online = app->online();
+  ASSERT_NE(online, nullptr);
+  auto onDisk = [&] {
+    Outbox reread(dir.file(Outbox::kFileName));
+    reread.Load();
+    return reread.EventCount() + reread.Scores().size();
+  };
+  for (auto pauseOrQuit : {+[] { Application::NotifyPause(true); }, +[] { Application::NotifyQuit(); }}) {
+    server.up = false;  // nothing leaves the outbox
+    Step();
+    const size_t before = onDisk();
+    online->LogEvent("level", "level_state", "pass");
+    online->ReportScore(77);
+    EXPECT_EQ(onDisk(), before) << "written only at the frame's end";
+    pauseOrQuit();
+    EXPECT_EQ(onDisk(), before + 2);
+  }
 }
 
 TEST_F(OnlineGameTest, TheOfferAsksFirstWhenThisDeviceHasProgressTheBackupLacks) {
