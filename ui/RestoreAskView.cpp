@@ -50,7 +50,7 @@ void RestoreAskView::Apply() {
   mAsking = false;
   if (!mServices) return;
   // No button while the server moves this device over: the answer follows.
-  QuestionText->SetText("Restoring...");
+  QuestionText->SetText("Restoring\u2026");
   ReplaceObj->SetActive(false);
   KeepObj->SetActive(false);
   OkObj->SetActive(false);
