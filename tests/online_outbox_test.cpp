@@ -4,6 +4,7 @@
 // files it keeps (outbox.json, device.json).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +133,25 @@ TEST_F(OutboxTest, AFrameWritesItsBurstOnceAndEveryKeySentIsOnDiskFirst) {
   EXPECT_TRUE(saved.Scores().empty());
   ASSERT_EQ(saved.Batches().size(), 1u);
   EXPECT_EQ(saved.Batches().front().key, json::parse(transport.sent.back().body)["key"]);
+}
+
+TEST_F(OutboxTest, WhileTheOutboxCannotBeWrittenNothingIsSentAndItIsTriedAgain) {
+  auto client = Open();
+  const std::string obstacle = FileSystem::TemporaryPath(dir.file(Outbox::kFileName));
+  ASSERT_TRUE(FileSystem::CreateDirectories(obstacle));
+  client->ReportScore(10);
+  client->Tick();    // not written; signs in
+  transport.Poll();  // signed in: the send finds the total not on disk
+  EXPECT_TRUE(Bodies("/v1/scores").empty()) << "a key not on disk went out";
+  EXPECT_TRUE(client->outbox().Unsaved());
+  EXPECT_EQ(client->failures(), 1);
+  EXPECT_GT(client->nextAttemptMs(), now);
+  std::filesystem::remove(obstacle);
+  now = client->nextAttemptMs();
+  Run(*client);
+  ASSERT_EQ(Bodies("/v1/scores").size(), 1u);
+  EXPECT_EQ(server.totals, (std::vector<int64_t>{10}));
+  EXPECT_FALSE(client->outbox().Unsaved());
 }
 
 TEST_F(OutboxTest, WhatAFrameQueuedIsWrittenWhenTheClientGoesOrFlushes) {
