@@ -36,6 +36,8 @@ GameApp::~GameApp() {
   if (mScene) mScene->root().SetActive(false);
   mScene.reset();
   if (mOnline) {
+    Application::Paused.Remove(mOnline.get());
+    Application::Quitting.Remove(mOnline.get());
     // The providers reach this run's client and store: the next run picks its own.
     if (dynamic_cast<HttpGameServicesProvider*>(GameServicesSdk::Installed())) GameServicesSdk::Install(nullptr);
     if (dynamic_cast<HttpAnalyticsProvider*>(AnalyticsSdk::Agent())) AnalyticsSdk::Install(nullptr);
@@ -94,6 +96,14 @@ void GameApp::SetUpOnline(const GameOptions& options) {
   online.now = options.onlineClock;
   mOnline = std::make_shared<OnlineClient>(online);
   mOnline->Start();
+  // The outbox is written once a frame; a pause or quit writes what this frame queued, like the saved game.
+  std::weak_ptr<OnlineClient> client = mOnline;
+  Application::Paused.Add(mOnline.get(), [client](bool) {
+    if (auto c = client.lock()) c->Flush();
+  });
+  Application::Quitting.Add(mOnline.get(), [client] {
+    if (auto c = client.lock()) c->Flush();
+  });
   HttpGameServicesProvider::SavedGame saved;
   saved.check = &CheckSavedFile;
   saved.progress = [](int64_t& trophies, int64_t& games) {

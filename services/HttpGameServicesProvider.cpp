@@ -48,6 +48,26 @@ void ProgressOf(const std::string& preferences, int64_t& trophies, int64_t& game
   games = read("playercount");
 }
 
+// The files of a restore answer, decoded; false when they are malformed.
+bool DecodeFiles(const nlohmann::json& doc, std::map<std::string, std::string>& files) {
+  if (!doc.is_object() || !Integer(doc, "version") || !doc.contains("files") || !doc["files"].is_object()) return false;
+  files.clear();
+  for (auto it = doc["files"].begin(); it != doc["files"].end(); ++it) {
+    std::string bytes;
+    if (!it->is_string() || !OnlineClient::Base64Decode(it->get<std::string>(), bytes)) return false;
+    files[it.key()] = std::move(bytes);
+  }
+  return true;
+}
+
+// What the player is told when the server did not take a restore call.
+std::string RestoreRefusal(const HttpResponse& r) {
+  if (r.status == 404) return "No backup has this code, or it has expired.";
+  if (r.status == 429) return "Too many tries. Wait a minute and try again.";
+  if (r.status != 0 && r.status < 500) Debug::Log("online: restore refused, status " + std::to_string(r.status));
+  return r.status == 0 || r.status >= 500 ? kUnreachable : "The server refused the code.";
+}
+
 bool Allowed(const std::string& name) {
   for (const char* allowed : HttpGameServicesProvider::kBackupFiles)
     if (name == allowed) return true;
@@ -288,40 +308,23 @@ void HttpGameServicesProvider::FetchRestore(const std::string& typed, std::funct
   HttpRequest request;
   request.method = "POST";
   request.url = "/v1/restore";
-  // The device joins the backed-up player: the server needs its id, as at sign-in.
-  request.body = nlohmann::json{{"code", code}, {"device", mClient->deviceId()}}.dump();
+  // Only a look-up: the device stays on its own player until the player agrees.
+  request.body = nlohmann::json{{"code", code}, {"preview", true}}.dump();
   request.timeoutMs = 30000;
   std::weak_ptr<int> alive = mAlive;
-  mClient->Call(std::move(request), [this, alive, done](const HttpResponse& r) {
+  mClient->Call(std::move(request), [this, alive, done, code](const HttpResponse& r) {
     if (!alive.lock()) return;
     RestoreOffer offer;
-    if (r.status == 404) {
-      offer.message = "No backup has this code, or it has expired.";
-      done(offer);
-      return;
-    }
-    if (r.status == 429) {
-      offer.message = "Too many tries. Wait a minute and try again.";
-      done(offer);
-      return;
-    }
     if (r.status != 200) {
-      if (r.status != 0 && r.status < 500) Debug::Log("online: restore refused, status " + std::to_string(r.status));
-      offer.message = r.status == 0 || r.status >= 500 ? kUnreachable : "The server refused the code.";
+      offer.message = RestoreRefusal(r);
       done(offer);
       return;
     }
     std::string why;
     nlohmann::json doc = JsonText::Parse(r.body, why);
     Fetched fetched;
-    bool ok = doc.is_object() && Integer(doc, "version") && doc.contains("files") && doc["files"].is_object();
-    if (ok)
-      for (auto it = doc["files"].begin(); ok && it != doc["files"].end(); ++it) {
-        std::string bytes;
-        ok = it->is_string() && OnlineClient::Base64Decode(it->get<std::string>(), bytes);
-        fetched.files[it.key()] = std::move(bytes);
-      }
-    if (!ok) {
+    fetched.code = code;
+    if (!DecodeFiles(doc, fetched.files)) {
       Debug::Log("online: the restore answer is malformed");
       offer.message = "The server's answer is damaged; nothing was restored.";
       done(offer);
@@ -332,8 +335,6 @@ void HttpGameServicesProvider::FetchRestore(const std::string& typed, std::funct
       return;
     }
     fetched.version = doc["version"].get<int64_t>();
-    fetched.session = doc;
-    fetched.session.erase("files");
     offer.ok = true;
     offer.version = fetched.version;
     offer.savedMs = Integer(doc, "savedAt") ? doc["savedAt"].get<int64_t>() : 0;
@@ -346,12 +347,61 @@ void HttpGameServicesProvider::FetchRestore(const std::string& typed, std::funct
   });
 }
 
-bool HttpGameServicesProvider::ApplyRestore(const RestoreOffer& offer, std::string& message) {
-  if (!offer.ok || !mFetched || mFetched->version != offer.version) {
-    message = "Fetch the backup with its code first.";
-    return false;
+void HttpGameServicesProvider::ApplyRestore(const RestoreOffer& offer, Applied done) {
+  std::string message;
+  if (!offer.ok || !mFetched || mFetched->version != offer.version || mApplying) {
+    done(false, "Fetch the backup with its code first.");
+    return;
   }
-  if (!CheckFiles(mFetched->files, message)) return false;
+  if (!CheckFiles(mFetched->files, message)) {
+    done(false, message);
+    return;
+  }
+  // Now the device joins the backed-up player; the files are written only
+  // once the server has taken that, so a refused call replaces nothing.
+  HttpRequest request;
+  request.method = "POST";
+  request.url = "/v1/restore";
+  request.body = nlohmann::json{{"code", mFetched->code}, {"device", mClient->deviceId()}}.dump();
+  request.timeoutMs = 30000;
+  mApplying = true;
+  std::weak_ptr<int> alive = mAlive;
+  const int64_t agreed = offer.version;
+  mClient->Call(std::move(request), [this, alive, done, agreed](const HttpResponse& r) {
+    if (!alive.lock()) return;
+    mApplying = false;
+    if (r.status != 200) {
+      done(false, RestoreRefusal(r));
+      return;
+    }
+    std::string why, message;
+    nlohmann::json doc = JsonText::Parse(r.body, why);
+    Fetched joined;
+    if (!DecodeFiles(doc, joined.files) || !mClient->TakeSession(doc)) {
+      Debug::Log("online: the restore answer is malformed");
+      done(false, "The server's answer is damaged; nothing was restored.");
+      return;
+    }
+    // The player agreed to the files shown; a backup made since is checked like those.
+    joined.version = doc["version"].get<int64_t>();
+    if (joined.version != agreed) Debug::Log("online: the backup changed since it was shown; restoring the newer one");
+    if (!CheckFiles(joined.files, message) || !WriteRestored(joined, message)) {
+      done(false, message);
+      return;
+    }
+    mClient->SetBackupVersion(joined.version);
+    // Totals still queued belong to the game just replaced.
+    mClient->outbox().ClearScores();
+    mFetched.reset();
+    mRecord.Load();
+    if (mSaved.reload) mSaved.reload();
+    mClient->ReportScore(OwnTotal());
+    Debug::Log("online: restored backup version " + std::to_string(joined.version));
+    done(true, "");
+  });
+}
+
+bool HttpGameServicesProvider::WriteRestored(const Fetched& fetched, std::string& message) {
   const std::string folder = mClient->folder();
   // The old files are kept beside the new ones first, so nothing is lost
   // whatever happens next.
@@ -370,9 +420,9 @@ bool HttpGameServicesProvider::ApplyRestore(const RestoreOffer& offer, std::stri
   std::string failure;
   for (const char* name : kBackupFiles) {
     const std::string path = folder + "/" + name;
-    auto it = mFetched->files.find(name);
+    auto it = fetched.files.find(name);
     std::string why;
-    if (it != mFetched->files.end()) {
+    if (it != fetched.files.end()) {
       if (!FileSystem::WriteFileAtomic(path, it->second, &why)) failure = std::string(name) + " " + why;
     } else if (FileSystem::Exists(path) && std::remove(path.c_str()) != 0) {
       // A file the backup lacks goes too (its copy is kept): the game restored is the backup's alone.
@@ -391,15 +441,6 @@ bool HttpGameServicesProvider::ApplyRestore(const RestoreOffer& offer, std::stri
     Debug::Log("online: restore not written: " + failure);
     return false;
   }
-  if (!mClient->TakeSession(mFetched->session)) Debug::Log("online: the restore answer had no tokens; signing in anew");
-  mClient->SetBackupVersion(mFetched->version);
-  // Totals still queued belong to the game just replaced.
-  mClient->outbox().ClearScores();
-  mFetched.reset();
-  mRecord.Load();
-  if (mSaved.reload) mSaved.reload();
-  mClient->ReportScore(OwnTotal());
-  Debug::Log("online: restored backup version " + std::to_string(offer.version));
   return true;
 }
 

@@ -66,7 +66,7 @@ class HttpGameServicesProvider : public GameServicesSdk, public OnlineServices {
   void BackUp(std::function<void(const BackupResult&)> done) override;
   void ForceBackUp(std::function<void(const BackupResult&)> done) override;
   void FetchRestore(const std::string& code, std::function<void(const RestoreOffer&)> done) override;
-  bool ApplyRestore(const RestoreOffer& offer, std::string& message) override;
+  void ApplyRestore(const RestoreOffer& offer, Applied done) override;
 
   // "K7PM-Q2XD" from what a player typed ("k7pm q2xd"); empty when it cannot be a code.
   static std::string NormalizeCode(const std::string& typed);
@@ -81,6 +81,9 @@ class HttpGameServicesProvider : public GameServicesSdk, public OnlineServices {
  private:
   void DebugLog(const std::string& line) const;
   void SendBackup(bool force, std::function<void(const BackupResult&)> done);
+  struct Fetched;
+  // Writes the fetched files over the saved game, the old ones kept beside them.
+  bool WriteRestored(const Fetched& fetched, std::string& message);
   int64_t OwnTotal() const;
   LeaderboardView* View();
 
@@ -93,11 +96,12 @@ class HttpGameServicesProvider : public GameServicesSdk, public OnlineServices {
 
   // What the last FetchRestore found, until it is applied or replaced.
   struct Fetched {
+    std::string code;
     int64_t version = 0;
     std::map<std::string, std::string> files;
-    nlohmann::json session;
   };
   std::optional<Fetched> mFetched;
+  bool mApplying = false;  // the joining call is on its way
   std::shared_ptr<int> mAlive = std::make_shared<int>(0);
 };
 

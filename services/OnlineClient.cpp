@@ -64,7 +64,7 @@ OnlineClient::OnlineClient(Options options)
     };
 }
 
-OnlineClient::~OnlineClient() = default;
+OnlineClient::~OnlineClient() { mOutbox.Flush(); }
 
 HttpTransport* OnlineClient::Transport() const {
   return mOptions.transport ? mOptions.transport : HttpTransport::Installed();
@@ -328,7 +328,9 @@ void OnlineClient::CallAttempt(HttpRequest request, std::function<void(const Htt
 }
 
 void OnlineClient::Tick() {
-  if (!mStarted || mSending || mOutbox.Empty() || NowMs() < mNextAttempt || !Transport()) return;
+  if (!mStarted) return;
+  mOutbox.Flush();
+  if (mSending || mOutbox.Empty() || NowMs() < mNextAttempt || !Transport()) return;
   mSending = true;
   EnsureSession([this](bool ok, const HttpResponse& failure) {
     if (!ok) {
@@ -366,6 +368,13 @@ void OnlineClient::SendOutbox() {
     what = "a batch of " + std::to_string(batch->events.size()) + " event(s)";
   } else {
     mSending = false;
+    return;
+  }
+  // Never send a key that is not on disk: a run killed after this send must send the same key again.
+  if (!mOutbox.Flush()) {
+    HttpResponse unsaved;
+    unsaved.error = "the outbox could not be saved";
+    Failed(unsaved);
     return;
   }
   const std::string token = mSession.token;

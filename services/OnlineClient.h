@@ -8,7 +8,9 @@
 // device.json in the data folder, with the version of the last backup;
 // it is never logged and never backed up. Tokens stay in memory.
 //
-// Tick(), once a frame, sends the outbox: the oldest totals (up to 100 in
+// Tick(), once a frame, writes what the outbox took since the last frame (one
+// write however many events a frame logs) and sends the outbox, which is
+// always written before a send: the oldest totals (up to 100 in
 // one request), then the event batches, one request at a time. An entry
 // leaves the outbox only on an answer that is not 5xx, 429 or no answer at
 // all; those are retried after a growing pause (1 s doubling to 5 min, with
@@ -64,8 +66,10 @@ class OnlineClient {
   // An analytics event; a name or parameter the server would refuse is
   // dropped with a log line, a long value is cut.
   void LogEvent(const std::string& name, const std::string& param, const std::string& value);
-  // Sends what is due; called once a frame.
+  // Writes the outbox if it changed and sends what is due; called once a frame.
   void Tick();
+  // Writes the outbox if it changed: on pause and quit, so nothing queued is lost.
+  void Flush() { mOutbox.Flush(); }
 
   // One request of the screens: `request.url` is a path ("/v1/leaderboard"),
   // sent with the player's token after signing in when needed, and once

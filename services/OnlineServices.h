@@ -62,9 +62,12 @@ class OnlineServices {
   // Fetches the backup a code names and compares it with the local game.
   virtual void FetchRestore(const std::string& code, std::function<void(const RestoreOffer&)> done) = 0;
   // Replaces the local saved game with the fetched backup (after the player
-  // agreed when localIsNewer). False with `message` when the files fail the
-  // checks saved files get; nothing is then replaced.
-  virtual bool ApplyRestore(const RestoreOffer& offer, std::string& message) = 0;
+  // agreed when localIsNewer): only now is this device moved to the backed-up
+  // player, then the files are written. `done(false, message)` when the files
+  // fail the checks saved files get or the server does not take the restore;
+  // nothing is then replaced.
+  using Applied = std::function<void(bool ok, const std::string& message)>;
+  virtual void ApplyRestore(const RestoreOffer& offer, Applied done) = 0;
 
  private:
   static OnlineServices*& Slot() {

@@ -41,6 +41,7 @@ bool ReadEvent(const nlohmann::json& j, OutboxEvent& e) {
 }  // namespace
 
 void Outbox::Load() {
+  mDirty = false;
   mScores.clear();
   mBatches.clear();
   mEvents.clear();
@@ -135,12 +136,18 @@ std::string Outbox::Serialize() const {
   return doc.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-void Outbox::Save() {
-  if (mPath.empty() || !mWritable) return;
+bool Outbox::Flush() {
+  if (!mDirty) return true;
+  if (mPath.empty() || !mWritable) {
+    mDirty = false;
+    return true;
+  }
   std::string why;
   const bool saved = FileSystem::WriteFileAtomic(mPath, Serialize(), &why);
   if (!saved && !mWriteFailed) Debug::Log("online: the outbox could not be saved (" + why + "); kept in memory");
   mWriteFailed = !saved;
+  mDirty = !saved;  // tried again at the next flush
+  return saved;
 }
 
 size_t Outbox::EventCount() const {
@@ -175,7 +182,7 @@ void Outbox::Trim() {
 void Outbox::AddScore(int64_t total, int64_t time, std::string key) {
   mScores.push_back({std::move(key), total, time});
   Trim();
-  Save();
+  mDirty = true;
 }
 
 void Outbox::AddEvent(OutboxEvent event, const std::function<std::string()>& newKey) {
@@ -190,7 +197,7 @@ void Outbox::AddEvent(OutboxEvent event, const std::function<std::string()>& new
     mBatches.push_back(std::move(batch));
   }
   Trim();
-  Save();
+  mDirty = true;
 }
 
 std::vector<OutboxScore> Outbox::NextScores() const {
@@ -201,13 +208,13 @@ std::vector<OutboxScore> Outbox::NextScores() const {
 void Outbox::RemoveScores(size_t count) {
   if (count == 0) return;
   mScores.erase(mScores.begin(), mScores.begin() + static_cast<std::ptrdiff_t>(std::min(count, mScores.size())));
-  Save();
+  mDirty = true;
 }
 
 void Outbox::ClearScores() {
   if (mScores.empty()) return;
   mScores.clear();
-  Save();
+  mDirty = true;
 }
 
 const OutboxBatch* Outbox::NextBatch(const std::function<std::string()>& newKey) {
@@ -219,7 +226,7 @@ const OutboxBatch* Outbox::NextBatch(const std::function<std::string()>& newKey)
       mEvents.pop_front();
     }
     mBatches.push_back(std::move(batch));
-    Save();  // the key is on disk before the batch is sent
+    mDirty = true;  // the sender flushes, so the key is on disk before the batch goes out
   }
   return &mBatches.front();
 }
@@ -228,7 +235,7 @@ void Outbox::RemoveBatch(const std::string& key) {
   for (auto it = mBatches.begin(); it != mBatches.end(); ++it)
     if (it->key == key) {
       mBatches.erase(it);
-      Save();
+      mDirty = true;
       return;
     }
 }

@@ -1,8 +1,9 @@
 // What the game still has to tell the game-services server: trophy totals
 // and analytics events, kept in outbox.json in the data folder until the
-// server has answered them. Every change is written atomically before
-// anything is sent, so a run killed between a send and its answer sends the
-// same keys again and the server stores each write once.
+// server has answered them. Changes are held in memory and written
+// atomically by Flush(): once a frame, and always before anything is sent, so
+// a run killed between a send and its answer sends the same keys again and
+// the server stores each write once.
 //
 //   {"format": "swipelegion-outbox", "version": 1,
 //    "scores": [{"key": "...", "total": 120, "time": <ms>}, ...],      oldest first
@@ -55,6 +56,10 @@ class Outbox {
 
   // Reads the file; a missing one is an empty outbox.
   void Load();
+  // Writes the changes since the last write, if any. False only when they
+  // could not be written (the outbox lives on in memory).
+  bool Flush();
+  bool Unsaved() const { return mDirty; }
 
   void AddScore(int64_t total, int64_t time, std::string key);
   void AddEvent(OutboxEvent event, const std::function<std::string()>& newKey);
@@ -84,12 +89,12 @@ class Outbox {
   static bool Parse(const std::string& text, Outbox& out, std::string& error);
 
  private:
-  void Save();
   void Trim();
   std::string mPath;
   std::deque<OutboxScore> mScores;
   std::deque<OutboxBatch> mBatches;
   std::deque<OutboxEvent> mEvents;
+  bool mDirty = false;       // changed since the last write
   bool mWritable = true;     // false while an unreadable file could not be moved aside
   bool mWriteFailed = false;  // reported once
   bool mTrimReported = false;

@@ -4,6 +4,7 @@
 // files it keeps (outbox.json, device.json).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -92,6 +93,82 @@ TEST_F(OutboxTest, AKillBetweenSendAndAnswerResendsTheSameKeysAndTheServerStores
   EXPECT_GE(server.duplicates, 1);
   const std::vector<json> events = Bodies("/v1/events");
   for (const json& e : events) EXPECT_EQ(e["key"], events.front()["key"]);
+}
+
+TEST_F(OutboxTest, AFrameWritesItsBurstOnceAndEveryKeySentIsOnDiskFirst) {
+  auto client = Open();
+  const std::string path = dir.file(Outbox::kFileName);
+  auto onDisk = [&] {
+    Outbox reread(path);
+    reread.Load();
+    return reread;
+  };
+  // A burst within one frame stays in memory until the frame's Tick writes it at once.
+  for (int i = 0; i < 40; ++i) client->LogEvent("level", "level_state", "pass");
+  client->ReportScore(10);
+  EXPECT_FALSE(FileSystem::Exists(path));
+  EXPECT_TRUE(client->outbox().Unsaved());
+  client->Tick();  // writes, then asks to sign in
+  EXPECT_FALSE(client->outbox().Unsaved());
+  EXPECT_EQ(onDisk().EventCount(), 40u);
+  EXPECT_EQ(onDisk().Scores().size(), 1u);
+
+  // Queued after this frame's Tick, sent from the sign-in answer before the next Tick:
+  // written before it goes out, so a kill resends the same keys.
+  client->ReportScore(20);
+  client->LogEvent("level", "level_state", "fail");
+  transport.Poll();  // signed in: the scores go out
+  ASSERT_EQ(transport.Paths().back(), "/v1/scores");
+  const json sent = json::parse(transport.sent.back().body);
+  ASSERT_EQ(sent["reports"].size(), 2u);
+  Outbox saved = onDisk();
+  ASSERT_EQ(saved.Scores().size(), 2u);
+  for (size_t i = 0; i < 2; ++i) EXPECT_EQ(saved.Scores()[i].key, sent["reports"][i]["key"]);
+  EXPECT_EQ(saved.EventCount(), 41u);
+
+  transport.Poll();  // answered
+  client->Tick();    // the answered totals leave the file too; the event batch is formed and sent
+  ASSERT_EQ(transport.Paths().back(), "/v1/events");
+  saved = onDisk();
+  EXPECT_TRUE(saved.Scores().empty());
+  ASSERT_EQ(saved.Batches().size(), 1u);
+  EXPECT_EQ(saved.Batches().front().key, json::parse(transport.sent.back().body)["key"]);
+}
+
+TEST_F(OutboxTest, WhileTheOutboxCannotBeWrittenNothingIsSentAndItIsTriedAgain) {
+  auto client = Open();
+  const std::string obstacle = FileSystem::TemporaryPath(dir.file(Outbox::kFileName));
+  ASSERT_TRUE(FileSystem::CreateDirectories(obstacle));
+  client->ReportScore(10);
+  client->Tick();    // not written; signs in
+  transport.Poll();  // signed in: the send finds the total not on disk
+  EXPECT_TRUE(Bodies("/v1/scores").empty()) << "a key not on disk went out";
+  EXPECT_TRUE(client->outbox().Unsaved());
+  EXPECT_EQ(client->failures(), 1);
+  EXPECT_GT(client->nextAttemptMs(), now);
+  std::filesystem::remove(obstacle);
+  now = client->nextAttemptMs();
+  Run(*client);
+  ASSERT_EQ(Bodies("/v1/scores").size(), 1u);
+  EXPECT_EQ(server.totals, (std::vector<int64_t>{10}));
+  EXPECT_FALSE(client->outbox().Unsaved());
+}
+
+TEST_F(OutboxTest, WhatAFrameQueuedIsWrittenWhenTheClientGoesOrFlushes) {
+  {
+    auto client = Open();
+    client->LogEvent("level", "level_state", "pass");
+    client->Flush();  // a pause or quit
+    EXPECT_FALSE(client->outbox().Unsaved());
+    Outbox reread(dir.file(Outbox::kFileName));
+    reread.Load();
+    EXPECT_EQ(reread.EventCount(), 1u);
+    client->ReportScore(30);
+  }
+  auto again = Open();
+  ASSERT_EQ(again->outbox().Scores().size(), 1u);
+  EXPECT_EQ(again->outbox().Scores().front().total, 30);
+  EXPECT_EQ(again->outbox().EventCount(), 1u);
 }
 
 TEST_F(OutboxTest, PausesDoubleFromOneSecondToFiveMinutesAndRetryAfterIsHonoured) {
@@ -312,6 +389,7 @@ TEST_F(OutboxTest, DamagedFilesAreMovedAsideAndTheClientStartsAfresh) {
     EXPECT_TRUE(client.outbox().Empty());
     EXPECT_EQ(client.deviceId().size(), 32u);
     client.ReportScore(3);
+    client.Tick();  // the frame's end writes it
     Outbox reread(folder.file(Outbox::kFileName));
     reread.Load();
     EXPECT_EQ(reread.Scores().size(), 1u);

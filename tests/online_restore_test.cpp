@@ -18,6 +18,7 @@
 #include "core/PlayerPrefManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
+#include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
 #include "platform/GameServicesSdk.h"
@@ -27,6 +28,7 @@
 #include "services/LeaderboardRecord.h"
 #include "services/OnlineClient.h"
 #include "services/OnlineServices.h"
+#include "services/Outbox.h"
 #include "tests/TestSupport.h"
 #include "tests/ghost_records.h"
 #include "tests/online_fake.h"
@@ -80,9 +82,15 @@ class OnlineGameTest : public ::testing::Test {
     json encoded = json::object();
     for (const auto& [name, bytes] : files) encoded[name] = OnlineClient::Base64Encode(bytes);
     server.routes["/v1/restore"] = [this, encoded, version](const HttpRequest& r) {
-      restoreBodies.push_back(json::parse(r.body));
-      json answer = server.NewSession();
-      answer["player"] = 5;
+      const json body = json::parse(r.body);
+      restoreBodies.push_back(body);
+      // A look-up gives no tokens; only the joining call moves the device.
+      json answer = json::object();
+      if (!body.value("preview", false)) {
+        if (joinStatus != 200) return test::FakeServer::Json(joinStatus, {{"error", "scripted"}, {"message", "x"}});
+        answer = server.NewSession();
+        answer["player"] = 5;
+      }
       answer["version"] = version;
       answer["savedAt"] = int64_t{1'797'000'000'000};
       answer["files"] = encoded;
@@ -95,6 +103,20 @@ class OnlineGameTest : public ::testing::Test {
     for (int i = 0; i < 10 && !offer; ++i) Step(1);
     EXPECT_TRUE(offer.has_value());
     return offer.value_or(RestoreOffer{});
+  }
+  // Applies an offer and waits for the answer; false with `message` when refused.
+  bool Apply(const RestoreOffer& offer, std::string& message) {
+    std::optional<std::pair<bool, std::string>> result;
+    Services()->ApplyRestore(offer, [&](bool ok, const std::string& m) { result.emplace(ok, m); });
+    for (int i = 0; i < 10 && !result; ++i) Step(1);
+    EXPECT_TRUE(result.has_value());
+    message = result ? result->second : "";
+    return result && result->first;
+  }
+  size_t JoinCalls() const {
+    size_t n = 0;
+    for (const json& body : restoreBodies) n += !body.value("preview", false);
+    return n;
   }
   BackupResult Backup(bool force = false) {
     std::optional<BackupResult> result;
@@ -111,6 +133,7 @@ class OnlineGameTest : public ::testing::Test {
   test::InstalledTransport transport{server};
   std::unique_ptr<GameApp> app;
   std::vector<json> restoreBodies;
+  int joinStatus = 200;  // the answer to the joining call
 };
 
 TEST_F(OnlineGameTest, DamagedBackupFilesRefuseTheWholeRestoreAndNothingIsReplaced) {
@@ -148,7 +171,7 @@ TEST_F(OnlineGameTest, DamagedBackupFilesRefuseTheWholeRestoreAndNothingIsReplac
     offer.ok = true;
     offer.version = 4;
     std::string message;
-    EXPECT_FALSE(Services()->ApplyRestore(offer, message));
+    EXPECT_FALSE(Apply(offer, message));
     EXPECT_FALSE(message.empty());
     EXPECT_EQ(test::ReadAll(dir.file("preferences.json")), prefsBefore);
     EXPECT_EQ(test::ReadAll(dir.file("fakeplayer.dat")), ghostBefore);
@@ -169,9 +192,7 @@ TEST_F(OnlineGameTest, ARestoreKeepsTheOldFilesTakesThePlayerAndShowsTheProgress
 
   const RestoreOffer offer = Fetch(" k7pm q2xd ");
   ASSERT_TRUE(offer.ok) << offer.message;
-  EXPECT_EQ(restoreBodies.back()["code"], "K7PM-Q2XD");
-  // The server joins this device to the backed-up player: it needs the device's id.
-  EXPECT_EQ(restoreBodies.back()["device"], json::parse(test::ReadAll(dir.file("device.json")))["device"]);
+  EXPECT_EQ(restoreBodies.back(), json({{"code", "K7PM-Q2XD"}, {"preview", true}})) << "a look-up joins nothing";
   EXPECT_EQ(offer.version, 7);
   EXPECT_EQ(offer.backupTrophies, 500);
   EXPECT_EQ(offer.backupGames, 20);
@@ -183,7 +204,10 @@ TEST_F(OnlineGameTest, ARestoreKeepsTheOldFilesTakesThePlayerAndShowsTheProgress
 
   const std::string prefsAtApply = test::ReadAll(dir.file("preferences.json"));
   std::string message;
-  ASSERT_TRUE(Services()->ApplyRestore(offer, message)) << message;
+  ASSERT_TRUE(Apply(offer, message)) << message;
+  // Agreed: the server joins this device to the backed-up player, so it needs the device's id.
+  EXPECT_EQ(restoreBodies.back(), json({{"code", "K7PM-Q2XD"},
+                                        {"device", json::parse(test::ReadAll(dir.file("device.json")))["device"]}}));
   EXPECT_EQ(test::ReadAll(dir.file("preferences.json")), Preferences(500, 20));
   EXPECT_EQ(test::ReadAll(dir.file("fakeplayer.dat")), Ghost(5));
   EXPECT_EQ(test::ReadAll(dir.file("fakeplayer.dat.before-restore")), ghostBefore);
@@ -202,14 +226,14 @@ TEST_F(OnlineGameTest, ARestoreKeepsTheOldFilesTakesThePlayerAndShowsTheProgress
   ASSERT_EQ(online->outbox().Scores().size(), 1u);
   EXPECT_EQ(online->outbox().Scores().front().total, 500);
   // A second apply of the same offer has nothing left to apply.
-  EXPECT_FALSE(Services()->ApplyRestore(offer, message));
+  EXPECT_FALSE(Apply(offer, message));
 
   // The next game starts on the restored board, not on the tiles this run's last game left.
   BackupHolds({{"preferences.json", Preferences(510, 21, 6)}}, 8);
   ASSERT_EQ(PlayGames(*app, 1, false).size(), 1u);
   const RestoreOffer boardOffer = Fetch("K7PM-Q2XD");
   ASSERT_TRUE(boardOffer.ok) << boardOffer.message;
-  ASSERT_TRUE(Services()->ApplyRestore(boardOffer, message)) << message;
+  ASSERT_TRUE(Apply(boardOffer, message)) << message;
   BattleGameManager::Instance->StartGame();
   Step(30);
   ASSERT_NE(Game2048Manager::Instance, nullptr);
@@ -221,6 +245,78 @@ TEST_F(OnlineGameTest, ARestoreKeepsTheOldFilesTakesThePlayerAndShowsTheProgress
 
   // The restored game survives the next start.
   EXPECT_EQ(app->online()->backupVersion(), 8);
+}
+
+TEST_F(OnlineGameTest, UntilTheJoiningCallIsTakenTheDeviceKeepsItsPlayerAndItsGame) {
+  PlayedLocally(50, 3, 2);
+  Boot();
+  OnlineClient* online = app->online();
+  ASSERT_NE(online, nullptr);
+  ASSERT_TRUE(online->signedIn());
+  const int64_t ownPlayer = online->session().player;
+  ASSERT_NE(ownPlayer, 5);
+  const std::string prefsBefore = test::ReadAll(dir.file("preferences.json"));
+  BackupHolds({{"preferences.json", Preferences(10, 1)}}, 7);
+
+  // Looking the code up and answering "Keep" leaves the device where it was.
+  ASSERT_TRUE(Fetch("K7PM-Q2XD").localIsNewer);
+  Step(5);
+  EXPECT_EQ(JoinCalls(), 0u);
+  EXPECT_EQ(online->session().player, ownPlayer);
+
+  struct Case {
+    const char* name;
+    int status;  // of the joining call; 0: the server cannot be reached
+    const char* told;
+  } cases[] = {
+      {"the code expired meanwhile", 404, "No backup"},
+      {"too many tries", 429, "Too many tries"},
+      {"the database is down", 503, "cannot be reached"},
+      {"no answer", 0, "cannot be reached"},
+      {"a refusal", 400, "refused"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const RestoreOffer offer = Fetch("K7PM-Q2XD");
+    ASSERT_TRUE(offer.ok) << offer.message;
+    joinStatus = c.status ? c.status : 200;
+    server.up = c.status != 0;
+    std::string message;
+    EXPECT_FALSE(Apply(offer, message));
+    server.up = true;
+    EXPECT_NE(message.find(c.told), std::string::npos) << message;
+    EXPECT_EQ(test::ReadAll(dir.file("preferences.json")), prefsBefore);
+    EXPECT_FALSE(FileSystem::Exists(dir.file("preferences.json.before-restore")));
+    EXPECT_EQ(online->session().player, ownPlayer);
+    EXPECT_EQ(online->backupVersion(), 0);
+    EXPECT_EQ(Game().PlayerTrophy(), 50);
+  }
+  joinStatus = 200;
+  std::string message;
+  ASSERT_TRUE(Apply(Fetch("K7PM-Q2XD"), message)) << message;
+  EXPECT_EQ(online->session().player, 5);
+  EXPECT_EQ(Game().PlayerTrophy(), 10);
+}
+
+TEST_F(OnlineGameTest, APauseOrQuitWritesTheEventsTheLastFrameQueued) {
+  Boot();
+  OnlineClient* online = app->online();
+  ASSERT_NE(online, nullptr);
+  auto onDisk = [&] {
+    Outbox reread(dir.file(Outbox::kFileName));
+    reread.Load();
+    return reread.EventCount() + reread.Scores().size();
+  };
+  for (auto pauseOrQuit : {+[] { Application::NotifyPause(true); }, +[] { Application::NotifyQuit(); }}) {
+    server.up = false;  // nothing leaves the outbox
+    Step();
+    const size_t before = onDisk();
+    online->LogEvent("level", "level_state", "pass");
+    online->ReportScore(77);
+    EXPECT_EQ(onDisk(), before) << "written only at the frame's end";
+    pauseOrQuit();
+    EXPECT_EQ(onDisk(), before + 2);
+  }
 }
 
 TEST_F(OnlineGameTest, TheOfferAsksFirstWhenThisDeviceHasProgressTheBackupLacks) {

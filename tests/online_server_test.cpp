@@ -251,6 +251,7 @@ TEST(OnlineServerTest, TenGamesPlayedOfflineReachTheLeaderboardOnceTheServerIsUp
   EXPECT_EQ(backup->code.size(), 9u);
   const int games = Model::Instance().Game().PlayCount();
   const std::string ghost = test::ReadAll(game.file("fakeplayer.dat"));
+  const int64_t player = app.online()->session().player;
   app.Quit();
 
   test::TempDir fresh;
@@ -274,8 +275,25 @@ TEST(OnlineServerTest, TenGamesPlayedOfflineReachTheLeaderboardOnceTheServerIsUp
   EXPECT_EQ(offer->backupTrophies, trophies);
   EXPECT_EQ(offer->backupGames, games);
   EXPECT_FALSE(offer->localIsNewer);
-  std::string message;
-  ASSERT_TRUE(OnlineServices::Current()->ApplyRestore(*offer, message)) << message;
+  // The look-up left the fresh device on a player of its own: signing in again says so.
+  ASSERT_TRUE(other.online()->signedIn());
+  const int64_t own = other.online()->session().player;
+  EXPECT_NE(own, player);
+  std::optional<HttpResponse> again;
+  HttpRequest signIn;
+  signIn.method = "POST";
+  signIn.url = "http://127.0.0.1:" + std::to_string(port) + "/v1/session";
+  signIn.body = nlohmann::json{{"device", other.online()->deviceId()}}.dump();
+  HttpTransport::Installed()->Send(signIn, [&](const HttpResponse& r) { again = r; });
+  ASSERT_TRUE(otherWait([&] { return again.has_value(); }));
+  ASSERT_EQ(again->status, 200) << again->body;
+  EXPECT_EQ(nlohmann::json::parse(again->body)["player"], own);
+
+  std::optional<std::pair<bool, std::string>> applied;
+  OnlineServices::Current()->ApplyRestore(*offer, [&](bool ok, const std::string& m) { applied.emplace(ok, m); });
+  ASSERT_TRUE(otherWait([&] { return applied.has_value(); }));
+  ASSERT_TRUE(applied->first) << applied->second;
+  EXPECT_EQ(other.online()->session().player, player);
   EXPECT_EQ(Model::Instance().Game().PlayerTrophy(), trophies);
   EXPECT_EQ(test::ReadAll(fresh.file("fakeplayer.dat")), ghost);
   // Its reports now count for the same leaderboard row.

@@ -1,6 +1,7 @@
 // A scripted stand-in for the online services: it records every request
 // and keeps its callback, so a test answers when it likes (or never), and
-// ApplyRestore answers with a set result. Installed as Current() while it
+// ApplyRestore answers with a set result, at once or when the test says
+// (holdApply). Installed as Current() while it
 // lives.
 #pragma once
 
@@ -31,10 +32,10 @@ class FakeOnlineServices : public OnlineServices {
     restoreCodes.push_back(code);
     restoreAsks.push_back(std::move(done));
   }
-  bool ApplyRestore(const RestoreOffer& offer, std::string& message) override {
+  void ApplyRestore(const RestoreOffer& offer, Applied done) override {
     applied.push_back(offer);
-    message = applyMessage;
-    return applyOk;
+    if (holdApply) applyAnswers.push_back(std::move(done));
+    else done(applyOk, applyMessage);
   }
 
   std::vector<std::function<void(const OnlineLeaderboard&)>> leaderboardAsks;
@@ -45,6 +46,8 @@ class FakeOnlineServices : public OnlineServices {
   std::vector<RestoreOffer> applied;
   bool applyOk = true;
   std::string applyMessage;
+  bool holdApply = false;
+  std::vector<Applied> applyAnswers;
 };
 
 }  // namespace sl::test

@@ -305,6 +305,32 @@ TEST_F(OnlineTransferTest, WhatTheCodeFindsLeadsToTheQuestionOnlyWhenThisDeviceI
   }
 }
 
+TEST_F(OnlineTransferTest, AgreedTheScreenWaitsForTheServerAndSaysWhyNothingWasReplaced) {
+  OnlineServices::SetCurrent(&online);
+  online.holdApply = true;
+  EnterCode("K7PMQ2XD");
+  Answer(Found(true));
+  Tap("UIRoot/RestoreAsk/Panel/BtnReplace");
+  StepSeconds(0.3f);
+  ASSERT_EQ(online.applyAnswers.size(), 1u);
+  EXPECT_EQ(TextOf(kQuestion), "Restoring\u2026");
+  for (const char* button : {"BtnReplace", "BtnKeep", "BtnOk"})
+    EXPECT_FALSE(Active(std::string("UIRoot/RestoreAsk/Panel/") + button)) << button;
+  online.applyAnswers.back()(false, "The server cannot be reached. Try again later.");
+  StepSeconds(0.3f);
+  EXPECT_EQ(TextOf(kQuestion), "Nothing was replaced. The server cannot be reached. Try again later.");
+  EXPECT_TRUE(Active("UIRoot/RestoreAsk/Panel/BtnOk"));
+  // An answer after the game is gone finds no screen.
+  Tap("UIRoot/RestoreAsk/Panel/BtnOk");
+  Tap("UIRoot/Setting/Panel/BtnClose");
+  EnterCode("K7PMQ2XD");
+  Answer(Found(false));
+  ASSERT_EQ(online.applyAnswers.size(), 2u);
+  auto late = online.applyAnswers.back();
+  app.reset();
+  late(true, "");
+}
+
 TEST_F(OnlineTransferTest, AnOfferAfterTheEntryClosedIsDropped) {
   OnlineServices::SetCurrent(&online);
   EnterCode("K7PMQ2XD");

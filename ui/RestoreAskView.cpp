@@ -48,14 +48,24 @@ void RestoreAskView::Offer(OnlineServices& services, const RestoreOffer& offer) 
 
 void RestoreAskView::Apply() {
   mAsking = false;
-  std::string message;
+  if (!mServices) return;
+  // No button while the server moves this device over: the answer follows.
+  QuestionText->SetText("Restoring\u2026");
+  ReplaceObj->SetActive(false);
+  KeepObj->SetActive(false);
+  OkObj->SetActive(false);
+  ShowBox();
   WeakRef<RestoreAskView> self(this);
-  const bool ok = mServices && mServices->ApplyRestore(mOffer, message);
-  if (!self) return;  // the restored game rebuilt the screens
-  if (ok)
-    ShowMessage("Restored: " + Game(mOffer.backupTrophies, mOffer.backupGames) + ".");
-  else
-    ShowMessage("Nothing was replaced. " + (message.empty() ? std::string("The backup could not be restored.") : message));
+  const RestoreOffer offer = mOffer;
+  mServices->ApplyRestore(offer, [self, offer](bool ok, const std::string& message) {
+    RestoreAskView* view = self.get();
+    if (!view) return;  // the restored game rebuilt the screens
+    if (ok)
+      view->ShowMessage("Restored: " + Game(offer.backupTrophies, offer.backupGames) + ".");
+    else
+      view->ShowMessage("Nothing was replaced. " +
+                        (message.empty() ? std::string("The backup could not be restored.") : message));
+  });
 }
 
 void RestoreAskView::ShowMessage(const std::string& message) {

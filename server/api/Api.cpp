@@ -396,15 +396,19 @@ HttpResponseOut Api::Restore(const HttpRequestIn& request) {
   // The device to join: the one named, else the one the token was given to.
   const std::string device = body.device.empty() ? claims->deviceHash : DeviceHash(body.device);
   Backup backup;
-  StoreStatus s = mStore.Restore(body.code, device, now, backup);
+  StoreStatus s = mStore.Restore(body.code, device, now, !body.preview, backup);
   if (s.code == StoreError::NotFound) return ErrorResponse(404, "no backup has this code, or the code has expired");
   if (!s.ok()) return StoreFailure(s, "restore");
+  Json files = Json::object();
+  for (const auto& [name, bytes] : backup.files) files[name] = EncodeBase64(bytes);
+  // A look-up shows the backup so the player can decide; only the call
+  // without preview moves this device over.
+  if (body.preview)
+    return JsonResponse(200, {{"version", backup.version}, {"savedAt", backup.savedMs}, {"files", std::move(files)}});
   PlayerRow player;
   if (StoreStatus g = mStore.GetPlayer(backup.player, player); !g.ok()) return StoreFailure(g, "restore");
   HttpResponseOut out = Tokens(player, now, device);
   Json answer = Json::parse(out.body);
-  Json files = Json::object();
-  for (const auto& [name, bytes] : backup.files) files[name] = EncodeBase64(bytes);
   answer["version"] = backup.version;
   answer["savedAt"] = backup.savedMs;
   answer["files"] = std::move(files);

@@ -247,7 +247,10 @@ bool DecodeRestore(std::string_view body, RestoreRequest& out, std::string& erro
   Fields f(doc, "", error);
   std::string typed;
   out.device.clear();
-  if (!f.Only({"code", "device"}) || !f.String("code", typed, 1, 32)) return false;
+  out.preview = false;
+  if (!f.Only({"code", "device", "preview"}) || !f.String("code", typed, 1, 32) ||
+      !f.Bool("preview", out.preview, false))
+    return false;
   if (f.Get("device", false) && (!f.String("device", out.device, 32, 64) || !IsHex(out.device)))
     return Fail(error, "\"device\" must be 32 to 64 hex digits");
   auto code = ParseTransferCode(typed);

@@ -53,6 +53,7 @@ struct BackupRequest {
 struct RestoreRequest {
   std::string code;    // canonical: 8 characters, no dash
   std::string device;  // the restoring device, joined to the backed-up player (empty: the token's)
+  bool preview = false;  // only look the backup up: no join, no tokens
 };
 
 struct LeaderboardQuery {

@@ -799,8 +799,9 @@ class PgRedisStore final : public Store {
     });
   }
 
-  StoreStatus Restore(const std::string& code, const std::string& deviceHash, int64_t nowMs, Backup& out) override {
-    if (deviceHash.empty()) return Fail(StoreError::Invalid, "a restore without a device");
+  StoreStatus Restore(const std::string& code, const std::string& deviceHash, int64_t nowMs, bool join,
+                      Backup& out) override {
+    if (join && deviceHash.empty()) return Fail(StoreError::Invalid, "a restore without a device");
     if (HasNul(deviceHash)) return Fail(StoreError::Invalid, "the device hash holds a NUL byte");
     const std::string normalised = NormaliseCode(code);
     if (HasNul(normalised)) return Fail(StoreError::NotFound, "no live transfer code");
@@ -820,6 +821,7 @@ class PgRedisStore final : public Store {
       s = Exec(c, "get_files", {S(out.player)}, r);
       if (!s.ok()) return s;
       for (int i = 0; i < r.Rows(); ++i) out.files[r.Text(i, 0)] = Unescape(r, i, 1);
+      if (!join) return s;
       return Exec(c, "join_device", {deviceHash, S(out.player), S(nowMs)}, r);
     });
   }

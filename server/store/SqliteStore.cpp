@@ -724,9 +724,9 @@ StoreStatus SqliteStore::SaveBackup(int64_t player, int64_t base, bool force,
   });
 }
 
-StoreStatus SqliteStore::Restore(const std::string& code, const std::string& deviceHash, int64_t nowMs,
+StoreStatus SqliteStore::Restore(const std::string& code, const std::string& deviceHash, int64_t nowMs, bool join,
                                  Backup& out) {
-  if (deviceHash.empty()) return {StoreError::Invalid, "a restore without a device"};
+  if (join && deviceHash.empty()) return {StoreError::Invalid, "a restore without a device"};
   std::string normalised = NormaliseCode(code);
   Backup backup;
   StoreStatus status = Guard("restore", [&] {
@@ -751,6 +751,7 @@ StoreStatus SqliteStore::Restore(const std::string& code, const std::string& dev
       s.Bind(1, backup.player);
       while (s.Step()) backup.files.emplace(s.Text(0), s.Text(1));
     }
+    if (!join) return;
     db.Prepare(
           "INSERT INTO devices(hash, player, joined_ms) VALUES (?1, ?2, ?3) "
           "ON CONFLICT(hash) DO UPDATE SET player = excluded.player, joined_ms = excluded.joined_ms")

@@ -63,7 +63,8 @@ class SqliteStore final : public Store {
                         int64_t receivedMs, bool& duplicate) override;
   StoreStatus SaveBackup(int64_t player, int64_t base, bool force, const std::map<std::string, std::string>& files,
                          int64_t nowMs, const std::string& code, int64_t codeExpiresMs, int64_t& version) override;
-  StoreStatus Restore(const std::string& code, const std::string& deviceHash, int64_t nowMs, Backup& out) override;
+  StoreStatus Restore(const std::string& code, const std::string& deviceHash, int64_t nowMs, bool join,
+                      Backup& out) override;
   StoreStatus ForEachEvent(int64_t fromMs, const std::function<void(const StoredEvent&)>& fn) override;
   StoreStatus KeptAside(int limit, std::vector<KeptAsideRow>& out) override;
   StoreStatus CountPlayers(int64_t& players) override;

@@ -140,8 +140,9 @@ class Store {
                                  const std::map<std::string, std::string>& files, int64_t nowMs,
                                  const std::string& code, int64_t codeExpiresMs, int64_t& version) = 0;
   // The backup a live code names (NotFound for an unknown or expired code);
-  // joins `deviceHash` to that backup's player.
-  virtual StoreStatus Restore(const std::string& code, const std::string& deviceHash, int64_t nowMs,
+  // with `join`, joins `deviceHash` to that backup's player in the same
+  // transaction (without it, a look-up that changes nothing).
+  virtual StoreStatus Restore(const std::string& code, const std::string& deviceHash, int64_t nowMs, bool join,
                               Backup& out) = 0;
 
   // The operator's view.

@@ -183,8 +183,20 @@ TEST_F(ApiTest, ABackupRestoredOnAnotherDeviceJoinsItToThePlayer) {
   for (char& c : typed) c = char(std::tolower(static_cast<unsigned char>(c)));
   typed.erase(4, 1);
   EXPECT_EQ(Post("/v1/restore", {{"code", code}, {"device", Device(2)}}, phone.token).status, 404);  // replaced
+  EXPECT_EQ(Post("/v1/restore", {{"code", code}, {"preview", true}}, phone.token).status, 404);
+  // A look-up shows the backup, gives no tokens and leaves the phone on its own player.
+  r = Post("/v1/restore", {{"code", typed}, {"device", Device(2)}, {"preview", true}}, phone.token);
+  ASSERT_EQ(r.status, 200) << r.body;
+  const Json preview = r.Json();
+  EXPECT_EQ(preview["version"], 2);
+  EXPECT_EQ(preview["savedAt"], saved["savedAt"]);
+  EXPECT_EQ(DecodeBase64(preview["files"]["fakeplayer.dat"].get<std::string>()), ghost);
+  for (const char* member : {"player", "name", "token", "expires", "refresh", "refreshExpires"})
+    EXPECT_FALSE(preview.contains(member)) << member;
+  EXPECT_EQ(SignIn(Device(2)).player, phone.player);
+  EXPECT_EQ(Post("/v1/restore", {{"code", typed}, {"preview", "yes"}}, phone.token).status, 400);
   // Without a device named, the device the token was given to is joined.
-  r = Post("/v1/restore", {{"code", typed}}, phone.token);
+  r = Post("/v1/restore", {{"code", typed}, {"preview", false}}, phone.token);
   ASSERT_EQ(r.status, 200) << r.body;
   const Json back = r.Json();
   EXPECT_EQ(back["player"], a.player);
@@ -317,6 +329,23 @@ TEST_F(ApiAddressLimitTest, AnAddressOverItsBurstGets429OnEveryRouteButMonitorin
   EXPECT_EQ(players, 1);
   EXPECT_EQ(Get("/healthz").status, 200);
   EXPECT_EQ(Get("/metrics").status, 200);
+}
+
+class ApiRestoreLimitTest : public ApiTest {
+  void Customize() override { settings.limits.signInsPerMinute = 4; }
+};
+
+TEST_F(ApiRestoreLimitTest, WrongCodesCountAgainstTheSignInLimitInBothForms) {
+  const Signed a = SignIn(Device(1));  // 1 of 4
+  const Json wrong[] = {{{"code", "2222-2222"}, {"preview", true}},
+                        {{"code", "3333-3333"}},
+                        {{"code", "4444-4444"}, {"preview", true}}};
+  for (const Json& body : wrong) EXPECT_EQ(Post("/v1/restore", body, a.token).status, 404) << body;
+  for (const Json& body : wrong) {
+    const Reply r = Post("/v1/restore", body, a.token);
+    EXPECT_EQ(r.status, 429) << body;
+    EXPECT_EQ(r.Json()["error"], "rate_limited");
+  }
 }
 
 // Behind a reverse proxy on this machine.

@@ -27,7 +27,7 @@ class DownStore final : public Store {
                          const std::string&, int64_t, int64_t&) override {
     return Down();
   }
-  StoreStatus Restore(const std::string&, const std::string&, int64_t, Backup&) override { return Down(); }
+  StoreStatus Restore(const std::string&, const std::string&, int64_t, bool, Backup&) override { return Down(); }
   StoreStatus ForEachEvent(int64_t, const std::function<void(const StoredEvent&)>&) override { return Down(); }
   StoreStatus KeptAside(int, std::vector<KeptAsideRow>&) override { return Down(); }
   StoreStatus CountPlayers(int64_t&) override { return Down(); }

@@ -433,7 +433,7 @@ TEST_F(PgStoreTest, HostileTextsRoundTrip) {
   ASSERT_TRUE(store_->SaveBackup(player, 0, false, {{"fakeplayer.dat", bytes}, {"preferences.json", "{}"}}, 6000,
                                  "K7PMQ2XD", 100000, version).ok());
   Backup backup;
-  ASSERT_TRUE(store_->Restore("K7PMQ2XD", "hostile-2", 7000, backup).ok());
+  ASSERT_TRUE(store_->Restore("K7PMQ2XD", "hostile-2", 7000, true, backup).ok());
   EXPECT_EQ(backup.files["fakeplayer.dat"], bytes);
   EXPECT_EQ(backup.files["preferences.json"], "{}");
 }

@@ -209,7 +209,7 @@ class HistoryStore final : public Store {
                          const std::string&, int64_t, int64_t&) override {
     return Status();
   }
-  StoreStatus Restore(const std::string&, const std::string&, int64_t, Backup&) override { return Status(); }
+  StoreStatus Restore(const std::string&, const std::string&, int64_t, bool, Backup&) override { return Status(); }
   StoreStatus ForEachEvent(int64_t fromMs, const std::function<void(const StoredEvent&)>& fn) override {
     if (down) return Status();
     for (const StoredEvent& e : History()) {

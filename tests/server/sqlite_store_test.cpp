@@ -201,10 +201,10 @@ TEST(SqliteStoreTest, FullDiskFailsTheWriteAndTheStoreRecovers) {
   EXPECT_EQ(full.code, StoreError::Unavailable) << full.message;
   EXPECT_TRUE(small.ok()) << "a failed write must not break the next one: " << small.message;
   Backup got;
-  EXPECT_EQ(store->Restore("K7PM-Q2XD", "bb", 2, got).code, StoreError::NotFound) << "the failed backup left a code";
+  EXPECT_EQ(store->Restore("K7PM-Q2XD", "bb", 2, true, got).code, StoreError::NotFound) << "the failed backup left a code";
   ASSERT_TRUE(store->SaveBackup(row.id, 0, false, big, 3, "K7PM-Q2XD", 1000, version).ok());
   EXPECT_EQ(version, 1) << "the failed backup must not have used a version";
-  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "bb", 4, got).ok());
+  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "bb", 4, true, got).ok());
   EXPECT_EQ(got.files, big);
 }
 

@@ -376,11 +376,11 @@ TEST_F(StoreTest, BackupVersionsConflictsAndForce) {
   EXPECT_EQ(version, 2) << "a conflict tells the stored version";
 
   Backup got;
-  EXPECT_EQ(store->Restore("AAAA-BBBB", "dd", kDay0 + 30, got).code, StoreError::NotFound)
+  EXPECT_EQ(store->Restore("AAAA-BBBB", "dd", kDay0 + 30, true, got).code, StoreError::NotFound)
       << "a new backup replaces the previous code";
-  EXPECT_EQ(store->Restore("EEEE-FFFF", "dd", kDay0 + 30, got).code, StoreError::NotFound)
+  EXPECT_EQ(store->Restore("EEEE-FFFF", "dd", kDay0 + 30, true, got).code, StoreError::NotFound)
       << "a refused backup binds no code";
-  ASSERT_TRUE(store->Restore("CCCC-DDDD", "dd", kDay0 + 30, got).ok());
+  ASSERT_TRUE(store->Restore("CCCC-DDDD", "dd", kDay0 + 30, true, got).ok());
   EXPECT_EQ(got.version, 2);
   EXPECT_EQ(got.savedMs, kDay0 + 10);
   EXPECT_EQ(got.files, v2) << "raw bytes come back as saved";
@@ -388,7 +388,7 @@ TEST_F(StoreTest, BackupVersionsConflictsAndForce) {
 
   ASSERT_TRUE(store->SaveBackup(a, 1, true, v3, kDay0 + 40, "EEEE-FFFF", expires, version).ok());
   EXPECT_EQ(version, 3);
-  ASSERT_TRUE(store->Restore("eeeeffff", "dd", kDay0 + 50, got).ok()) << "case and dash do not matter";
+  ASSERT_TRUE(store->Restore("eeeeffff", "dd", kDay0 + 50, true, got).ok()) << "case and dash do not matter";
   EXPECT_EQ(got.version, 3);
   EXPECT_EQ(got.files, v3) << "files of the previous backup must not linger";
 
@@ -416,7 +416,7 @@ TEST_F(StoreTest, TransferCodesExpireAndBelongToOnePlayer) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " at +" + std::to_string(c.now - kDay0));
     Backup got;
-    EXPECT_EQ(store->Restore(c.code, "restorer", c.now, got).code, c.result);
+    EXPECT_EQ(store->Restore(c.code, "restorer", c.now, true, got).code, c.result);
   }
   StoreStatus st =
       store->SaveBackup(b, 0, false, {{"preferences.json", "{}"}}, expires - 1, "K7PM-Q2XD", expires + 5, version);
@@ -425,7 +425,7 @@ TEST_F(StoreTest, TransferCodesExpireAndBelongToOnePlayer) {
       store->SaveBackup(b, 0, false, {{"preferences.json", "{}"}}, expires, "K7PM-Q2XD", expires + 5, version).ok())
       << "an expired code can be given again";
   Backup got;
-  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "restorer", expires + 1, got).ok());
+  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "restorer", expires + 1, true, got).ok());
   EXPECT_EQ(got.player, b);
 }
 
@@ -436,8 +436,19 @@ TEST_F(StoreTest, RestoreJoinsTheDeviceToTheBackedUpPlayer) {
   ASSERT_TRUE(store->SaveBackup(a, 0, false, {{"preferences.json", "{}"}}, kDay0, "K7PM-Q2XD", kDay0 + 1000, version)
                   .ok());
   Backup got;
-  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "phone-b", kDay0 + 1, got).ok());
-  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "phone-new", kDay0 + 2, got).ok());
+  // A look-up reads the same backup and moves no device, not even a new one.
+  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "phone-b", kDay0 + 1, false, got).ok());
+  EXPECT_EQ(got.player, a);
+  EXPECT_EQ(got.version, version);
+  EXPECT_EQ(got.files.at("preferences.json"), "{}");
+  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "", kDay0 + 1, false, got).ok()) << "a look-up needs no device";
+  {
+    PlayerRow row;
+    ASSERT_TRUE(store->SignIn("phone-b", kDay0 + 1, row).ok());
+    EXPECT_EQ(row.id, b) << "a look-up joined the device";
+  }
+  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "phone-b", kDay0 + 1, true, got).ok());
+  ASSERT_TRUE(store->Restore("K7PM-Q2XD", "phone-new", kDay0 + 2, true, got).ok());
   EXPECT_EQ(got.player, a);
   for (const char* device : {"phone-a", "phone-b", "phone-new"}) {
     PlayerRow row;

@@ -141,6 +141,15 @@ TEST_F(SdlOnlineScreensTest, EveryOnlineScreenDrawsAtPhoneSizes) {
          Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
          Get("UIRoot/CodeEntry").GetComponent<CodeEntryView>()->ShowOffer(offer);
        }},
+      {"restore-waiting", [&] {
+         settings();
+         Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
+         online.holdApply = true;
+         RestoreOffer plain = offer;
+         plain.localIsNewer = false;
+         Get("UIRoot/CodeEntry").GetComponent<CodeEntryView>()->ShowOffer(plain);
+         online.holdApply = false;
+       }},
       {"restore-done", [&] {
          settings();
          Tap("UIRoot/Setting/Panel/OnlineRow/BtnRestore");
