@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -455,6 +456,98 @@ StoreStatus SqliteStore::Ping() {
   });
 }
 
+struct SqliteStore::PendingWrite {
+  const char* what;
+  const std::function<void(Db&)>* body;
+  StoreStatus status;
+  bool done = false;  // set under mQueueLock by the caller leading groups
+};
+
+StoreStatus SqliteStore::RunWrite(const char* what, const std::function<void(Db&)>& body) {
+  PendingWrite write{what, &body, {}, false};
+  std::unique_lock<std::mutex> lock(mQueueLock);
+  mQueue.push_back(&write);
+  mQueueChanged.wait(lock, [&] { return write.done || !mLeading; });
+  if (!write.done) {
+    // Nobody is running groups: lead until this write is answered. Only the
+    // leader sets `done`, so reading it here without the lock is safe.
+    mLeading = true;
+    lock.unlock();
+    while (!write.done) RunGroup();
+    lock.lock();
+    mLeading = false;
+    lock.unlock();
+    mQueueChanged.notify_all();  // a waiting write takes over
+  }
+  return write.status;
+}
+
+void SqliteStore::RunGroup() {
+  auto next = [&]() -> PendingWrite* {
+    std::lock_guard<std::mutex> lock(mQueueLock);
+    if (mQueue.empty()) return nullptr;
+    PendingWrite* w = mQueue.front();
+    mQueue.pop_front();
+    return w;
+  };
+  std::vector<PendingWrite*> group;
+  if (PendingWrite* first = next()) group.push_back(first);
+  if (group.empty()) return;
+
+  Db& db = *mWriter;
+  StoreStatus failed;  // set: nothing of the group is stored, every write gets it
+  try {
+    db.Prepare("BEGIN IMMEDIATE").Run();
+    auto start = std::chrono::steady_clock::now();
+    auto budget = std::chrono::microseconds(mOptions.groupMaxMicros);
+    for (size_t i = 0;; ++i) {
+      PendingWrite& w = *group[i];
+      db.Prepare("SAVEPOINT one_write").Run();
+      w.status = Guard(w.what, [&] { (*w.body)(db); });
+      if (sqlite3_get_autocommit(db.raw()) != 0) {
+        // SQLite dropped the whole transaction (disk full, I/O error): the
+        // writes before this one went with it.
+        failed = w.status.ok() ? StoreStatus{StoreError::Unavailable, "the transaction was lost"}
+                               : StoreStatus{w.status.code, "the transaction was lost: " + w.status.message};
+        break;
+      }
+      if (!w.status.ok()) db.Prepare("ROLLBACK TO one_write").Run();
+      db.Prepare("RELEASE one_write").Run();
+      if (static_cast<int>(group.size()) >= mOptions.groupMaxWrites) break;
+      if (std::chrono::steady_clock::now() - start >= budget) break;
+      PendingWrite* more = next();
+      if (!more) break;
+      group.push_back(more);
+    }
+    if (failed.ok()) db.Prepare("COMMIT").Run();
+  } catch (const SqlFailure& f) {
+    failed = {MapCode(f.code), f.message};
+  }
+  if (!failed.ok() && sqlite3_get_autocommit(db.raw()) == 0) {
+    try {
+      db.Prepare("ROLLBACK").Run();
+    } catch (const SqlFailure&) {
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mQueueLock);
+    for (PendingWrite* w : group) {
+      if (!failed.ok()) w->status = {failed.code, std::string(w->what) + ": " + failed.message};
+      w->done = true;
+    }
+    if (failed.ok()) {
+      ++mCounts.commits;
+      mCounts.writes += static_cast<int64_t>(group.size());
+    }
+  }
+  mQueueChanged.notify_all();
+}
+
+SqliteStore::WriteCounts SqliteStore::Counts() const {
+  std::lock_guard<std::mutex> lock(mQueueLock);
+  return mCounts;
+}
+
 StoreStatus SqliteStore::SignIn(const std::string& deviceHash, int64_t nowMs, PlayerRow& out) {
   if (deviceHash.empty()) return {StoreError::Invalid, "sign-in without a device"};
   auto findExisting = [&](Db& db) {
@@ -465,15 +558,14 @@ StoreStatus SqliteStore::SignIn(const std::string& deviceHash, int64_t nowMs, Pl
     out = PlayerRow{s.Int(0), s.Text(1), s.Int(2)};
     return true;
   };
-  return Guard("sign-in", [&] {
-    {
-      Lease lease(*this);
-      Transaction tx(lease.db(), false);
-      if (findExisting(lease.db())) return;
-    }
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  bool found = false;
+  StoreStatus read = Guard("sign-in", [&] {
+    Lease lease(*this);
+    Transaction tx(lease.db(), false);
+    found = findExisting(lease.db());
+  });
+  if (!read.ok() || found) return read;
+  return RunWrite("sign-in", [&](Db& db) {
     if (findExisting(db)) return;  // signed in meanwhile
     db.Prepare("INSERT INTO players(name, created_ms) VALUES ('', ?1)").Bind(1, nowMs).Run();
     int64_t id = db.LastId();
@@ -484,7 +576,6 @@ StoreStatus SqliteStore::SignIn(const std::string& deviceHash, int64_t nowMs, Pl
         .Bind(2, id)
         .Bind(3, nowMs)
         .Run();
-    tx.Commit();
     out = PlayerRow{id, name, nowMs};
   });
 }
@@ -502,10 +593,7 @@ StoreStatus SqliteStore::GetPlayer(int64_t player, PlayerRow& out) {
 StoreStatus SqliteStore::ReportScores(int64_t player, const std::vector<ScoreReport>& reports,
                                       const PlausibilityCheck& check, std::vector<ReportOutcome>& outcomes) {
   std::vector<ReportOutcome> result;
-  StoreStatus status = Guard("score reports", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  StoreStatus status = RunWrite("score reports", [&](Db& db) {
     RequirePlayer(db, player);
     for (const ScoreReport& r : reports) {
       if (r.key.empty()) Fail(StoreError::Invalid, "a score report without a key");
@@ -554,7 +642,6 @@ StoreStatus SqliteStore::ReportScores(int64_t player, const std::vector<ScoreRep
         result.push_back({ReportStatus::KeptAside, reason});
       }
     }
-    tx.Commit();
   });
   if (status.ok()) outcomes = std::move(result);
   return status;
@@ -628,10 +715,7 @@ StoreStatus SqliteStore::AddEvents(int64_t player, const std::string& key, const
                                    int64_t receivedMs, bool& duplicate) {
   if (key.empty()) return {StoreError::Invalid, "an event batch without a key"};
   bool dup = false;
-  StoreStatus status = Guard("events", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  StoreStatus status = RunWrite("events", [&](Db& db) {
     RequirePlayer(db, player);
     db.Prepare(
           "INSERT INTO event_batches(player, key, received_ms, events) VALUES (?1, ?2, ?3, ?4) "
@@ -660,7 +744,6 @@ StoreStatus SqliteStore::AddEvents(int64_t player, const std::string& key, const
           .Bind(8, static_cast<int64_t>(e.clamped ? 1 : 0))
           .Run();
     }
-    tx.Commit();
   });
   if (status.ok()) duplicate = dup;
   return status;
@@ -671,10 +754,7 @@ StoreStatus SqliteStore::SaveBackup(int64_t player, int64_t base, bool force,
                                     const std::string& code, int64_t codeExpiresMs, int64_t& version) {
   std::string normalised = NormaliseCode(code);
   if (normalised.empty()) return {StoreError::Invalid, "a backup without a transfer code"};
-  return Guard("backup", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  return RunWrite("backup", [&](Db& db) {
     RequirePlayer(db, player);
     int64_t stored = 0;
     {
@@ -719,7 +799,6 @@ StoreStatus SqliteStore::SaveBackup(int64_t player, int64_t base, bool force,
         .Bind(3, next)
         .Bind(4, codeExpiresMs)
         .Run();
-    tx.Commit();
     version = next;
   });
 }
@@ -729,10 +808,7 @@ StoreStatus SqliteStore::Restore(const std::string& code, const std::string& dev
   if (deviceHash.empty()) return {StoreError::Invalid, "a restore without a device"};
   std::string normalised = NormaliseCode(code);
   Backup backup;
-  StoreStatus status = Guard("restore", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  StoreStatus status = RunWrite("restore", [&](Db& db) {
     {
       auto s = db.Prepare("SELECT player, version FROM transfer_codes WHERE code = ?1 AND expires_ms > ?2");
       s.Bind(1, normalised).Bind(2, nowMs);
@@ -758,7 +834,6 @@ StoreStatus SqliteStore::Restore(const std::string& code, const std::string& dev
         .Bind(2, backup.player)
         .Bind(3, nowMs)
         .Run();
-    tx.Commit();
   });
   if (status.ok()) out = std::move(backup);
   return status;
@@ -812,10 +887,7 @@ StoreStatus SqliteStore::CountPlayers(int64_t& players) {
 
 StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs) {
   if (count < 0 || maxTotal < 0 || maxTotal >= kRankSlots) return {StoreError::Invalid, "seed size out of range"};
-  return Guard("seed", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  return RunWrite("seed", [&](Db& db) {
     // Seeded players reach their totals now, in seed order: their order
     // numbers are taken from the report ids, which then continue above them.
     int64_t base = 0;
@@ -869,7 +941,6 @@ StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t s
     } else {
       db.Prepare("INSERT INTO sqlite_sequence(name, seq) VALUES ('score_reports', ?1)").Bind(1, base + count).Run();
     }
-    tx.Commit();
   });
 }
 
