@@ -537,7 +537,7 @@ void SqliteStore::RunGroup() {
     }
     if (failed.ok()) {
       ++mCounts.commits;
-      mCounts.writes += static_cast<int64_t>(group.size());
+      for (PendingWrite* w : group) mCounts.writes += w->status.ok() ? 1 : 0;
     }
   }
   mQueueChanged.notify_all();
