@@ -522,6 +522,8 @@ void SqliteStore::RunGroup() {
     if (failed.ok()) db.Prepare("COMMIT").Run();
   } catch (const SqlFailure& f) {
     failed = {MapCode(f.code), f.message};
+  } catch (const std::exception& e) {  // out of memory: answer the group rather than leave it waiting
+    failed = {StoreError::Unavailable, e.what()};
   }
   if (!failed.ok() && sqlite3_get_autocommit(db.raw()) == 0) {
     try {
