@@ -321,6 +321,14 @@ std::string NewerSchemaMessage(const std::string& path, int found) {
 SqliteStore::SqliteStore(std::string path, SqliteOptions options) : mPath(std::move(path)), mOptions(options) {}
 
 SqliteStore::~SqliteStore() {
+  if (mWriterThread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mQueueLock);
+      mStopping = true;
+    }
+    mQueueChanged.notify_one();
+    mWriterThread.join();
+  }
   mIdle.clear();
   mWriter.reset();  // the last connection to close checkpoints the WAL
 }
@@ -415,6 +423,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     }
     tx.Commit();
     store->mSchema = SqliteLatestSchema();
+    store->mWriterThread = std::thread([s = store.get()] { s->WriterLoop(); });
   } catch (const SqlFailure& f) {
     error = step ? "schema step " + std::to_string(step) + " failed on " + path + ": " + f.message
                  : "cannot prepare the database at " + path + ": " + f.message;
@@ -460,26 +469,28 @@ struct SqliteStore::PendingWrite {
   const char* what;
   const std::function<void(Db&)>* body;
   StoreStatus status;
-  bool done = false;  // set under mQueueLock by the caller leading groups
+  bool done = false;                 // set under mQueueLock by the writer thread
+  std::condition_variable answered;  // notified under mQueueLock: the waiter may return at once
 };
 
 StoreStatus SqliteStore::RunWrite(const char* what, const std::function<void(Db&)>& body) {
-  PendingWrite write{what, &body, {}, false};
+  PendingWrite write{what, &body, {}, false, {}};
   std::unique_lock<std::mutex> lock(mQueueLock);
   mQueue.push_back(&write);
-  mQueueChanged.wait(lock, [&] { return write.done || !mLeading; });
-  if (!write.done) {
-    // Nobody is running groups: lead until this write is answered. Only the
-    // leader sets `done`, so reading it here without the lock is safe.
-    mLeading = true;
-    lock.unlock();
-    while (!write.done) RunGroup();
-    lock.lock();
-    mLeading = false;
-    lock.unlock();
-    mQueueChanged.notify_all();  // a waiting write takes over
-  }
+  mQueueChanged.notify_one();
+  write.answered.wait(lock, [&] { return write.done; });
   return write.status;
+}
+
+void SqliteStore::WriterLoop() {
+  std::unique_lock<std::mutex> lock(mQueueLock);
+  for (;;) {
+    mQueueChanged.wait(lock, [&] { return mStopping || !mQueue.empty(); });
+    if (mQueue.empty()) return;  // stopping, every write answered
+    lock.unlock();
+    RunGroup();
+    lock.lock();
+  }
 }
 
 void SqliteStore::RunGroup() {
@@ -533,16 +544,16 @@ void SqliteStore::RunGroup() {
   }
   {
     std::lock_guard<std::mutex> lock(mQueueLock);
-    for (PendingWrite* w : group) {
-      if (!failed.ok()) w->status = {failed.code, std::string(w->what) + ": " + failed.message};
-      w->done = true;
-    }
     if (failed.ok()) {
       ++mCounts.commits;
       for (PendingWrite* w : group) mCounts.writes += w->status.ok() ? 1 : 0;
     }
+    for (PendingWrite* w : group) {
+      if (!failed.ok()) w->status = {failed.code, std::string(w->what) + ": " + failed.message};
+      w->done = true;
+      w->answered.notify_one();
+    }
   }
-  mQueueChanged.notify_all();
 }
 
 SqliteStore::WriteCounts SqliteStore::Counts() const {

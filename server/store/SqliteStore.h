@@ -2,9 +2,9 @@
 // connection (SQLite serialises writers anyway); reads use a small pool of
 // connections that run beside the writer.
 //
-// Group commit: writes from concurrent callers queue up, and whichever caller
-// finds no group running runs every queued write (up to a bound) in one
-// transaction with one fsync. Each write sits in its own savepoint, so one
+// Group commit: writes from concurrent callers queue up for one writer
+// thread, which runs every queued write (up to a bound) in one transaction
+// with one fsync. Each write sits in its own savepoint, so one
 // that fails rolls back alone and only its caller sees the error. A caller is
 // answered only after the COMMIT holding its write returned; a failed COMMIT
 // answers every write of its group with the error.
@@ -34,6 +34,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/store/Store.h"
@@ -119,18 +120,21 @@ class SqliteStore final : public Store {
   // committed (or failed). `what` prefixes SQLite's messages.
   StoreStatus RunWrite(const char* what, const std::function<void(Db&)>& body);
   struct PendingWrite;
-  // Runs queued writes in one transaction; only the caller leading groups.
+  // The writer thread: runs groups while writes are queued.
+  void WriterLoop();
+  // Runs queued writes in one transaction.
   void RunGroup();
 
   std::string mPath;
   SqliteOptions mOptions;
   int mSchema = 0;
-  std::unique_ptr<Db> mWriter;  // used only by the caller leading groups
+  std::unique_ptr<Db> mWriter;  // used only by the writer thread once open
   mutable std::mutex mQueueLock;
-  std::condition_variable mQueueChanged;
+  std::condition_variable mQueueChanged;  // a write queued, or stopping
   std::deque<PendingWrite*> mQueue;
-  bool mLeading = false;  // a caller is running groups
+  bool mStopping = false;
   WriteCounts mCounts;
+  std::thread mWriterThread;
   std::mutex mPoolLock;
   std::vector<std::unique_ptr<Db>> mIdle;
 };
