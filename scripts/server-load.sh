@@ -13,7 +13,8 @@
 #
 # Cores (taskset lists): LOAD_SERVER_CORES (0-3), LOAD_SERVER2_CORES (4-7),
 # LOAD_BACKEND_CORES (8-11, PostgreSQL and Redis), LOAD_CLIENT_CORES (12-14, wrk
-# and redis-benchmark). Ports 18400-18419; PostgreSQL 18450, Redis 18460.
+# and redis-benchmark). Ports LOAD_PORT_BASE (18400) + 0-19; PostgreSQL LOAD_PG_PORT
+# (18450), Redis LOAD_REDIS_PORT (18460).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -33,7 +34,7 @@ cores2="${LOAD_SERVER2_CORES:-4-7}"
 backend_cores="${LOAD_BACKEND_CORES:-8-11}"
 client_cores="${LOAD_CLIENT_CORES:-12-14}"
 wrk_threads="${LOAD_WRK_THREADS:-2}"
-port_base=18400
+port_base="${LOAD_PORT_BASE:-18400}"
 
 for tool in wrk redis-benchmark taskset python3 psql; do
   command -v "$tool" >/dev/null || { echo "server-load.sh: $tool is missing (scripts/install-deps.sh)" >&2; exit 1; }
@@ -43,7 +44,7 @@ done
 
 work="$(mktemp -d /tmp/swipelegion-load.XXXXXX)"
 chmod 755 "$work"  # PostgreSQL and Redis run as their own users below it
-export SWIPELEGION_BACKENDS_DIR="$work/backends" SWIPELEGION_PG_PORT=18450 SWIPELEGION_REDIS_PORT=18460
+export SWIPELEGION_BACKENDS_DIR="$work/backends" SWIPELEGION_PG_PORT="${LOAD_PG_PORT:-18450}" SWIPELEGION_REDIS_PORT="${LOAD_REDIS_PORT:-18460}"
 server_pids=()
 backends_up=0
 stop_servers() {

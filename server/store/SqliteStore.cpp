@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <random>
@@ -320,6 +321,14 @@ std::string NewerSchemaMessage(const std::string& path, int found) {
 SqliteStore::SqliteStore(std::string path, SqliteOptions options) : mPath(std::move(path)), mOptions(options) {}
 
 SqliteStore::~SqliteStore() {
+  if (mWriterThread.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mQueueLock);
+      mStopping = true;
+    }
+    mQueueChanged.notify_one();
+    mWriterThread.join();
+  }
   mIdle.clear();
   mWriter.reset();  // the last connection to close checkpoints the WAL
 }
@@ -414,6 +423,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path, std::str
     }
     tx.Commit();
     store->mSchema = SqliteLatestSchema();
+    store->mWriterThread = std::thread([s = store.get()] { s->WriterLoop(); });
   } catch (const SqlFailure& f) {
     error = step ? "schema step " + std::to_string(step) + " failed on " + path + ": " + f.message
                  : "cannot prepare the database at " + path + ": " + f.message;
@@ -455,6 +465,102 @@ StoreStatus SqliteStore::Ping() {
   });
 }
 
+struct SqliteStore::PendingWrite {
+  const char* what;
+  const std::function<void(Db&)>* body;
+  StoreStatus status;
+  bool done = false;                 // set under mQueueLock by the writer thread
+  std::condition_variable answered;  // notified under mQueueLock: the waiter may return at once
+};
+
+StoreStatus SqliteStore::RunWrite(const char* what, const std::function<void(Db&)>& body) {
+  PendingWrite write{what, &body, {}, false, {}};
+  std::unique_lock<std::mutex> lock(mQueueLock);
+  mQueue.push_back(&write);
+  mQueueChanged.notify_one();
+  write.answered.wait(lock, [&] { return write.done; });
+  return write.status;
+}
+
+void SqliteStore::WriterLoop() {
+  std::unique_lock<std::mutex> lock(mQueueLock);
+  for (;;) {
+    mQueueChanged.wait(lock, [&] { return mStopping || !mQueue.empty(); });
+    if (mQueue.empty()) return;  // stopping, every write answered
+    lock.unlock();
+    RunGroup();
+    lock.lock();
+  }
+}
+
+void SqliteStore::RunGroup() {
+  auto next = [&]() -> PendingWrite* {
+    std::lock_guard<std::mutex> lock(mQueueLock);
+    if (mQueue.empty()) return nullptr;
+    PendingWrite* w = mQueue.front();
+    mQueue.pop_front();
+    return w;
+  };
+  std::vector<PendingWrite*> group;
+  if (PendingWrite* first = next()) group.push_back(first);
+  if (group.empty()) return;
+
+  Db& db = *mWriter;
+  StoreStatus failed;  // set: nothing of the group is stored, every write gets it
+  try {
+    db.Prepare("BEGIN IMMEDIATE").Run();
+    auto start = std::chrono::steady_clock::now();
+    auto budget = std::chrono::microseconds(mOptions.groupMaxMicros);
+    for (size_t i = 0;; ++i) {
+      PendingWrite& w = *group[i];
+      db.Prepare("SAVEPOINT one_write").Run();
+      w.status = Guard(w.what, [&] { (*w.body)(db); });
+      if (sqlite3_get_autocommit(db.raw()) != 0) {
+        // SQLite dropped the whole transaction (disk full, I/O error): the
+        // writes before this one went with it.
+        failed = w.status.ok() ? StoreStatus{StoreError::Unavailable, "the transaction was lost"}
+                               : StoreStatus{w.status.code, "the transaction was lost: " + w.status.message};
+        break;
+      }
+      if (!w.status.ok()) db.Prepare("ROLLBACK TO one_write").Run();
+      db.Prepare("RELEASE one_write").Run();
+      if (static_cast<int>(group.size()) >= mOptions.groupMaxWrites) break;
+      if (std::chrono::steady_clock::now() - start >= budget) break;
+      PendingWrite* more = next();
+      if (!more) break;
+      group.push_back(more);
+    }
+    if (failed.ok()) db.Prepare("COMMIT").Run();
+  } catch (const SqlFailure& f) {
+    failed = {MapCode(f.code), f.message};
+  } catch (const std::exception& e) {  // out of memory: answer the group rather than leave it waiting
+    failed = {StoreError::Unavailable, e.what()};
+  }
+  if (!failed.ok() && sqlite3_get_autocommit(db.raw()) == 0) {
+    try {
+      db.Prepare("ROLLBACK").Run();
+    } catch (const SqlFailure&) {
+    }
+  }
+  {
+    std::lock_guard<std::mutex> lock(mQueueLock);
+    if (failed.ok()) {
+      ++mCounts.commits;
+      for (PendingWrite* w : group) mCounts.writes += w->status.ok() ? 1 : 0;
+    }
+    for (PendingWrite* w : group) {
+      if (!failed.ok()) w->status = {failed.code, std::string(w->what) + ": " + failed.message};
+      w->done = true;
+      w->answered.notify_one();
+    }
+  }
+}
+
+SqliteStore::WriteCounts SqliteStore::Counts() const {
+  std::lock_guard<std::mutex> lock(mQueueLock);
+  return mCounts;
+}
+
 StoreStatus SqliteStore::SignIn(const std::string& deviceHash, int64_t nowMs, PlayerRow& out) {
   if (deviceHash.empty()) return {StoreError::Invalid, "sign-in without a device"};
   auto findExisting = [&](Db& db) {
@@ -465,15 +571,14 @@ StoreStatus SqliteStore::SignIn(const std::string& deviceHash, int64_t nowMs, Pl
     out = PlayerRow{s.Int(0), s.Text(1), s.Int(2)};
     return true;
   };
-  return Guard("sign-in", [&] {
-    {
-      Lease lease(*this);
-      Transaction tx(lease.db(), false);
-      if (findExisting(lease.db())) return;
-    }
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  bool found = false;
+  StoreStatus read = Guard("sign-in", [&] {
+    Lease lease(*this);
+    Transaction tx(lease.db(), false);
+    found = findExisting(lease.db());
+  });
+  if (!read.ok() || found) return read;
+  return RunWrite("sign-in", [&](Db& db) {
     if (findExisting(db)) return;  // signed in meanwhile
     db.Prepare("INSERT INTO players(name, created_ms) VALUES ('', ?1)").Bind(1, nowMs).Run();
     int64_t id = db.LastId();
@@ -484,7 +589,6 @@ StoreStatus SqliteStore::SignIn(const std::string& deviceHash, int64_t nowMs, Pl
         .Bind(2, id)
         .Bind(3, nowMs)
         .Run();
-    tx.Commit();
     out = PlayerRow{id, name, nowMs};
   });
 }
@@ -502,10 +606,7 @@ StoreStatus SqliteStore::GetPlayer(int64_t player, PlayerRow& out) {
 StoreStatus SqliteStore::ReportScores(int64_t player, const std::vector<ScoreReport>& reports,
                                       const PlausibilityCheck& check, std::vector<ReportOutcome>& outcomes) {
   std::vector<ReportOutcome> result;
-  StoreStatus status = Guard("score reports", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  StoreStatus status = RunWrite("score reports", [&](Db& db) {
     RequirePlayer(db, player);
     for (const ScoreReport& r : reports) {
       if (r.key.empty()) Fail(StoreError::Invalid, "a score report without a key");
@@ -554,7 +655,6 @@ StoreStatus SqliteStore::ReportScores(int64_t player, const std::vector<ScoreRep
         result.push_back({ReportStatus::KeptAside, reason});
       }
     }
-    tx.Commit();
   });
   if (status.ok()) outcomes = std::move(result);
   return status;
@@ -628,10 +728,7 @@ StoreStatus SqliteStore::AddEvents(int64_t player, const std::string& key, const
                                    int64_t receivedMs, bool& duplicate) {
   if (key.empty()) return {StoreError::Invalid, "an event batch without a key"};
   bool dup = false;
-  StoreStatus status = Guard("events", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  StoreStatus status = RunWrite("events", [&](Db& db) {
     RequirePlayer(db, player);
     db.Prepare(
           "INSERT INTO event_batches(player, key, received_ms, events) VALUES (?1, ?2, ?3, ?4) "
@@ -660,7 +757,6 @@ StoreStatus SqliteStore::AddEvents(int64_t player, const std::string& key, const
           .Bind(8, static_cast<int64_t>(e.clamped ? 1 : 0))
           .Run();
     }
-    tx.Commit();
   });
   if (status.ok()) duplicate = dup;
   return status;
@@ -671,10 +767,7 @@ StoreStatus SqliteStore::SaveBackup(int64_t player, int64_t base, bool force,
                                     const std::string& code, int64_t codeExpiresMs, int64_t& version) {
   std::string normalised = NormaliseCode(code);
   if (normalised.empty()) return {StoreError::Invalid, "a backup without a transfer code"};
-  return Guard("backup", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  return RunWrite("backup", [&](Db& db) {
     RequirePlayer(db, player);
     int64_t stored = 0;
     {
@@ -719,7 +812,6 @@ StoreStatus SqliteStore::SaveBackup(int64_t player, int64_t base, bool force,
         .Bind(3, next)
         .Bind(4, codeExpiresMs)
         .Run();
-    tx.Commit();
     version = next;
   });
 }
@@ -729,10 +821,7 @@ StoreStatus SqliteStore::Restore(const std::string& code, const std::string& dev
   if (join && deviceHash.empty()) return {StoreError::Invalid, "a restore without a device"};
   std::string normalised = NormaliseCode(code);
   Backup backup;
-  StoreStatus status = Guard("restore", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  StoreStatus status = RunWrite("restore", [&](Db& db) {
     {
       auto s = db.Prepare("SELECT player, version FROM transfer_codes WHERE code = ?1 AND expires_ms > ?2");
       s.Bind(1, normalised).Bind(2, nowMs);
@@ -759,7 +848,6 @@ StoreStatus SqliteStore::Restore(const std::string& code, const std::string& dev
         .Bind(2, backup.player)
         .Bind(3, nowMs)
         .Run();
-    tx.Commit();
   });
   if (status.ok()) out = std::move(backup);
   return status;
@@ -813,10 +901,7 @@ StoreStatus SqliteStore::CountPlayers(int64_t& players) {
 
 StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t seed, int64_t nowMs) {
   if (count < 0 || maxTotal < 0 || maxTotal >= kRankSlots) return {StoreError::Invalid, "seed size out of range"};
-  return Guard("seed", [&] {
-    std::lock_guard<std::mutex> lock(mWriteLock);
-    Db& db = *mWriter;
-    Transaction tx(db, true);
+  return RunWrite("seed", [&](Db& db) {
     // Seeded players reach their totals now, in seed order: their order
     // numbers are taken from the report ids, which then continue above them.
     int64_t base = 0;
@@ -870,7 +955,6 @@ StoreStatus SqliteStore::SeedPlayers(int64_t count, int64_t maxTotal, uint64_t s
     } else {
       db.Prepare("INSERT INTO sqlite_sequence(name, seq) VALUES ('score_reports', ?1)").Bind(1, base + count).Run();
     }
-    tx.Commit();
   });
 }
 

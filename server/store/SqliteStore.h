@@ -1,6 +1,13 @@
 // The embedded store: one SQLite file in WAL mode. Writes go through one
-// connection under a lock (SQLite serialises writers anyway); reads use a
-// small pool of connections that run beside the writer.
+// connection (SQLite serialises writers anyway); reads use a small pool of
+// connections that run beside the writer.
+//
+// Group commit: writes from concurrent callers queue up for one writer
+// thread, which runs every queued write (up to a bound) in one transaction
+// with one fsync. Each write sits in its own savepoint, so one
+// that fails rolls back alone and only its caller sees the error. A caller is
+// answered only after the COMMIT holding its write returned; a failed COMMIT
+// answers every write of its group with the error.
 //
 // Every acknowledged write is on disk (synchronous=FULL): a SIGKILL or a
 // power cut after a method returned cannot lose it.
@@ -20,10 +27,14 @@
 //    the caller makes a new one.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/store/Store.h"
@@ -37,6 +48,10 @@ struct SqliteOptions {
   // power cut.
   bool fullSync = true;
   int busyTimeoutMs = 5000;
+  // One group stops taking queued writes at this many, or once its writes
+  // have run this long (the fsync comes after).
+  int groupMaxWrites = 64;
+  int groupMaxMicros = 2000;
 };
 
 class SqliteStore final : public Store {
@@ -77,6 +92,13 @@ class SqliteStore final : public Store {
 
   const std::string& Path() const { return mPath; }
 
+  // Writes stored so far and the commits that stored them.
+  struct WriteCounts {
+    int64_t writes = 0;
+    int64_t commits = 0;
+  };
+  WriteCounts Counts() const;
+
   class Db;  // one connection and its prepared statements
 
  private:
@@ -95,11 +117,25 @@ class SqliteStore final : public Store {
     std::unique_ptr<Db> mDb;
   };
 
+  // Queues `body` for the writer connection and waits until its group
+  // committed (or failed). `what` prefixes SQLite's messages.
+  StoreStatus RunWrite(const char* what, const std::function<void(Db&)>& body);
+  struct PendingWrite;
+  // The writer thread: runs groups while writes are queued.
+  void WriterLoop();
+  // Runs queued writes in one transaction.
+  void RunGroup();
+
   std::string mPath;
   SqliteOptions mOptions;
   int mSchema = 0;
-  std::mutex mWriteLock;
-  std::unique_ptr<Db> mWriter;
+  std::unique_ptr<Db> mWriter;  // used only by the writer thread once open
+  mutable std::mutex mQueueLock;
+  std::condition_variable mQueueChanged;  // a write queued, or stopping
+  std::deque<PendingWrite*> mQueue;
+  bool mStopping = false;
+  WriteCounts mCounts;
+  std::thread mWriterThread;
   std::mutex mPoolLock;
   std::vector<std::unique_ptr<Db>> mIdle;
 };

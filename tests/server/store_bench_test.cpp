@@ -154,5 +154,49 @@ TEST(StoreBench, DISABLED_SyncFullVersusNormal) {
   }
 }
 
+// Concurrent writers, each report its own transaction (groups of one) against
+// group commit.
+TEST(StoreBench, DISABLED_ConcurrentWritersGroupCommit) {
+  constexpr int kThreads = 16, kEach = 300;
+  for (int maxWrites : {1, 64}) {
+    ScratchDir dir;
+    std::string error;
+    SqliteOptions options;
+    options.groupMaxWrites = maxWrites;
+    auto store = SqliteStore::Open(dir.file("bench.db"), error, options);
+    ASSERT_TRUE(store) << error;
+    std::vector<int64_t> players(kThreads);
+    for (int t = 0; t < kThreads; ++t) {
+      PlayerRow row;
+      ASSERT_TRUE(store->SignIn("bench-device-" + std::to_string(t), 0, row).ok());
+      players[t] = row.id;
+    }
+    SqliteStore::WriteCounts before = store->Counts();
+    std::vector<std::vector<double>> times(kThreads);
+    auto wall = Clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < kEach; ++i) {
+          std::vector<ReportOutcome> outcomes;
+          auto start = Clock::now();
+          store->ReportScores(players[t], {{"bench-" + std::to_string(i), i, i, i}}, nullptr, outcomes);
+          times[t].push_back(Ms(Clock::now() - start));
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+    double wallMs = Ms(Clock::now() - wall);
+    std::vector<double> all;
+    for (const auto& v : times) all.insert(all.end(), v.begin(), v.end());
+    SqliteStore::WriteCounts after = store->Counts();
+    Spread s = SpreadOf(all);
+    std::printf("%d writers, groups of up to %d: %.0f reports/s, %.1f reports per commit, p50 %.3f ms, p99 %.3f ms\n",
+                kThreads, maxWrites, all.size() / wallMs * 1000,
+                static_cast<double>(after.writes - before.writes) / static_cast<double>(after.commits - before.commits),
+                s.p50, s.p99);
+  }
+}
+
 }  // namespace
 }  // namespace sls::test

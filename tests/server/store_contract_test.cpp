@@ -523,10 +523,14 @@ TEST_F(StoreTest, ConcurrentWritersLeaveExactRanks) {
 
 // ---- durability ----
 
-// A writer killed with SIGKILL: every write it was told was stored is there
-// after a restart, the one in flight at most once.
+// A writer process killed with SIGKILL while many of its threads write at
+// once: every write a thread was told was stored is there after a restart,
+// each thread's one in flight at most once.
 TEST_F(StoreTest, AcknowledgedWritesSurviveAKilledWriter) {
-  int64_t player = NewPlayer("killed-writer");
+  constexpr int kThreads = 8;
+  constexpr int32_t kAcksEach = 20;
+  std::vector<int64_t> players;
+  for (int t = 0; t < kThreads; ++t) players.push_back(NewPlayer("killed-writer-" + std::to_string(t)));
   store.reset();
   int acks[2];
   ASSERT_EQ(pipe(acks), 0);
@@ -537,36 +541,60 @@ TEST_F(StoreTest, AcknowledgedWritesSurviveAKilledWriter) {
     std::string error;
     auto writer = OpenStore(backend->Url(), backend->RedisUrl(), error);
     if (!writer) _exit(2);
-    std::vector<ReportOutcome> outcomes;
-    bool duplicate = false;
-    for (int32_t i = 0;; ++i) {
-      std::string key = "killed-key-" + std::to_string(i);
-      if (!writer->ReportScores(player, {{key, i, i, i}}, nullptr, outcomes).ok()) _exit(3);
-      if (!writer->AddEvents(player, key, {{"level", "level_state", "pass", i, false}}, i, duplicate).ok()) _exit(4);
-      if (write(acks[1], &i, sizeof i) != sizeof i) _exit(5);
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        std::vector<ReportOutcome> outcomes;
+        bool duplicate = false;
+        for (int32_t i = 0;; ++i) {
+          std::string key = "killed-key-" + std::to_string(t) + "-" + std::to_string(i);
+          if (!writer->ReportScores(players[t], {{key, i, i, i}}, nullptr, outcomes).ok()) _exit(3);
+          if (!writer->AddEvents(players[t], key, {{"level", "level_state", "pass", i, false}}, i, duplicate).ok())
+            _exit(4);
+          int32_t ack[2] = {t, i};  // one write, below PIPE_BUF: never torn
+          if (write(acks[1], ack, sizeof ack) != sizeof ack) _exit(5);
+        }
+      });
     }
+    for (auto& th : threads) th.join();
+    _exit(6);
   }
   close(acks[1]);
-  int32_t acked = -1, got = 0;
-  while (acked < 150 && read(acks[0], &got, sizeof got) == sizeof got) acked = got;
+  std::vector<int32_t> acked(kThreads, -1);
+  auto enough = [&] { return *std::min_element(acked.begin(), acked.end()) >= kAcksEach; };
+  int32_t ack[2];
+  while (!enough() && read(acks[0], ack, sizeof ack) == sizeof ack) {
+    if (ack[0] < 0 || ack[0] >= kThreads) break;
+    acked[ack[0]] = std::max(acked[ack[0]], ack[1]);
+  }
   kill(child, SIGKILL);
   int wstatus = 0;
   waitpid(child, &wstatus, 0);
+  // Acks sent before the kill and not read yet count too.
+  while (read(acks[0], ack, sizeof ack) == sizeof ack) {
+    if (ack[0] >= 0 && ack[0] < kThreads) acked[ack[0]] = std::max(acked[ack[0]], ack[1]);
+  }
   close(acks[0]);
   ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the writer stopped early: exit " << WEXITSTATUS(wstatus);
-  ASSERT_GE(acked, 150);
+  ASSERT_TRUE(enough());
 
   Open();
+  std::map<int64_t, int> thread;  // player -> its thread
+  for (int t = 0; t < kThreads; ++t) thread[players[t]] = t;
+  std::vector<std::map<int64_t, int>> seen(kThreads);  // per thread: event time -> count
+  ASSERT_TRUE(store->ForEachEvent(0, [&](const StoredEvent& e) { ++seen[thread.at(e.player)][e.clientMs]; }).ok());
   std::vector<ReportOutcome> outcomes;
-  for (int32_t i = 0; i <= acked; ++i) {
-    ASSERT_TRUE(store->ReportScores(player, {{"killed-key-" + std::to_string(i), i, i, i}}, nullptr, outcomes).ok());
-    ASSERT_EQ(outcomes[0].status, ReportStatus::Duplicate) << "acknowledged report " << i << " was lost";
+  for (int t = 0; t < kThreads; ++t) {
+    SCOPED_TRACE("thread " + std::to_string(t));
+    for (int32_t i = 0; i <= acked[t]; ++i) {
+      std::string key = "killed-key-" + std::to_string(t) + "-" + std::to_string(i);
+      ASSERT_TRUE(store->ReportScores(players[t], {{key, i, i, i}}, nullptr, outcomes).ok());
+      ASSERT_EQ(outcomes[0].status, ReportStatus::Duplicate) << "acknowledged report " << i << " was lost";
+    }
+    ASSERT_GE(seen[t].size(), static_cast<size_t>(acked[t] + 1));
+    EXPECT_LE(seen[t].size(), static_cast<size_t>(acked[t] + 2));
+    for (auto [time, count] : seen[t]) EXPECT_EQ(count, 1) << "event " << time;
   }
-  std::map<int64_t, int> seen;
-  ASSERT_TRUE(store->ForEachEvent(0, [&](const StoredEvent& e) { ++seen[e.clientMs]; }).ok());
-  ASSERT_GE(seen.size(), static_cast<size_t>(acked + 1));
-  EXPECT_LE(seen.size(), static_cast<size_t>(acked + 2));
-  for (auto [time, count] : seen) EXPECT_EQ(count, 1) << "event " << time;
 }
 
 // ---- schema ----
