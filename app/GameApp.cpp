@@ -10,6 +10,7 @@
 #include "core/GameEvent.h"
 #include "core/PlayerPrefManager.h"
 #include "model/Model.h"
+#include "model/TutorialModel.h"
 #include "platform/Application.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
@@ -124,6 +125,13 @@ void GameApp::ReloadSavedGame() {
   mStore = std::make_unique<PreferenceStore>(DataFolder::File(kPreferenceFile));
   PlayerPrefs::Bind(mStore.get());
   Model::Instance().Game().Initialize();
+  // The tutorial follows the restored game: gone for one already played, there for one never played.
+  TutorialModel& tutorial = Model::Instance().Tutorial();
+  tutorial.Initialize();
+  if (UIManager* ui = UIManager::instance) {
+    if (!tutorial.FirstGame() && ui->IsUIActive(UIBoxType::Tutorial)) ui->HideBox(UIBoxType::Tutorial);
+    else tutorial.CheckTutorial();
+  }
   if (BattleGameManager::Instance) BattleGameManager::Instance->LoadFakePlayer();
   // The board of the next game is the restored one, not the tiles kept from this run's last game.
   if (Game2048Manager* board = Game2048Manager::Instance) {

@@ -18,7 +18,10 @@
 #include "core/PlayerPrefManager.h"
 #include "model/GameModel.h"
 #include "model/Model.h"
+#include "model/TutorialModel.h"
 #include "platform/Application.h"
+#include "platform/GameObject.h"
+#include "platform/Scene.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
 #include "platform/GameServicesSdk.h"
@@ -32,6 +35,7 @@
 #include "tests/TestSupport.h"
 #include "tests/ghost_records.h"
 #include "tests/online_fake.h"
+#include "ui/UIManager.h"
 
 namespace sl {
 namespace {
@@ -316,6 +320,39 @@ TEST_F(OnlineGameTest, APauseOrQuitWritesTheEventsTheLastFrameQueued) {
     EXPECT_EQ(onDisk(), before) << "written only at the frame's end";
     pauseOrQuit();
     EXPECT_EQ(onDisk(), before + 2);
+  }
+}
+
+// The first-game tutorial follows the restored game at once and after a restart.
+TEST_F(OnlineGameTest, ARestoreOnANewDeviceEndsTheTutorialAndOneOfANewGameBringsItBack) {
+  Boot();
+  ASSERT_TRUE(Model::Instance().Tutorial().FirstGame());
+  ASSERT_TRUE(UIManager::instance->IsUIActive(UIBoxType::Tutorial));
+  const std::string neverPlayed =
+      json{{"format", "swipelegion-preferences"}, {"version", 1}, {"int", {{"firstgame", 1}}}}.dump();
+  struct Case {
+    const char* name;
+    std::string preferences;
+    bool tutorial;
+  } cases[] = {{"a game played elsewhere", Preferences(500, 20), false},
+               {"a game never played", neverPlayed, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BackupHolds({{"preferences.json", c.preferences}});
+    const RestoreOffer offer = Fetch("K7PM-Q2XD");
+    ASSERT_TRUE(offer.ok) << offer.message;
+    std::string message;
+    ASSERT_TRUE(Apply(offer, message)) << message;
+    Step();
+    EXPECT_EQ(Model::Instance().Tutorial().FirstGame(), c.tutorial);
+    EXPECT_EQ(UIManager::instance->IsUIActive(UIBoxType::Tutorial), c.tutorial);
+    if (c.tutorial) {
+      GameObject* play = app->scene().Find("Canvas/UIRoot/Tutorial/PlayBtn");
+      ASSERT_NE(play, nullptr);
+      EXPECT_TRUE(play->activeInHierarchy());
+    }
+    Boot();
+    EXPECT_EQ(UIManager::instance->IsUIActive(UIBoxType::Tutorial), c.tutorial);
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/PlayerPrefManager.h"
+#include "model/TutorialModel.h"
 #include "platform/RectTransform.h"
 #include "platform/TypedKeys.h"
 #include "tests/online_services_fake.h"
@@ -97,6 +99,64 @@ TEST_F(OnlineTransferTest, TheButtonsShowOnlyWithOnlineServicesAndThePanelHoldsE
   // The panel grows downwards by the row, its top where it was.
   EXPECT_NEAR(panels[0].y + panels[0].height, panels[1].y + panels[1].height, 0.5f);
   EXPECT_GT(panels[1].height, panels[0].height);
+  SettingView::SetInstallOffer(nullptr);
+}
+
+// A new device: the tutorial's mask holds the menu, settings included, so
+// the restore is offered on the tutorial itself, and only with a service.
+TEST_F(OnlineTransferTest, OnAFirstRunTheTutorialOffersTheRestoreAboveItsMask) {
+  for (bool withServer : {false, true}) {
+    SCOPED_TRACE(withServer ? "with a server" : "without a server");
+    PlayerPrefManager::Instance().SaveBool(TutorialModel::FirstGameKey, true);
+    PlayerPrefManager::Instance().Save();
+    OnlineServices::SetCurrent(withServer ? &online : nullptr);
+    Boot();
+    StepSeconds(0.3f);
+    ASSERT_TRUE(Shown(UIBoxType::Tutorial));
+    EXPECT_EQ(Click("UIRoot/Main/BtnSetting"), Button::ClickResult::Covered);
+    EXPECT_EQ(Active("UIRoot/Tutorial/BtnRestore"), withServer);
+    if (!withServer) continue;
+    Tap("UIRoot/Tutorial/BtnRestore");
+    StepSeconds(0.3f);
+    ASSERT_TRUE(Active("UIRoot/CodeEntry"));
+    TapKeys("K7");
+    EXPECT_EQ(Entry().code(), "K7");
+    Tap("UIRoot/CodeEntry/Panel/BtnClose");
+    // Closed without a restore: the tutorial waits as before, and its play starts the first game.
+    EXPECT_TRUE(Active("UIRoot/Tutorial/Mask"));
+    Tap("UIRoot/Tutorial/PlayBtn");
+    EXPECT_TRUE(Shown(UIBoxType::Game));
+    EXPECT_FALSE(Active("UIRoot/Tutorial/BtnRestore"));
+  }
+}
+
+// The pop-ups opened from the settings hide the settings panel behind them
+// whole: no edge of it shows below or beside theirs.
+TEST_F(OnlineTransferTest, ThePopUpsOverTheSettingsCoverItsPanel) {
+  SettingView::SetInstallOffer([] {});
+  OnlineServices::SetCurrent(&online);
+  auto covers = [this](const char* screen) {
+    SCOPED_TRACE(screen);
+    ASSERT_TRUE(Active(std::string("UIRoot/") + screen));
+    const Rect settings = Widget<RectTransform>("UIRoot/Setting/Panel").WorldRect();
+    const Rect panel = Widget<RectTransform>(std::string("UIRoot/") + screen + "/Panel").WorldRect();
+    EXPECT_LE(panel.x, settings.x);
+    EXPECT_LE(panel.y, settings.y);
+    EXPECT_GE(panel.x + panel.width, settings.x + settings.width);
+    EXPECT_GE(panel.y + panel.height, settings.y + settings.height);
+  };
+  OpenSettings();
+  Tap(kBackupBtn);
+  StepSeconds(0.3f);
+  covers("Backup");
+  Tap("UIRoot/Backup/Panel/BtnClose");
+  Tap(kRestoreBtn);
+  StepSeconds(0.3f);
+  covers("CodeEntry");
+  TapKeys("K7PMQ2XD");
+  Tap("UIRoot/CodeEntry/Panel/Keypad/BtnOk");
+  Answer(Found(true));
+  covers("RestoreAsk");
   SettingView::SetInstallOffer(nullptr);
 }
 

@@ -14,6 +14,8 @@
 #include "platform/RectTransform.h"
 #include "platform/Screen.h"
 #include "platform/Tween.h"
+#include "services/OnlineServices.h"
+#include "ui/CodeEntryView.h"
 #include "ui/UIManager.h"
 #include "ui/UIScene.h"
 
@@ -45,6 +47,12 @@ bool TutorialView::Wire(GameObject& screen, std::string& error) {
   if (!(view.PlayBtn = FindScreenObject(screen, "PlayBtn", error))) return false;
   if (!(view.SwipeHintObj = FindScreenObject(screen, "SwipeHint", error))) return false;
   if (!(view.LinkHintObj = FindScreenObject(screen, "LinkHint", error))) return false;
+  if (!(view.RestoreBtn = FindScreenObject(screen, "BtnRestore", error))) return false;
+  view.CodeEntryScreen = screen.parent() ? screen.parent()->Find("CodeEntry") : nullptr;
+  if (!view.CodeEntryScreen) {
+    error = screen.path() + ": no CodeEntry screen beside it";
+    return false;
+  }
   GameObject* hand = FindScreenObject(screen, "Hand", error);
   if (!hand) return false;
   view.HandObj = hand;
@@ -85,7 +93,8 @@ bool TutorialView::Wire(GameObject& screen, std::string& error) {
   view.HandAnimator->AddEventReceiver("OnHandLift", view, [handImage] {
     Tween::To([handImage](float a) { handImage->SetColor(Color{1, 1, 1, a}); }, 1, 0, 0.2f).SetTarget(*handImage);
   });
-  return BindScreenButton(screen, "PlayBtn", view, &TutorialView::OnTutorial_Click, error);
+  return BindScreenButton(screen, "PlayBtn", view, &TutorialView::OnTutorial_Click, error) &&
+         BindScreenButton(screen, "BtnRestore", view, &TutorialView::OnBtnRestore_Clicked, error);
 }
 
 void TutorialView::ShowBox() {
@@ -99,11 +108,14 @@ void TutorialView::ShowBox() {
     // The first game on the link board, which is already running.
     MaskObj->SetActive(false);
     PlayBtn->SetActive(false);
+    RestoreBtn->SetActive(false);
     UIBoxBase::ShowBox();
     OnStillHintStart();
     return;
   }
   MaskObj->SetActive(true);
+  PlayBtn->SetActive(true);
+  RestoreBtn->SetActive(OnlineServices::Current() != nullptr);
   UIBoxBase::ShowBox();
   ShowHand(true);
   HandAnimator->Rebind();
@@ -127,9 +139,17 @@ void TutorialView::OnTutorial_Click() {
   OnStillHintStart();
 }
 
+void TutorialView::OnBtnRestore_Clicked() {
+  AudioPlayer::Play("Button");
+  OnlineServices* services = OnlineServices::Current();
+  CodeEntryView* entry = CodeEntryScreen->GetComponent<CodeEntryView>();
+  if (services && entry) entry->Open(*services);
+}
+
 void TutorialView::OnTutorialEnd() {
   MaskObj->SetActive(false);
   PlayBtn->SetActive(false);
+  RestoreBtn->SetActive(false);
 }
 
 int TutorialView::HintState() const {

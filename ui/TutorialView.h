@@ -7,6 +7,9 @@
 // not covered); the next game brings it back. On the link board the hint is
 // a hand that drags a chain through the tiles, with its own line; it also
 // comes in the first game played on the link board, without the mask.
+// While the mask waits and the game has online services, a "Restore a saved
+// game" button under the play control opens the code entry, so a player
+// coming from another device takes their game over before playing.
 #pragma once
 
 #include <string>
@@ -37,11 +40,14 @@ class TutorialView : public UIBoxBase {
   GameObject* SwipeHintObj = nullptr;
   // The line under the link board's chain hint.
   GameObject* LinkHintObj = nullptr;
+  // The restore button under the play control.
+  GameObject* RestoreBtn = nullptr;
 
   ~TutorialView() override;
 
   // Adds the screen to its object, finds "Mask", "PlayBtn" and "Hand" and
-  // binds the play control. The hand's animator comes from
+  // binds the play control and "BtnRestore" (the code entry is the screen
+  // "CodeEntry" beside it). The hand's animator comes from
   // assets/ui/anim/TutorialHand.json; each hint's clip moves the hand to the
   // layout's marker object it names ("HandAtPlay", "HandAtBoard"), and the
   // swipe hint's clip glides it to "HandSwipeEnd" and lifts it; the chain
@@ -53,6 +59,7 @@ class TutorialView : public UIBoxBase {
   // opening hint, in the first link game the chain hint at once.
   void ShowBox() override;
   void OnTutorial_Click();
+  void OnBtnRestore_Clicked();
   void OnTutorialEnd();
   // The hint of the board the game is played on; none once the board's first game is over.
   void OnStillHintStart();
@@ -78,6 +85,7 @@ class TutorialView : public UIBoxBase {
   // kStillHintState, kLinkHintState, or 0 when this game's board needs no hint.
   int HintState() const;
   bool mHintWaiting = false;
+  GameObject* CodeEntryScreen = nullptr;
 };
 
 }  // namespace sl

@@ -120,9 +120,9 @@ TEST(SqliteGroupCommitTest, FailingWritesInAGroupFailAlone) {
        [&] { return store.SaveBackup(codeTaker, 0, false, files, 2, "aaaa1111", 1'000'000, takenVersion); }},
       {"a first backup", StoreError::None,
        [&] { return store.SaveBackup(fresh, 0, false, files, 2, "CCCC-3333", 1'000'000, freshVersion); }},
-      {"a restore", StoreError::None, [&] { return store.Restore("AAAA-1111", "new-device", 2, restored); }},
+      {"a restore", StoreError::None, [&] { return store.Restore("AAAA-1111", "new-device", 2, true, restored); }},
       {"a restore of no code", StoreError::NotFound,
-       [&] { return store.Restore("ZZZZ-9999", "other-device", 2, missing); }},
+       [&] { return store.Restore("ZZZZ-9999", "other-device", 2, true, missing); }},
       {"a sign-in", StoreError::None, [&] { return store.SignIn("fresh-device", 2, signedIn); }},
   };
   std::vector<StoreStatus> got(cases.size());
@@ -144,9 +144,9 @@ TEST(SqliteGroupCommitTest, FailingWritesInAGroupFailAlone) {
       << "the report before the bad total was kept";
   EXPECT_EQ(conflictVersion, 2);
   Backup check;
-  ASSERT_TRUE(store.Restore("AAAA-1111", "check-device", 3, check).ok()) << "the code taken by nobody still works";
+  ASSERT_TRUE(store.Restore("AAAA-1111", "check-device", 3, true, check).ok()) << "the code taken by nobody still works";
   EXPECT_EQ(check.player, withBackup);
-  EXPECT_EQ(store.Restore("AAAA-2222", "check-device", 3, check).code, StoreError::NotFound);
+  EXPECT_EQ(store.Restore("AAAA-2222", "check-device", 3, true, check).code, StoreError::NotFound);
   int64_t first = 0;
   ASSERT_TRUE(store.SaveBackup(codeTaker, 0, false, files, 3, "DDDD-4444", 1'000'000, first).ok());
   EXPECT_EQ(first, 1) << "the refused backup used a version";

@@ -327,18 +327,17 @@ test('two phones find each other on the leaderboard, and a code moves one\'s pro
     const c = await newPhone(browser);
     phones.push(c);
     const { page, cdp } = c;
-    // The first run's tutorial holds every button but PLAY: the new player plays one game first,
-    // then reopens the game and goes to the settings.
+    // A brand-new phone: the player restores from the first-run tutorial, without a game played first.
     await page.goto(`${server.url}?seed=3`);
     await waitReady(page);
     await waitDump(page, (d) => d.screens.includes('DailySign'), 'the calendar');
     await tap(page, cdp, 'UIRoot/DailySign/Panel/BtnClose');
     await waitDump(page, (d) => !d.screens.includes('DailySign'), 'the calendar to close');
-    const endC = await playFirstGame(c);
-    console.log(`phone C before the restore: ${endC.player.trophy} trophies, ${endC.player.coin} coins`);
-    await reopen(page, cdp);
-    await tap(page, cdp, 'UIRoot/Main/BtnSetting');
-    await tap(page, cdp, 'UIRoot/Setting/Panel/OnlineRow/BtnRestore');
+    const fresh = await dump(page);
+    assert.ok(fresh.screens.includes('Tutorial'), `the first-run tutorial: ${JSON.stringify(fresh.screens)}`);
+    assert.equal(fresh.player.playCount, 0);
+    await shot(page, 'first-run-c.png');
+    await tap(page, cdp, 'UIRoot/Tutorial/BtnRestore');
     for (const ch of code) await tap(page, cdp, `UIRoot/CodeEntry/Panel/Keypad/Key${ch}`);
     const dashed = `${code.slice(0, 4)}-${code.slice(4)}`;
     await until(`${dashed} typed`, async () => {
@@ -346,16 +345,7 @@ test('two phones find each other on the leaderboard, and a code moves one\'s pro
       return { ok: !!typed && typed[0] === dashed, value: typed };
     }, 5000);
     await tap(page, cdp, 'UIRoot/CodeEntry/Panel/Keypad/BtnOk');
-    // The question comes when this phone's game has something the backup lacks; Replace answers it.
-    const first = await until('the restore\'s question or result', async () => {
-      const x = await texts(page, 'UIRoot/RestoreAsk/Panel');
-      return { ok: !!x && x.length > 1, value: x };
-    });
-    console.log(`phone C's restore: ${JSON.stringify(first)}`);
-    if (await rect(page, 'UIRoot/RestoreAsk/Panel/BtnReplace')) {
-      await shot(page, 'restore-question-c.png');
-      await tap(page, cdp, 'UIRoot/RestoreAsk/Panel/BtnReplace');
-    }
+    // Nothing on a fresh phone is newer than the backup: no question, the game is restored.
     const said = await until('the restore\'s result', async () => {
       const x = await texts(page, 'UIRoot/RestoreAsk/Panel');
       return { ok: !!x && !!(await rect(page, 'UIRoot/RestoreAsk/Panel/BtnOk')), value: x };
@@ -372,11 +362,17 @@ test('two phones find each other on the leaderboard, and a code moves one\'s pro
       return { ok: x.includes(String(endA.player.trophy)) && x.includes(String(endA.player.coin)), value: x };
     });
     assert.ok(counters);
+    // A restored game that was played elsewhere has no first-game tutorial: the menu takes taps.
+    const menu = await waitDump(page, (x) => !x.screens.includes('Tutorial') && !x.screens.includes('RestoreAsk'),
+      'the menu without the tutorial');
+    assert.ok(menu.screens.includes('Main'), JSON.stringify(menu.screens));
+    await shot(page, 'restored-menu-c.png');
     // The restored game is kept in the browser's storage: a reload still has it.
     await page.reload();
     await waitReady(page);
     const again = await dump(page);
     assert.deepEqual([again.player.trophy, again.player.coin], [endA.player.trophy, endA.player.coin], 'after a reload');
+    assert.ok(!again.screens.includes('Tutorial'), `no tutorial after a reload: ${JSON.stringify(again.screens)}`);
   });
 
   await t.test('with the server gone, the leaderboard says offline with the player\'s own total', async () => {
