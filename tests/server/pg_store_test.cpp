@@ -122,7 +122,14 @@ class PgTestBackend final : public test::TestBackend {
       return std::make_unique<PgTestBackend>(url, redis);
     });
 
-bool CacheComplete() { return !Redis({"GET", "swipelegion:ranks:complete"}).empty(); }
+// Marked complete for the running Redis (not by an old snapshot's marker).
+bool CacheComplete() {
+  std::string info = Redis({"INFO", "server"});
+  auto at = info.find("run_id:");
+  if (at == std::string::npos) return false;
+  at += 7;
+  return Redis({"GET", "swipelegion:ranks:complete"}) == info.substr(at, info.find_first_of("\r\n", at) - at);
+}
 
 // Implausible when the total is over a million: enough to see both outcomes.
 std::string Check(const LastReport*, const ScoreReport& r) { return r.total > 1000000 ? "too high" : ""; }
