@@ -541,6 +541,8 @@ TEST_F(StoreTest, AcknowledgedWritesSurviveAKilledWriter) {
   kill(child, SIGKILL);
   int wstatus = 0;
   waitpid(child, &wstatus, 0);
+  // Acknowledgements still in the pipe count too: the writer went on until the kill landed.
+  while (read(acks[0], &got, sizeof got) == sizeof got) acked = got;
   close(acks[0]);
   ASSERT_TRUE(WIFSIGNALED(wstatus)) << "the writer stopped early: exit " << WEXITSTATUS(wstatus);
   ASSERT_GE(acked, 150);
