@@ -157,6 +157,10 @@ const Statement kStatements[] = {
      "SELECT b.player, p.name, b.best FROM best_scores b JOIN players p ON p.id = b.player "
      "ORDER BY b.best DESC, b.tie ASC LIMIT $1::bigint"},
     {"rank_me", "SELECT best, tie FROM best_scores WHERE player = $1::bigint"},
+    // Repair: waits for any score transaction still open on these players,
+    // then (a new snapshot) reads what they committed.
+    {"pending_lock", "SELECT id FROM players WHERE id = ANY($1::bigint[]) ORDER BY id FOR SHARE"},
+    {"pending_best", "SELECT player, best, tie FROM best_scores WHERE player = ANY($1::bigint[])"},
     {"rank_ahead",
      "SELECT (SELECT count(*) FROM best_scores WHERE best > $1::bigint) + "
      "(SELECT count(*) FROM best_scores WHERE best = $1::bigint AND tie < $2::bigint)"},
@@ -571,13 +575,69 @@ class Pool {
 
 class PgRedisStore final : public Store {
  public:
-  PgRedisStore(std::string url, std::unique_ptr<RedisRanks> ranks, int schema)
-      : url_(std::move(url)), pool_(url_, 32), ranks_(std::move(ranks)), schema_(schema) {}
+  PgRedisStore(std::string url, std::unique_ptr<RedisRanks> ranks, int schema, PgStoreOptions options)
+      : url_(std::move(url)),
+        pool_(url_, 32),
+        ranks_(std::move(ranks)),
+        schema_(schema),
+        options_(std::move(options)) {}
 
   ~PgRedisStore() override {
-    stopping_ = true;
+    {
+      std::lock_guard<std::mutex> lock(repairMutex_);
+      stopping_ = true;
+    }
+    repairWake_.notify_all();
+    if (repair_.joinable()) repair_.join();
     std::lock_guard<std::mutex> lock(rebuildMutex_);
     if (rebuild_.joinable()) rebuild_.join();
+  }
+
+  // Repairs pending ranks now and then every repairEveryMs.
+  void StartRepair() {
+    if (options_.repairEveryMs <= 0) return;
+    repair_ = std::thread([this] {
+      std::unique_lock<std::mutex> lock(repairMutex_);
+      while (!stopping_) {
+        lock.unlock();
+        RepairPending();
+        lock.lock();
+        repairWake_.wait_for(lock, std::chrono::milliseconds(options_.repairEveryMs), [&] { return stopping_.load(); });
+      }
+    });
+  }
+
+  // Writes the ranks of notes older than repairAfterMs from PostgreSQL, in
+  // batches. Racing servers write the same committed values (ZADD GT), and a
+  // note is only dropped with the rank read after it. False when a backend failed.
+  bool RepairPending() {
+    for (;;) {
+      if (stopping_) return true;
+      std::vector<RedisRanks::Pending> due;
+      if (!ranks_->DuePending(options_.repairAfterMs, 500, due)) return false;
+      if (due.empty()) return true;
+      std::vector<int64_t> players;
+      std::vector<std::string> done;
+      for (const auto& p : due) {
+        if (p.player > 0) players.push_back(p.player);
+        done.push_back(p.member);
+      }
+      std::sort(players.begin(), players.end());
+      players.erase(std::unique(players.begin(), players.end()), players.end());
+      std::vector<RedisRanks::Entry> entries;
+      StoreStatus st = Run(Mode::Transaction, [&](Conn& c) {
+        entries.clear();
+        Result r;
+        StoreStatus s = Exec(c, "pending_lock", {IntArray(players)}, r);
+        if (!s.ok()) return s;
+        s = Exec(c, "pending_best", {IntArray(players)}, r);
+        if (!s.ok()) return s;
+        for (int i = 0; i < r.Rows(); ++i) entries.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
+        return s;
+      });
+      if (!st.ok() || !ranks_->Repair(entries, done)) return false;
+      if (due.size() < 500) return true;
+    }
   }
 
   std::string Kind() const override { return "postgresql+redis"; }
@@ -642,6 +702,7 @@ class PgRedisStore final : public Store {
       }
     }
     std::optional<RedisRanks::Entry> raised;
+    std::vector<std::string> notes;
     StoreStatus st = Run(Mode::Transaction, [&](Conn& c) {
       outcomes.clear();
       raised.reset();
@@ -702,10 +763,17 @@ class PgRedisStore final : public Store {
         s = Exec(c, "set_best", {S(player), S(*best), S(bestSeq), S(tie)}, r);
         if (!s.ok()) return s;
         raised = RedisRanks::Entry{player, *best, tie};
+        // Noted before the COMMIT: should this server die before the rank
+        // is written, another one finds the note and repairs the rank. A
+        // note that cannot be written marks the whole set stale instead.
+        std::string note;
+        if (ranks_->MarkPending(player, note)) notes.push_back(note);
+        if (options_.beforeCommit) options_.beforeCommit();
       }
       return s;
     });
-    if (st.ok() && raised) ranks_->Raise(*raised);
+    if (st.ok() && raised && !options_.skipRankWrite) ranks_->Raise(*raised, notes);
+    // A failed COMMIT may still have been kept: its notes stay for the repair.
     return st;
   }
 
@@ -1125,13 +1193,18 @@ class PgRedisStore final : public Store {
   std::thread rebuild_;
   std::atomic<bool> rebuilding_{false};
   std::atomic<bool> stopping_{false};
+  PgStoreOptions options_;
+  std::mutex repairMutex_;
+  std::condition_variable repairWake_;
+  std::thread repair_;
 };
 
 }  // namespace
 
 int PgLatestSchema() { return Migrations().back().version; }
 
-std::unique_ptr<Store> OpenPgRedisStore(const std::string& url, const std::string& redisUrl, std::string& error) {
+std::unique_ptr<Store> OpenPgRedisStore(const std::string& url, const std::string& redisUrl, std::string& error,
+                                        const PgStoreOptions& options) {
   if (url.rfind("postgresql://", 0) != 0 && url.rfind("postgres://", 0) != 0) {
     error = "a PostgreSQL URL starts with postgresql://";
     return nullptr;
@@ -1146,8 +1219,9 @@ std::unique_ptr<Store> OpenPgRedisStore(const std::string& url, const std::strin
   if (!conn) return nullptr;
   int version = 0;
   if (!Migrate(*conn, version, error)) return nullptr;
-  auto store = std::make_unique<PgRedisStore>(url, std::move(ranks), version);
+  auto store = std::make_unique<PgRedisStore>(url, std::move(ranks), version, options);
   store->CheckCache();
+  store->StartRepair();
   return store;
 }
 

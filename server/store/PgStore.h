@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,9 +15,23 @@
 
 namespace sls {
 
+// How this server repairs ranks whose cache write was never made (a server
+// killed between a score's COMMIT and its rank write): every `repairEveryMs`
+// (0: never, other servers do it) and once at start, the ranks noted more
+// than `repairAfterMs` ago are read again from PostgreSQL.
+struct PgStoreOptions {
+  int repairEveryMs = 1000;
+  int repairAfterMs = 5000;
+  // Fault points for tests: runs just before a new best is committed, and
+  // skips the rank write after the commit (as a server killed there would).
+  std::function<void()> beforeCommit;
+  bool skipRankWrite = false;
+};
+
 // Opens (and migrates) the database at `url` ("postgresql://..."), with the
 // ranks in the Redis at `redisUrl` ("redis://HOST:PORT[/DB]").
-std::unique_ptr<Store> OpenPgRedisStore(const std::string& url, const std::string& redisUrl, std::string& error);
+std::unique_ptr<Store> OpenPgRedisStore(const std::string& url, const std::string& redisUrl, std::string& error,
+                                        const PgStoreOptions& options = {});
 
 // The newest schema version this server knows.
 int PgLatestSchema();

@@ -133,6 +133,45 @@ redis.call('DEL', KEYS[1])
 return 1
 )lua";
 
+// KEYS: pending. ARGV: member. Redis's own clock: every server ages the
+// notes alike.
+constexpr const char* kMarkScript = R"lua(
+local t = redis.call('TIME')
+redis.call('ZADD', KEYS[1], tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000), ARGV[1])
+return 1
+)lua";
+
+// KEYS: pending. ARGV: age in ms, limit.
+constexpr const char* kDueScript = R"lua(
+local t = redis.call('TIME')
+local now = tonumber(t[1]) * 1000 + math.floor(tonumber(t[2]) / 1000)
+return redis.call('ZRANGEBYSCORE', KEYS[1], '-inf', now - tonumber(ARGV[1]), 'LIMIT', 0, tonumber(ARGV[2]))
+)lua";
+
+// KEYS: set, pending. ARGV: n, then n score/player pairs, then the notes to drop.
+constexpr const char* kRaiseScript = R"lua(
+local n = tonumber(ARGV[1])
+if n > 0 then redis.call('ZADD', KEYS[1], 'GT', unpack(ARGV, 2, 1 + 2 * n)) end
+if #ARGV > 1 + 2 * n then redis.call('ZREM', KEYS[2], unpack(ARGV, 2 + 2 * n)) end
+return 1
+)lua";
+
+// Enough for a few hundred entries in one script call (Lua's unpack limit).
+constexpr size_t kMaxRepair = 500;
+
+std::vector<std::string> RaiseCommand(const std::string& key, const std::string& pending,
+                                      const std::vector<RedisRanks::Entry>& entries,
+                                      const std::vector<std::string>& done) {
+  std::vector<std::string> args = {"EVAL", kRaiseScript, "2", key, pending, std::to_string(entries.size())};
+  args.reserve(args.size() + entries.size() * 2 + done.size());
+  for (const auto& e : entries) {
+    args.push_back(std::to_string(RedisRanks::Score(e.total, e.tie)));
+    args.push_back(std::to_string(e.player));
+  }
+  args.insert(args.end(), done.begin(), done.end());
+  return args;
+}
+
 }  // namespace
 
 std::unique_ptr<RedisRanks> RedisRanks::Open(const std::string& url, std::string& error) {
@@ -179,6 +218,7 @@ std::unique_ptr<RedisRanks> RedisRanks::Open(const std::string& url, std::string
   ranks->marker_ = "swipelegion:ranks:complete";
   ranks->stale_ = "swipelegion:ranks:stale";
   ranks->lock_ = "swipelegion:ranks:rebuilding";
+  ranks->pending_ = "swipelegion:ranks:pending";
   return ranks;
 }
 
@@ -276,14 +316,14 @@ void RedisRanks::Release(std::unique_ptr<Conn> conn, bool healthy) {
   idle_.push_back(std::move(conn));
 }
 
-bool RedisRanks::Raise(const Entry& entry) {
+// A write the set must not miss: on failure the set is marked for a rebuild.
+bool RedisRanks::Write(const std::vector<std::string>& command) {
   bool ok = false;
   // Twice: a kept connection may be to a Redis that has since restarted.
   for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
     auto conn = Acquire();
     if (!conn) break;
-    ReplyPtr r = Command(conn->ctx, {"ZADD", key_, "GT", std::to_string(Score(entry.total, entry.tie)),
-                                     std::to_string(entry.player)});
+    ReplyPtr r = Command(conn->ctx, command);
     ok = r && r->type == REDIS_REPLY_INTEGER;
     Release(std::move(conn), ok);
   }
@@ -291,6 +331,48 @@ bool RedisRanks::Raise(const Entry& entry) {
     ++lost_;
     needsInvalidate_ = true;
   }
+  return ok;
+}
+
+bool RedisRanks::MarkPending(int64_t player, std::string& member) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  member = std::to_string(player) + ":" + std::to_string(random());
+  return Write({"EVAL", kMarkScript, "1", pending_, member});
+}
+
+bool RedisRanks::Raise(const Entry& entry, const std::vector<std::string>& done) {
+  return Write(RaiseCommand(key_, pending_, {entry}, done));
+}
+
+bool RedisRanks::DuePending(int64_t ageMs, int limit, std::vector<Pending>& out) {
+  out.clear();
+  auto conn = Acquire();
+  if (!conn) return false;
+  ReplyPtr r = Command(conn->ctx, {"EVAL", kDueScript, "1", pending_, std::to_string(std::max<int64_t>(ageMs, 0)),
+                                   std::to_string(std::clamp<int>(limit, 1, static_cast<int>(kMaxRepair)))});
+  bool ok = r && r->type == REDIS_REPLY_ARRAY;
+  Release(std::move(conn), ok);
+  if (!ok) return false;
+  for (size_t i = 0; i < r->elements; ++i) {
+    const redisReply* e = r->element[i];
+    if (e->type != REDIS_REPLY_STRING) continue;
+    Pending p;
+    p.member.assign(e->str, e->len);
+    auto colon = p.member.find(':');
+    // A note this server cannot read is dropped with the others: it names no player.
+    if (colon == std::string::npos || !ParseInt(p.member.data(), colon, p.player)) p.player = 0;
+    out.push_back(std::move(p));
+  }
+  return true;
+}
+
+bool RedisRanks::Repair(const std::vector<Entry>& entries, const std::vector<std::string>& done) {
+  if (entries.size() > kMaxRepair || done.size() > kMaxRepair) return false;
+  auto conn = Acquire();
+  if (!conn) return false;
+  ReplyPtr r = Command(conn->ctx, RaiseCommand(key_, pending_, entries, done));
+  bool ok = r && r->type == REDIS_REPLY_INTEGER;
+  Release(std::move(conn), ok);
   return ok;
 }
 
@@ -436,7 +518,7 @@ bool RedisRanks::Clear(std::string& error) {
     error = "Redis at " + host_ + ":" + std::to_string(port_) + " cannot be reached";
     return false;
   }
-  ReplyPtr r = Command(conn->ctx, {"DEL", key_, marker_, lock_, stale_});
+  ReplyPtr r = Command(conn->ctx, {"DEL", key_, marker_, lock_, stale_, pending_});
   bool ok = r && r->type == REDIS_REPLY_INTEGER;
   if (!ok) error = "Redis refused to clear the ranks";
   Release(std::move(conn), ok);

@@ -15,6 +15,14 @@
 // from PostgreSQL (BeginRebuild / AddBatch / FinishRebuild) while reading
 // ranks from PostgreSQL. A rebuild that any server marked stale meanwhile
 // does not count as complete. Safe to use from several threads.
+//
+// A score is written to PostgreSQL first and to the set after its COMMIT. So
+// that a server killed (or cut from Redis) in between does not leave a stale
+// rank, each such write is first noted in a pending set ("player:token",
+// scored by Redis's clock) and the note is dropped with the rank's ZADD. Any
+// server re-reads the players of notes older than a few seconds from
+// PostgreSQL and writes their ranks (DuePending / Repair). A note that cannot
+// be written marks the set stale, as a lost rank write does.
 #pragma once
 
 #include <atomic>
@@ -49,9 +57,24 @@ class RedisRanks {
     int64_t tie = 0;
   };
 
+  // Notes that `player`'s rank is about to change; `member` names the note.
+  // False when Redis failed; the set is then marked for a rebuild.
+  bool MarkPending(int64_t player, std::string& member);
+
   // Raises a player's entry (ZADD GT: a lower or equal score changes
-  // nothing). False when Redis failed; the set is then marked for a rebuild.
-  bool Raise(const Entry& entry);
+  // nothing) and drops its notes `done`, in one step. False when Redis
+  // failed; the set is then marked for a rebuild.
+  bool Raise(const Entry& entry, const std::vector<std::string>& done = {});
+
+  struct Pending {
+    std::string member;
+    int64_t player = 0;
+  };
+  // Up to `limit` notes older than `ageMs`. False when Redis failed.
+  bool DuePending(int64_t ageMs, int limit, std::vector<Pending>& out);
+  // Raises `entries` (read from PostgreSQL after the notes) and drops the
+  // notes `done`, in one step.
+  bool Repair(const std::vector<Entry>& entries, const std::vector<std::string>& done);
 
   enum class Read { Ok, NotReady, Failed };
   struct Row {
@@ -90,6 +113,7 @@ class RedisRanks {
     std::string runId;
   };
   RedisRanks() = default;
+  bool Write(const std::vector<std::string>& command);
   std::unique_ptr<Conn> Acquire();
   std::unique_ptr<Conn> Connect();
   void Release(std::unique_ptr<Conn> conn, bool healthy);
@@ -97,7 +121,7 @@ class RedisRanks {
   std::string host_;
   int port_ = 6379;
   int db_ = 0;
-  std::string key_, marker_, lock_, stale_;
+  std::string key_, marker_, lock_, stale_, pending_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<Conn>> idle_;
   // Bumped whenever a write was lost; a rebuild that saw another value

@@ -122,7 +122,14 @@ class PgTestBackend final : public test::TestBackend {
       return std::make_unique<PgTestBackend>(url, redis);
     });
 
-bool CacheComplete() { return !Redis({"GET", "swipelegion:ranks:complete"}).empty(); }
+// Marked complete for the running Redis (not by an old snapshot's marker).
+bool CacheComplete() {
+  std::string info = Redis({"INFO", "server"});
+  auto at = info.find("run_id:");
+  if (at == std::string::npos) return false;
+  at += 7;
+  return Redis({"GET", "swipelegion:ranks:complete"}) == info.substr(at, info.find_first_of("\r\n", at) - at);
+}
 
 // Implausible when the total is over a million: enough to see both outcomes.
 std::string Check(const LastReport*, const ScoreReport& r) { return r.total > 1000000 ? "too high" : ""; }
@@ -151,12 +158,22 @@ class PgStoreTest : public ::testing::Test {
     store_ = Open();
   }
 
-  std::unique_ptr<Store> Open(const std::string& redis = "") {
+  std::unique_ptr<Store> Open(const std::string& redis = "", const PgStoreOptions& options = {}) {
     std::string error;
-    auto s = OpenPgRedisStore(url_, redis.empty() ? redis_ : redis, error);
+    auto s = OpenPgRedisStore(url_, redis.empty() ? redis_ : redis, error, options);
     EXPECT_TRUE(s) << error;
     return s;
   }
+  std::unique_ptr<Store> Open(const PgStoreOptions& options) { return Open("", options); }
+
+  // A player's score in the rank cache, and the one PostgreSQL's row makes.
+  static std::string CachedScore(int64_t player) { return Redis({"ZSCORE", "swipelegion:ranks", std::to_string(player)}); }
+  static std::string ExactScore(int64_t player) {
+    auto rows = Sql("SELECT best, tie FROM best_scores WHERE player = " + std::to_string(player));
+    if (rows.empty()) return "";
+    return std::to_string(RedisRanks::Score(std::atoll(rows[0][0].c_str()), std::atoll(rows[0][1].c_str())));
+  }
+  static std::string PendingCount() { return Redis({"ZCARD", "swipelegion:ranks:pending"}); }
 
   int64_t NewPlayer(Store& s, const std::string& device) {
     PlayerRow row;
@@ -326,6 +343,133 @@ TEST_F(PgStoreTest, RebuildMarkedStaleMeanwhileIsNotComplete) {
   ASSERT_TRUE(one->BeginRebuild(token));
   EXPECT_TRUE(one->FinishRebuild(token));
   EXPECT_TRUE(two->Ready());
+}
+
+// Options of a server killed right after committing a new best: no rank
+// write, no repair of its own.
+PgStoreOptions KilledAfterCommit() {
+  PgStoreOptions o;
+  o.repairEveryMs = 0;
+  o.skipRankWrite = true;
+  return o;
+}
+
+// A server dies between a score's COMMIT and its rank write. Another server
+// (on its timer, or when it starts) finds the note and the rank is exact
+// again, without rebuilding the whole set.
+TEST_F(PgStoreTest, RankLostAtACrashIsRepaired) {
+  struct Case {
+    const char* what;
+    int repairEveryMs, repairAfterMs;
+  };
+  const Case cases[] = {
+      {"a running server's timer", 100, 300},
+      {"a server starting up", 600000, 0},
+  };
+  int64_t a = NewPlayer(*store_, "crash-a"), b = NewPlayer(*store_, "crash-b");
+  Report(*store_, b, "crash-key-b-xxxxxxxxxx", 1000);
+  int key = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++key;
+    Report(*store_, a, "crash-key-" + std::to_string(key) + "-xxxxxxxxx", 10 * key);
+    ASSERT_TRUE(WaitFor(CacheComplete));
+    const std::string marker = Redis({"GET", "swipelegion:ranks:complete"});
+    const std::string staleCount = Redis({"GET", "swipelegion:ranks:stale"});
+    const std::string before = CachedScore(a);
+    {
+      auto killed = Open(KilledAfterCommit());
+      ++key;
+      Report(*killed, a, "crash-key-" + std::to_string(key) + "-xxxxxxxxx", 2000 + key);
+    }
+    // The fault itself: the cache still holds the old score, and says so only in its note.
+    ASSERT_EQ(CachedScore(a), before);
+    ASSERT_NE(CachedScore(a), ExactScore(a));
+    EXPECT_EQ(PendingCount(), "1");
+
+    PgStoreOptions o;
+    o.repairEveryMs = c.repairEveryMs;
+    o.repairAfterMs = c.repairAfterMs;
+    auto repairer = Open(o);
+    ASSERT_TRUE(WaitFor([&] { return PendingCount() == "0"; }));
+    EXPECT_EQ(CachedScore(a), ExactScore(a));
+    EXPECT_EQ(Page(*repairer, a).me->rank, 1);
+    EXPECT_EQ(Redis({"GET", "swipelegion:ranks:complete"}), marker) << "the set was rebuilt";
+    EXPECT_EQ(Redis({"GET", "swipelegion:ranks:stale"}), staleCount) << "the set was marked stale";
+  }
+}
+
+// The repair of a note whose transaction has not committed yet waits for it
+// and writes what it committed; two servers repairing at once, while others
+// write and die, leave every rank exact.
+TEST_F(PgStoreTest, RacingRepairsStayExact) {
+  PgStoreOptions eager;
+  eager.repairEveryMs = 10;
+  eager.repairAfterMs = 0;
+  auto r1 = Open(eager), r2 = Open(eager);
+  ASSERT_TRUE(r1 && r2);
+
+  {
+    // Slow to commit, then killed: the repairers see its note at once.
+    int64_t slow = NewPlayer(*store_, "race-slow");
+    Report(*store_, slow, "race-slow-1-xxxxxxxxxx", 5);
+    PgStoreOptions o = KilledAfterCommit();
+    o.beforeCommit = [] { std::this_thread::sleep_for(std::chrono::milliseconds(500)); };
+    auto killed = Open(o);
+    Report(*killed, slow, "race-slow-2-xxxxxxxxxx", 900);
+    ASSERT_TRUE(WaitFor([&] { return PendingCount() == "0"; }));
+    EXPECT_EQ(CachedScore(slow), ExactScore(slow)) << "a repair read the row before its commit";
+  }
+
+  constexpr int kPlayers = 24, kReports = 15;
+  std::vector<int64_t> p;
+  for (int i = 0; i < kPlayers; ++i) p.push_back(NewPlayer(*store_, "race-" + std::to_string(i)));
+  ASSERT_TRUE(WaitFor(CacheComplete));
+  const std::string marker = Redis({"GET", "swipelegion:ranks:complete"});
+  auto killed = Open(KilledAfterCommit());
+  Store* writers[] = {killed.get(), store_.get(), r1.get()};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int r = 0; r < kReports; ++r) {
+        for (int i = t; i < kPlayers; i += 4) {
+          std::vector<ReportOutcome> out;
+          StoreStatus st = writers[(i + r) % 3]->ReportScores(
+              p[i], {{"race-" + std::to_string(i) + "-" + std::to_string(r) + "-xxxxxx", r * 10 + i % 3, 1000, 2000}},
+              Check, out);
+          EXPECT_TRUE(st.ok()) << st.message;
+        }
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  ASSERT_TRUE(WaitFor([&] { return PendingCount() == "0"; }));
+  for (int i = 0; i < kPlayers; ++i) EXPECT_EQ(CachedScore(p[i]), ExactScore(p[i])) << "player " << i;
+  EXPECT_EQ(Redis({"GET", "swipelegion:ranks:complete"}), marker) << "the set was rebuilt";
+  // Each player's cached rank is the one PostgreSQL gives.
+  LeaderboardPage cached = Page(*r2, p[0], 100, 0);
+  Redis({"DEL", "swipelegion:ranks:complete"});
+  EXPECT_EQ(Describe(Page(*r2, p[0], 100, 0)), Describe(cached));
+}
+
+// A note that cannot be written marks the set stale: with the server killed
+// before its rank write, ranks come from PostgreSQL until the set is rebuilt.
+TEST_F(PgStoreTest, LostNoteMarksTheSetStale) {
+  int64_t a = NewPlayer(*store_, "note-a"), b = NewPlayer(*store_, "note-b");
+  Report(*store_, a, "note-key-1-xxxxxxxxxx", 10);
+  Report(*store_, b, "note-key-2-xxxxxxxxxx", 20);
+  ASSERT_TRUE(WaitFor(CacheComplete));
+  PgStoreOptions o = KilledAfterCommit();
+  o.beforeCommit = [] { Redis({"CONFIG", "SET", "maxmemory", "0"}); };
+  auto killed = Open(o);
+  Redis({"CONFIG", "SET", "maxmemory-policy", "noeviction"});
+  Redis({"CONFIG", "SET", "maxmemory", "1"});
+  EXPECT_EQ(Report(*killed, a, "note-key-3-xxxxxxxxxx", 30).status, ReportStatus::Ranked);
+  Redis({"CONFIG", "SET", "maxmemory", "0"});
+  EXPECT_EQ(PendingCount(), "0") << "the note was refused";
+  EXPECT_EQ(Page(*killed, a).me->rank, 1);
+  EXPECT_FALSE(CacheComplete() && CachedScore(a) != ExactScore(a)) << "a complete set with a stale rank";
+  ASSERT_TRUE(WaitFor([&] { return CacheComplete() && CachedScore(a) == ExactScore(a); }));
 }
 
 // With Redis out of reach the store keeps working from PostgreSQL alone.
