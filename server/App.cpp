@@ -50,7 +50,10 @@ bool ServerApp::Start(ServerOptions options, std::string& error) {
   HttpServer* http = mHttp.get();
   mMetrics.SetQueueDepth([http] { return http->InFlight(); });
   if (!mHttp->Listen(options.host, options.port, error)) return false;
-  mHttp->Start(options.threads, options.threads);
+  // Requests wait on the store (a commit, a pool connection), not on the
+  // processor: more workers than I/O threads let concurrent writes share a
+  // commit instead of queueing behind one another.
+  mHttp->Start(options.threads, options.threads * kWorkersPerThread);
   return true;
 }
 

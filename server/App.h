@@ -25,6 +25,9 @@ struct ServerContext {
   Metrics& metrics;
 };
 
+// Request workers per I/O thread.
+inline constexpr int kWorkersPerThread = 4;
+
 struct ServerOptions {
   std::string host = "127.0.0.1";
   int port = 8080;  // 0: ephemeral
@@ -33,7 +36,7 @@ struct ServerOptions {
   std::string redisUrl;
   std::string webDir;
   std::string settingsFile;
-  int threads = 4;
+  int threads = 4;  // I/O threads; each brings kWorkersPerThread request workers
   // Bounds of one request from its first byte, and of the idle time between two.
   std::chrono::milliseconds requestTime{10000}, idleTime{30000};
   std::function<const char*(const char*)> env;  // the environment (nullptr: none)

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
     on->add_option("--redis", options.redisUrl, "redis://HOST:PORT for the ranks with PostgreSQL");
     on->add_option("--web", options.webDir, "serve the built web page from this folder");
     on->add_option("--settings", options.settingsFile, "settings file (JSON)");
-    on->add_option("--threads", options.threads, "threads for connections and for requests")->capture_default_str();
+    on->add_option("--threads", options.threads, "I/O threads (each with 4 request workers)")->capture_default_str();
   }
   std::string reportStore, reportRedis, reportData = "./server-data";
   CLI::App* report = app.add_subcommand("report", "print the operator's figures");
