@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Base64.h"
+
 namespace sls {
 
 enum class TokenKind { Access, Refresh };
@@ -52,7 +54,7 @@ std::string ShowTransferCode(std::string_view code);
 std::optional<std::string> ParseTransferCode(std::string_view typed);
 
 // Strict base64 (standard alphabet, padding required, no white space).
-std::optional<std::string> DecodeBase64(std::string_view text);
-std::string EncodeBase64(std::string_view bytes);
+using sl::DecodeBase64;
+using sl::EncodeBase64;
 
 }  // namespace sls

@@ -125,20 +125,7 @@ int64_t HttpGameServicesProvider::OwnTotal() const {
   return trophies;
 }
 
-LeaderboardView* HttpGameServicesProvider::View() {
-  std::string error;
-  bool built = false;
-  GameObject* screen = mScreen.Get(error, &built);
-  if (screen && built && !LeaderboardView::Wire(*screen, error)) {
-    mScreen.Discard();
-    screen = nullptr;
-  }
-  if (!screen) {
-    Debug::Log("game services: cannot show the leaderboard: " + error);
-    return nullptr;
-  }
-  return screen->GetComponent<LeaderboardView>();
-}
+LeaderboardView* HttpGameServicesProvider::View() { return LeaderboardView::Open(mScreen); }
 
 void HttpGameServicesProvider::ShowLeaderboardUI() {
   LeaderboardView* view = View();

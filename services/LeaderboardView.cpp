@@ -5,6 +5,7 @@
 
 #include "platform/Audio.h"
 #include "platform/Button.h"
+#include "platform/Debug.h"
 #include "platform/GameObject.h"
 #include "platform/Text.h"
 #include "services/OverlayScreen.h"
@@ -206,6 +207,21 @@ void LeaderboardView::OnBtnClose_Clicked() {
   AudioPlayer::Play("Button");
   if (mLoading) mClosedWhileLoading = true;
   gameObject().SetActive(false);
+}
+
+LeaderboardView* LeaderboardView::Open(OverlayScreen& overlay) {
+  std::string error;
+  bool built = false;
+  GameObject* screen = overlay.Get(error, &built);
+  if (screen && built && !Wire(*screen, error)) {
+    overlay.Discard();
+    screen = nullptr;
+  }
+  if (!screen) {
+    Debug::Log("game services: cannot show the leaderboard: " + error);
+    return nullptr;
+  }
+  return screen->GetComponent<LeaderboardView>();
 }
 
 }  // namespace sl

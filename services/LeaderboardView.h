@@ -19,6 +19,7 @@
 namespace sl {
 
 class Button;
+class OverlayScreen;
 class GameObject;
 class Text;
 
@@ -56,6 +57,9 @@ class LeaderboardView : public Component {
 
   // Adds the view to the screen built from its layout and binds its button.
   static bool Wire(GameObject& screen, std::string& error);
+  // The view of the leaderboard pop-up, built and wired on first use;
+  // nullptr (logged) when its layout cannot be built.
+  static LeaderboardView* Open(OverlayScreen& overlay);
 
   // Fills the rows from `best` (best first) and shows the screen.
   void ShowBest(const std::vector<LeaderboardEntry>& best);

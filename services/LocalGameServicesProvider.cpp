@@ -34,18 +34,7 @@ void LocalGameServicesProvider::ShowLeaderboardUI() {
     DebugLog("leaderboard not shown: not signed in");
     return;
   }
-  std::string error;
-  bool built = false;
-  GameObject* screen = mScreen.Get(error, &built);
-  if (screen && built && !LeaderboardView::Wire(*screen, error)) {
-    mScreen.Discard();
-    screen = nullptr;
-  }
-  if (!screen) {
-    Debug::Log("game services: cannot show the leaderboard: " + error);
-    return;
-  }
-  screen->GetComponent<LeaderboardView>()->ShowBest(mRecord.Best());
+  if (LeaderboardView* view = LeaderboardView::Open(mScreen)) view->ShowBest(mRecord.Best());
 }
 
 }  // namespace sl

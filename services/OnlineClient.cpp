@@ -4,6 +4,7 @@
 #include <chrono>
 #include <random>
 
+#include "platform/Base64.h"
 #include "platform/Debug.h"
 #include "platform/FileSystem.h"
 #include "platform/JsonText.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr int64_t kTokenMarginMs = 60 * 1000;  // a token this close to its end is renewed first
 constexpr int64_t kMaxRetryAfterMs = 60 * 60 * 1000;
-constexpr const char* kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 bool Retryable(const HttpResponse& r) { return r.status == 0 || r.status == 429 || r.status >= 500; }
 
@@ -85,56 +85,12 @@ std::string OnlineClient::RandomHex(size_t bytes) {
   return out;
 }
 
-std::string OnlineClient::Base64Encode(const std::string& bytes) {
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    const uint32_t v = (static_cast<unsigned char>(bytes[i]) << 16) | (static_cast<unsigned char>(bytes[i + 1]) << 8) |
-                       static_cast<unsigned char>(bytes[i + 2]);
-    for (int s = 18; s >= 0; s -= 6) out += kBase64[(v >> s) & 63];
-  }
-  if (i < bytes.size()) {
-    uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += kBase64[(v >> 18) & 63];
-    out += kBase64[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? kBase64[(v >> 6) & 63] : '=';
-    out += '=';
-  }
-  return out;
-}
+std::string OnlineClient::Base64Encode(const std::string& bytes) { return EncodeBase64(bytes); }
 
 bool OnlineClient::Base64Decode(const std::string& text, std::string& out) {
-  out.clear();
-  if (text.size() % 4 != 0) return false;
-  auto value = [](char c) -> int {
-    if (c >= 'A' && c <= 'Z') return c - 'A';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-    if (c >= '0' && c <= '9') return c - '0' + 52;
-    if (c == '+') return 62;
-    if (c == '/') return 63;
-    return -1;
-  };
-  for (size_t i = 0; i < text.size(); i += 4) {
-    const bool last = i + 4 == text.size();
-    const int pad = last ? (text[i + 3] == '=') + (text[i + 2] == '=' && text[i + 3] == '=') : 0;
-    uint32_t v = 0;
-    for (int k = 0; k < 4; ++k) {
-      const char c = text[i + static_cast<size_t>(k)];
-      if (k >= 4 - pad) {
-        v <<= 6;
-        continue;
-      }
-      const int d = value(c);
-      if (d < 0) return false;
-      v = (v << 6) | static_cast<uint32_t>(d);
-    }
-    out += static_cast<char>((v >> 16) & 0xFF);
-    if (pad < 2) out += static_cast<char>((v >> 8) & 0xFF);
-    if (pad < 1) out += static_cast<char>(v & 0xFF);
-  }
-  return true;
+  std::optional<std::string> bytes = DecodeBase64(text);
+  out = bytes ? std::move(*bytes) : std::string();
+  return bytes.has_value();
 }
 
 int64_t OnlineClient::BackoffMs(int failures, double jitter) {
