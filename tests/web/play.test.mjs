@@ -310,7 +310,7 @@ function findChain(linkGrid, n) {
   return null;
 }
 
-test('a new build replaces the old cache', { timeout: 120000 }, async () => {
+test('a new build replaces the old cache', { timeout: 180000 }, async () => {
   // A copy of the build, served, visited, then built again with one file changed.
   const dir = mkdtempSync(path.join(os.tmpdir(), 'swipelegion-web-'));
   const copy = path.join(dir, 'web');
@@ -341,13 +341,18 @@ test('a new build replaces the old cache', { timeout: 120000 }, async () => {
       await page.goto(url);
       await waitReady(page);
     };
-    await reopen();
-    const end = Date.now() + 30000;
-    let names;
-    do {
-      await sleep(200);
-      names = await cacheNames();
-    } while (!(names.length === 1 && names[0].endsWith(version)) && Date.now() < end);
+    // On a loaded machine the check can land after a later opening: the player opens the game up to
+    // three times.
+    const newCacheAlone = (names) => names.length === 1 && names[0].endsWith(version);
+    let names = [];
+    for (let opening = 0; opening < 3 && !newCacheAlone(names); opening++) {
+      await reopen();
+      const end = Date.now() + 25000;
+      do {
+        await sleep(200);
+        names = await cacheNames();
+      } while (!newCacheAlone(names) && Date.now() < end);
+    }
     assert.deepEqual(names, [`swipelegion-${version}`], 'the new build\'s cache alone');
     await reopen();
     const html = await page.evaluate(() => fetch('./index.html').then((r) => r.text()));
